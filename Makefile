@@ -1,0 +1,24 @@
+# The two commands a person needs are `make demo` and `make test`; the others are their parts.
+.PHONY: bootstrap build build-shell build-app test bench demo
+
+bootstrap:
+	@scripts/bootstrap
+
+build: bootstrap build-app build-shell
+
+build-app:
+	@if [ -f app/vite.config.ts ] && [ -f app/index.html ]; then npm run build -w app; fi
+
+build-shell:
+	@if [ -f shell/CMakeLists.txt ]; then \
+	  cmake -S shell -B build/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
+	  cmake --build build/shell -j "$$(nproc)"; fi
+
+test: build
+	@scripts/run-tests
+
+bench: build
+	@scripts/run-benchmarks
+
+demo: build
+	@scripts/demo
