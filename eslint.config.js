@@ -4,7 +4,7 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 
 export default tseslint.config(
-  { ignores: ["**/dist/**", "build/**", "node_modules/**", "**/node_modules/**", "shell/**"] },
+  { ignores: ["**/dist/**", "build/**", "node_modules/**", "**/node_modules/**", "shell/build/**"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {
