@@ -1,0 +1,12 @@
+import { readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+
+// The library server's address is a build setting shared with the shell: one file at the
+// repository root, overridable for a build with ORVANE_LIBRARY_SERVER.
+const settingFile = fileURLToPath(new URL("../config/library-server-url", import.meta.url));
+
+export const libraryServerUrl = (process.env.ORVANE_LIBRARY_SERVER ?? readFileSync(settingFile, "utf8")).trim();
+
+export const buildDefines = {
+  __LIBRARY_SERVER_URL__: JSON.stringify(libraryServerUrl),
+};
