@@ -1,1 +1,2 @@
-export {};
+export * from "./vocab.ts";
+export * from "./domain.ts";
