@@ -1,0 +1,9 @@
+export function LoadingScreen() {
+  return (
+    <main className="door">
+      <p className="loading-hint" role="status">
+        Loading the portfolio…
+      </p>
+    </main>
+  );
+}
