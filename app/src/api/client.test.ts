@@ -1,0 +1,139 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { ApiClient, ApiError, defaultBaseUrl, type TokenName, type TokenStore } from "./client.ts";
+import { libraryServerUrl } from "../../build-settings.ts";
+
+// Only what a real server cannot be made to do on cue is faked here; the rest of the
+// client is exercised against the reference server in client.server.test.ts.
+
+const BASE = "http://library.test";
+
+function memoryTokens(initial: Partial<Record<TokenName, string>> = {}): TokenStore & { held: Map<TokenName, string> } {
+  const held = new Map(Object.entries(initial) as [TokenName, string][]);
+  return {
+    held,
+    read: async (name) => held.get(name) ?? null,
+    write: async (name, value) => void held.set(name, value),
+    clear: async () => held.clear(),
+  };
+}
+
+interface SeenRequest {
+  url: string;
+  method: string;
+  authorization: string | null;
+  body: string | null;
+}
+
+/** A fetch that records each request and answers through the given handler. */
+function stubFetch(answer: (request: SeenRequest) => Response | Promise<Response>): SeenRequest[] {
+  const seen: SeenRequest[] = [];
+  vi.stubGlobal("fetch", async (url: string, init: RequestInit = {}) => {
+    const request = {
+      url,
+      method: init.method ?? "GET",
+      authorization: new Headers(init.headers).get("authorization"),
+      body: typeof init.body === "string" ? init.body : null,
+    };
+    seen.push(request);
+    return answer(request);
+  });
+  return seen;
+}
+
+const json = (status: number, body: unknown) =>
+  new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json" } });
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+describe("token refresh", () => {
+  it("answers two simultaneous 401s with one refresh and sends both calls again with the new token", async () => {
+    let releaseRefresh = () => {};
+    const refreshAnswered = new Promise<void>((resolve) => (releaseRefresh = resolve));
+    const seen = stubFetch(async (request) => {
+      if (request.url.endsWith("/api/auth/refresh")) {
+        await refreshAnswered;
+        return json(200, { accessToken: "fresh", accessTokenExpiresIn: 900, user: {} });
+      }
+      return request.authorization === "Bearer fresh" ? json(200, { path: request.url }) : json(401, { error: "Expired" });
+    });
+    const tokens = memoryTokens({ accessToken: "stale", refreshToken: "long-lived" });
+    const api = new ApiClient(BASE, tokens);
+
+    const both = Promise.all([api.getJson("/api/a"), api.getJson("/api/b")]);
+    await vi.waitFor(() => expect(seen.filter((r) => r.url.endsWith("/refresh"))).toHaveLength(1));
+    releaseRefresh();
+
+    expect(await both).toEqual([{ path: `${BASE}/api/a` }, { path: `${BASE}/api/b` }]);
+    expect(seen.filter((r) => r.url.endsWith("/refresh"))).toHaveLength(1);
+    expect(tokens.held.get("accessToken")).toBe("fresh");
+  });
+
+  it.each([
+    { status: 401, tokensKept: false },
+    { status: 503, tokensKept: true },
+  ])("a refresh answered $status keeps the stored tokens: $tokensKept", async ({ status, tokensKept }) => {
+    stubFetch((request) =>
+      request.url.endsWith("/api/auth/refresh") ? new Response("", { status }) : json(401, { error: "Expired" }),
+    );
+    const api = new ApiClient(BASE, memoryTokens({ accessToken: "stale", refreshToken: "long-lived" }));
+
+    const failure = await api.getManifest().catch((error: unknown) => error);
+
+    expect(failure).toBeInstanceOf(ApiError);
+    expect(failure).toMatchObject({ status, message: "Session expired. Sign in again." });
+    expect(await api.hasStoredRefreshToken()).toBe(tokensKept);
+  });
+});
+
+describe("reading answers", () => {
+  it("turns a proxy's HTML 502 page into the fallback sentence with the status", async () => {
+    stubFetch(() => new Response("<html><body>Bad gateway</body></html>", { status: 502 }));
+    const api = new ApiClient(BASE, memoryTokens({ accessToken: "t" }));
+
+    await expect(api.getJson("/api/publish-board", "Could not load the studio board")).rejects.toMatchObject({
+      name: "ApiError",
+      status: 502,
+      message: "Could not load the studio board (502)",
+      details: [],
+    });
+  });
+
+  it("returns nothing for an empty 204 answer to a DELETE", async () => {
+    const seen = stubFetch(() => new Response(null, { status: 204 }));
+    const api = new ApiClient(BASE, memoryTokens({ accessToken: "t" }));
+
+    await expect(api.sendJson("DELETE", "/api/items/7")).resolves.toBeUndefined();
+    expect(seen).toEqual([{ url: `${BASE}/api/items/7`, method: "DELETE", authorization: "Bearer t", body: null }]);
+  });
+
+  it("refuses a sign-in whose success is not a session instead of storing nothing as tokens", async () => {
+    stubFetch(() => new Response("<html>Welcome to the hotel network</html>", { status: 200 }));
+    const tokens = memoryTokens();
+    const api = new ApiClient(BASE, tokens);
+
+    await expect(
+      api.login({ email: "a@b.co", password: "x", deviceName: "Laptop", platform: "web" }),
+    ).rejects.toMatchObject({ message: "Sign-in failed (200)" });
+    expect(tokens.held.size).toBe(0);
+  });
+});
+
+describe("ApiError", () => {
+  it("shows the field refusals in place of the general sentence and finds them by path", () => {
+    const error = new ApiError(400, "Request body failed validation", [
+      { path: "email", message: "That is not a valid email address" },
+      { path: "password", message: "Use at least 12 characters" },
+      { path: "password", message: "A second reason" },
+    ]);
+
+    expect(error.message).toBe("That is not a valid email address. Use at least 12 characters. A second reason");
+    expect(error.fieldError("password")).toBe("Use at least 12 characters");
+    expect(error.fieldError("name")).toBeNull();
+  });
+});
+
+it("takes the default address from the build setting, without a trailing slash", () => {
+  expect(defaultBaseUrl()).toBe(libraryServerUrl.replace(/\/$/, ""));
+});

@@ -1,0 +1,319 @@
+import type {
+  BuyerContext,
+  CatalogManifest,
+  PresentationEvent,
+  RunOfShowSuggestion,
+  UserRole,
+} from "@orvane/shared";
+
+/** Where the address is unset, a library server running on this machine for development. */
+const LOCAL_DEVELOPMENT_SERVER = "http://127.0.0.1:3000";
+
+const NO_STORED_SESSION = "No stored session. Sign in again.";
+const SESSION_EXPIRED = "Session expired. Sign in again.";
+const DEFAULT_FALLBACK = "Request failed";
+
+/** What a device sends to sign in; `platform` is what the server records on the device. */
+export interface LoginRequest {
+  email: string;
+  password: string;
+  deviceName: string;
+  platform: "windows" | "macos" | "web";
+  appVersion?: string;
+}
+
+export type TokenName = "accessToken" | "refreshToken";
+
+/** Where the two session tokens live between launches (the store keeps them in secure storage). */
+export interface TokenStore {
+  read(name: TokenName): Promise<string | null>;
+  write(name: TokenName, value: string): Promise<void>;
+  clear(): Promise<void>;
+}
+
+export interface SessionAccount {
+  id: string;
+  name: string;
+  email: string;
+  role: UserRole;
+  mustChangePassword: boolean;
+}
+
+export interface LoginResult {
+  accessToken: string;
+  accessTokenExpiresIn: number;
+  refreshToken: string;
+  device: { id: string; name: string; platform: string };
+  user: SessionAccount;
+}
+
+export interface RefreshResult {
+  accessToken: string;
+  accessTokenExpiresIn: number;
+  user: SessionAccount;
+}
+
+export interface DownloadGrant {
+  url: string;
+  artifactId: string;
+  filename: string;
+  mime: string;
+  sizeBytes: number;
+  checksumSha256: string;
+}
+
+export interface ApiFieldError {
+  /** Dotted path into the request body; empty when the server named no field. */
+  path: string;
+  message: string;
+}
+
+export class ApiError extends Error {
+  override readonly name = "ApiError";
+  readonly status: number;
+  readonly details: readonly ApiFieldError[];
+
+  constructor(status: number, message: string, details: readonly ApiFieldError[] = []) {
+    // A screen that shows only the message should show the server's specific reasons,
+    // not its general "Request body failed validation".
+    super(details.length > 0 ? details.map((detail) => detail.message).join(". ") : message);
+    this.status = status;
+    this.details = details;
+  }
+
+  fieldError(path: string): string | null {
+    return this.details.find((detail) => detail.path === path)?.message ?? null;
+  }
+}
+
+export type SendMethod = "POST" | "PATCH" | "DELETE";
+
+/** The library server's origin fixed at build time, without a trailing slash. */
+export function defaultBaseUrl(): string {
+  return withoutTrailingSlash(__LIBRARY_SERVER_URL__.trim() || LOCAL_DEVELOPMENT_SERVER);
+}
+
+function withoutTrailingSlash(address: string): string {
+  return address.endsWith("/") ? address.slice(0, -1) : address;
+}
+
+/** Ids are opaque server strings; encoding keeps one from ever reaching another route. */
+export function pathSegment(id: string): string {
+  return encodeURIComponent(id);
+}
+
+export class ApiClient {
+  readonly baseUrl: string;
+  private readonly tokens: TokenStore;
+  private cachedAccessToken: string | null = null;
+  private refreshInFlight: Promise<RefreshResult> | null = null;
+
+  constructor(baseUrl: string, tokens: TokenStore) {
+    this.baseUrl = withoutTrailingSlash(baseUrl);
+    this.tokens = tokens;
+  }
+
+  async login(request: LoginRequest): Promise<LoginResult> {
+    const response = await this.postUnauthenticated("/api/auth/login", request);
+    const body = parseJson(await response.text());
+    if (!response.ok) {
+      throw refusal(response.status, body, `Sign-in failed (${response.status})`);
+    }
+    if (!hasAccessToken(body)) throw new ApiError(response.status, `Sign-in failed (${response.status})`);
+    const result = body as unknown as LoginResult;
+    await this.acceptLogin(result);
+    return result;
+  }
+
+  async acceptLogin(result: LoginResult): Promise<void> {
+    this.cachedAccessToken = result.accessToken;
+    await this.tokens.write("accessToken", result.accessToken);
+    await this.tokens.write("refreshToken", result.refreshToken);
+  }
+
+  async hasStoredRefreshToken(): Promise<boolean> {
+    return Boolean(await this.tokens.read("refreshToken"));
+  }
+
+  async signOut(): Promise<void> {
+    this.cachedAccessToken = null;
+    await this.tokens.clear();
+  }
+
+  /** Concurrent callers share one refresh, so a burst of 401s spends the refresh token once. */
+  refreshSession(): Promise<RefreshResult> {
+    this.refreshInFlight ??= this.runRefresh().finally(() => {
+      this.refreshInFlight = null;
+    });
+    return this.refreshInFlight;
+  }
+
+  async refresh(): Promise<string> {
+    return (await this.refreshSession()).accessToken;
+  }
+
+  async getManifest(): Promise<CatalogManifest> {
+    return this.readOwnAnswer<CatalogManifest>(
+      await this.authorizedFetch("/api/sync/manifest"),
+      "Could not fetch the portfolio catalog",
+    );
+  }
+
+  async getDownloadGrant(artifactId: string): Promise<DownloadGrant> {
+    const response = await this.authorizedFetch(`/api/artifacts/${pathSegment(artifactId)}/download`);
+    if (!response.ok) {
+      throw refusal(response.status, parseJson(await response.text()), "Could not obtain a download link");
+    }
+    return this.readOwnAnswer<DownloadGrant>(response, "Could not obtain a download link");
+  }
+
+  async changePassword(currentPassword: string, newPassword: string): Promise<number> {
+    const answer = await this.sendJson<{ otherDevicesSignedOut: number }>(
+      "POST",
+      "/api/auth/password",
+      { currentPassword, newPassword },
+      "Could not change your password",
+    );
+    return answer.otherDevicesSignedOut;
+  }
+
+  async suggestRunOfShow(context: BuyerContext): Promise<RunOfShowSuggestion> {
+    return this.readOwnAnswer<RunOfShowSuggestion>(
+      await this.authorizedFetch("/api/run-of-shows/suggest", { method: "POST", body: JSON.stringify({ context }) }),
+      "Could not build a suggestion",
+    );
+  }
+
+  /** Telemetry must never interrupt a meeting: every failure is an answer of false. */
+  async recordEvents(events: readonly PresentationEvent[]): Promise<boolean> {
+    if (events.length === 0) return true;
+    const body = {
+      events: events.map(({ itemId, versionId, runOfShowId, startedAt, endedAt, dwellMs, repRating }) => ({
+        itemId,
+        versionId,
+        runOfShowId,
+        startedAt,
+        endedAt,
+        dwellMs,
+        repRating,
+      })),
+    };
+    try {
+      const response = await this.authorizedFetch("/api/events", { method: "POST", body: JSON.stringify(body) });
+      return response.ok;
+    } catch {
+      return false;
+    }
+  }
+
+  async getJson<T>(path: string, fallback = DEFAULT_FALLBACK): Promise<T> {
+    return readAnswer<T>(await this.authorizedFetch(path), fallback);
+  }
+
+  async sendJson<T>(method: SendMethod, path: string, body?: unknown, fallback = DEFAULT_FALLBACK): Promise<T> {
+    const init: RequestInit = body === undefined ? { method } : { method, body: JSON.stringify(body) };
+    return readAnswer<T>(await this.authorizedFetch(path, init), fallback);
+  }
+
+  private async authorizedFetch(path: string, init: RequestInit = {}, attempt: 1 | 2 = 1): Promise<Response> {
+    const token = await this.accessToken();
+    const headers = new Headers(init.headers);
+    if (token) headers.set("authorization", `Bearer ${token}`);
+    if (init.body != null && !headers.has("content-type")) headers.set("content-type", "application/json");
+    const response = await fetch(this.baseUrl + path, { ...init, headers });
+    // One retry only: a freshly minted token that is still refused means the device was
+    // revoked, and retrying again would hide that from the rep.
+    if (response.status === 401 && attempt === 1) {
+      await this.refresh();
+      return this.authorizedFetch(path, init, 2);
+    }
+    return response;
+  }
+
+  private async accessToken(): Promise<string | null> {
+    this.cachedAccessToken ??= await this.tokens.read("accessToken");
+    return this.cachedAccessToken;
+  }
+
+  private async runRefresh(): Promise<RefreshResult> {
+    const refreshToken = await this.tokens.read("refreshToken");
+    if (!refreshToken) throw new ApiError(401, NO_STORED_SESSION);
+    const response = await this.postUnauthenticated("/api/auth/refresh", { refreshToken });
+    if (!response.ok) {
+      // A refusal means the sign-in was revoked or expired. A server or proxy fault (5xx)
+      // says nothing about the session, so the tokens survive it for the next attempt.
+      if (response.status < 500) await this.signOut();
+      throw refusal(response.status, parseJson(await response.text()), SESSION_EXPIRED);
+    }
+    const body = parseJson(await response.text());
+    if (!hasAccessToken(body)) throw new ApiError(response.status, SESSION_EXPIRED);
+    const result = body as unknown as RefreshResult;
+    this.cachedAccessToken = result.accessToken;
+    await this.tokens.write("accessToken", result.accessToken);
+    return result;
+  }
+
+  private postUnauthenticated(path: string, body: unknown): Promise<Response> {
+    return fetch(this.baseUrl + path, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify(body),
+    });
+  }
+
+  /** The fixed-sentence calls: a refusal's body is not read, and a success must be JSON. */
+  private async readOwnAnswer<T>(response: Response, sentence: string): Promise<T> {
+    if (!response.ok) throw new ApiError(response.status, sentence);
+    const body = parseJson(await response.text());
+    // A captive portal answers 200 with a page of its own; that is no catalogue.
+    if (body === undefined) throw new ApiError(response.status, sentence);
+    return body as T;
+  }
+}
+
+async function readAnswer<T>(response: Response, fallback: string): Promise<T> {
+  const body = parseJson(await response.text());
+  if (response.ok) return body as T;
+  throw refusal(response.status, body, fallbackSentence(response.status, fallback));
+}
+
+/** Unreadable or empty text is no body: a proxy's HTML page must become a sentence, not a parse error. */
+function parseJson(text: string): unknown {
+  if (text === "") return undefined;
+  try {
+    return JSON.parse(text) as unknown;
+  } catch {
+    return undefined;
+  }
+}
+
+/** The server's own sentence wins over ours, and its per-field refusals always travel along. */
+function refusal(status: number, body: unknown, sentence: string): ApiError {
+  const serverSentence = isObject(body) && typeof body.error === "string" ? body.error : null;
+  return new ApiError(status, serverSentence ?? sentence, detailsOf(body));
+}
+
+function fallbackSentence(status: number, fallback: string): string {
+  // Every route of the server answers failures with an `error`, so a bare 404 means the
+  // route does not exist on the deployed server: it is older than this app.
+  if (status === 404) return `${fallback}: nothing is served at that address (404). The console may be older than this app.`;
+  return `${fallback} (${status})`;
+}
+
+function detailsOf(body: unknown): ApiFieldError[] {
+  if (!isObject(body) || !Array.isArray(body.details)) return [];
+  return body.details.flatMap((entry: unknown) =>
+    isObject(entry) && typeof entry.message === "string"
+      ? [{ path: typeof entry.path === "string" ? entry.path : "", message: entry.message }]
+      : [],
+  );
+}
+
+/** A success whose body is no token (a captive portal's page) must not be stored as a session. */
+function hasAccessToken(body: unknown): body is { accessToken: string } {
+  return isObject(body) && typeof body.accessToken === "string";
+}
+
+function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
