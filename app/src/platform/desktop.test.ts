@@ -1,0 +1,291 @@
+import { describe, expect, it, vi } from "vitest";
+import type { OrvaneBridge, PageContext } from "./bridge.ts";
+import { DesktopPlatform } from "./desktop.ts";
+import type { DownloadRequest, Platform, StageState, StoredBlob } from "./types.ts";
+import { emptyStageState } from "./types.ts";
+
+type Answer = (args: Record<string, unknown> | undefined) => unknown;
+
+/** Records commands and emits; lets a test fire shell events and script answers. */
+class FakeBridge implements OrvaneBridge {
+  readonly calls: { command: string; args: Record<string, unknown> | undefined }[] = [];
+  readonly emitted: { event: string; payload: unknown }[] = [];
+  readonly answers = new Map<string, Answer>();
+  private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
+
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+    this.calls.push({ command, args });
+    const answer = this.answers.get(command);
+    return Promise.resolve().then(() => (answer ? answer(args) : null));
+  }
+
+  listen(event: string, handler: (payload: unknown) => void): () => void {
+    const set = this.handlers.get(event) ?? new Set();
+    set.add(handler);
+    this.handlers.set(event, set);
+    return () => set.delete(handler);
+  }
+
+  emit(event: string, payload?: unknown): void {
+    this.emitted.push({ event, payload });
+    this.fire(event, payload);
+  }
+
+  fire(event: string, payload?: unknown): void {
+    for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
+  }
+
+  listenerCount(event: string): number {
+    return this.handlers.get(event)?.size ?? 0;
+  }
+
+  commands(name: string) {
+    return this.calls.filter((call) => call.command === name);
+  }
+}
+
+const mainPage = (): PageContext => ({ location: { href: "app://ui/index.html" } });
+
+function setup(page: PageContext = mainPage()) {
+  const bridge = new FakeBridge();
+  const platform = new DesktopPlatform(bridge, page);
+  return { bridge, platform };
+}
+
+const blob = (overrides: Partial<StoredBlob> = {}): StoredBlob => ({
+  itemId: "item-1",
+  versionId: "ver-1",
+  artifactId: "art-1",
+  handle: "/data/blobs/item-1-ver-1-art-1.bin",
+  sizeBytes: 3,
+  checksumSha256: "a".repeat(64),
+  mime: "video/mp4",
+  filename: "intro.mp4",
+  verifiedAt: "1765720000",
+  ...overrides,
+});
+
+const request = (overrides: Partial<DownloadRequest> = {}): DownloadRequest => ({
+  itemId: "item-1",
+  versionId: "ver-1",
+  artifactId: "art-1",
+  url: "https://files.example/intro.mp4",
+  totalBytes: 3,
+  checksumSha256: "a".repeat(64),
+  mime: "video/mp4",
+  filename: "intro.mp4",
+  ...overrides,
+});
+
+/** A download the test finishes by hand, so events can arrive while it runs. */
+function pendingDownload(bridge: FakeBridge) {
+  let finish: (value: unknown) => void = () => undefined;
+  let fail: (reason: unknown) => void = () => undefined;
+  bridge.answers.set(
+    "download_artifact",
+    () =>
+      new Promise((resolve, reject) => {
+        finish = resolve;
+        fail = reject;
+      }),
+  );
+  return { finish: (value: unknown) => finish(value), fail: (reason: unknown) => fail(reason) };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe("DesktopPlatform commands", () => {
+  // The shell dispatches on exact command names and argument keys.
+  it.each<[string, (p: Platform) => Promise<unknown>, string, Record<string, unknown> | undefined]>([
+    ["secureGet", (p) => p.secureGet("tokens"), "secret_get", { key: "tokens" }],
+    ["secureSet", (p) => p.secureSet("tokens", "v"), "secret_set", { key: "tokens", value: "v" }],
+    ["secureDelete", (p) => p.secureDelete("tokens"), "secret_delete", { key: "tokens" }],
+    ["readLocalState", (p) => p.readLocalState(), "state_read", undefined],
+    ["writeLocalState", (p) => p.writeLocalState("{}"), "state_write", { json: "{}" }],
+    ["sha256Hex", (p) => p.sha256Hex(new Uint8Array([0, 127, 255])), "sha256_hex", { payload: [0, 127, 255] }],
+    ["deleteBlob", (p) => p.deleteBlob(blob()), "blob_delete", { handle: blob().handle }],
+    ["purgeItemFiles", (p) => p.purgeItemFiles("item-1"), "blob_delete_item", { itemId: "item-1" }],
+    ["listBlobs", (p) => p.listBlobs(), "blob_list", undefined],
+    ["checkForUpdate", (p) => p.checkForUpdate("http://srv"), "update_check", { baseUrl: "http://srv" }],
+    ["setStageFullscreen", (p) => p.setStageFullscreen(false), "stage_set_fullscreen", { fullscreen: false }],
+    ["setMainFullscreen", (p) => p.setMainFullscreen(true), "window_set_fullscreen", { fullscreen: true }],
+    ["openStageWindow", (p) => p.openStageWindow(), "open_stage_window", undefined],
+    ["closeStageWindow", (p) => p.closeStageWindow(), "close_stage_window", undefined],
+    ["windowReport", (p) => p.windowReport(), "window_report", undefined],
+    ["stageMounted", (p) => p.stageMounted(), "stage_mounted", undefined],
+  ])("%s calls %s", async (_name, operation, command, args) => {
+    const { bridge, platform } = setup();
+    await operation(platform);
+    expect(bridge.calls).toEqual([{ command, args }]);
+  });
+
+  it("fails with the command's own error text", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("state_write", () => Promise.reject("database error: disk I/O error"));
+    await expect(platform.writeLocalState("{}")).rejects.toThrow(new Error("database error: disk I/O error"));
+  });
+
+  it("resolves a stored file to a percent-encoded asset address", async () => {
+    const { platform } = setup();
+    await expect(platform.resolveUrl(blob({ handle: "/home/rep/a b#1.bin" }))).resolves.toBe(
+      "asset://localhost/%2Fhome%2Frep%2Fa%20b%231.bin",
+    );
+  });
+
+  it("fails openExternal without touching the shell", async () => {
+    const { bridge, platform } = setup();
+    await expect(platform.openExternal("https://example.com")).rejects.toThrow(/opener plug-in/);
+    expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe("DesktopPlatform.downloadAndStore", () => {
+  it("sends the keyed request, forwards only its own progress and stops forwarding when done", async () => {
+    const { bridge, platform } = setup();
+    await platform.init();
+    const transfer = pendingDownload(bridge);
+    const onProgress = vi.fn();
+
+    const outcome = platform.downloadAndStore(request(), onProgress);
+    await settle();
+    bridge.fire("download-progress", { key: "item-2:ver-1", phase: "downloading", bytesDone: 9, totalBytes: 9 });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "downloading", bytesDone: 2, totalBytes: 3 });
+    transfer.finish({ blob: blob(), thumbnailHandle: null });
+    await expect(outcome).resolves.toEqual({ blob: blob(), thumbnailHandle: null });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "storing", bytesDone: 3, totalBytes: 3 });
+
+    expect(onProgress.mock.calls).toEqual([[{ phase: "downloading", bytesDone: 2, totalBytes: 3 }]]);
+    expect(bridge.commands("download_artifact")[0]?.args).toEqual({
+      request: { key: "item-1:ver-1", ...request(), thumbnailUrl: null },
+    });
+  });
+
+  it("sends cancel_download once however often the signal fires, and fails with the shell's answer", async () => {
+    const { bridge, platform } = setup();
+    const transfer = pendingDownload(bridge);
+    bridge.answers.set("cancel_download", () => transfer.fail("download cancelled"));
+    const abort = new AbortController();
+
+    const outcome = platform.downloadAndStore(request(), () => undefined, abort.signal);
+    await settle();
+    abort.abort();
+    abort.signal.dispatchEvent(new Event("abort"));
+
+    await expect(outcome).rejects.toThrow("download cancelled");
+    expect(bridge.commands("cancel_download")).toEqual([{ command: "cancel_download", args: { key: "item-1:ver-1" } }]);
+  });
+
+  it("fails at once for a signal aborted before the start, since the shell would clear that cancel", async () => {
+    const { bridge, platform } = setup();
+    const abort = new AbortController();
+    abort.abort();
+    await expect(platform.downloadAndStore(request(), () => undefined, abort.signal)).rejects.toThrow(
+      "download cancelled",
+    );
+    expect(bridge.calls).toEqual([]);
+  });
+
+  it("fails rather than stores on a checksum mismatch", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("download_artifact", () =>
+      Promise.reject(`checksum mismatch: expected ${"a".repeat(64)}, got ${"b".repeat(64)}`),
+    );
+    await expect(platform.downloadAndStore(request(), () => undefined)).rejects.toThrow(/^checksum mismatch/);
+  });
+});
+
+describe("DesktopPlatform shortcuts", () => {
+  /** The shell's grab list: register adds, unregister-all empties it. */
+  function withShortcutService(bridge: FakeBridge) {
+    const grabbed: string[] = [];
+    bridge.answers.set("global_shortcut_register", (args) => {
+      grabbed.push(String(args?.accelerator));
+    });
+    bridge.answers.set("global_shortcut_unregister_all", () => {
+      grabbed.length = 0;
+    });
+    return grabbed;
+  }
+
+  it("leaves only the second set registered and acts on presses of it alone", async () => {
+    const { bridge, platform } = setup();
+    const grabbed = withShortcutService(bridge);
+    const first = vi.fn();
+    const second = vi.fn();
+
+    await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], first);
+    await platform.registerShortcuts(
+      [
+        { action: "nextItem", accelerator: "CommandOrControl+Right" },
+        { action: "previousItem", accelerator: "CommandOrControl+Left" },
+      ],
+      second,
+    );
+    bridge.fire("global-shortcut", { accelerator: "CommandOrControl+B", state: "Pressed" });
+    bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Pressed" });
+    bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Released" });
+
+    expect(grabbed).toEqual(["CommandOrControl+Right", "CommandOrControl+Left"]);
+    expect(first).not.toHaveBeenCalled();
+    expect(second.mock.calls).toEqual([["nextItem"]]);
+    expect(bridge.listenerCount("global-shortcut")).toBe(1);
+  });
+
+  it("unregisters through the service once, and not at all when nothing is registered", async () => {
+    const { bridge, platform } = setup();
+    withShortcutService(bridge);
+    await platform.unregisterShortcuts();
+    expect(bridge.calls).toEqual([]);
+
+    await platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right" }], vi.fn());
+    await platform.unregisterShortcuts();
+    await platform.unregisterShortcuts();
+    expect(bridge.commands("global_shortcut_unregister_all")).toHaveLength(1);
+    expect(bridge.listenerCount("global-shortcut")).toBe(0);
+  });
+});
+
+describe("DesktopPlatform windows and events", () => {
+  it.each<[string, PageContext, boolean]>([
+    ["the injected flag without a query", { __ORVANE_STAGE__: true, location: { href: "app://ui/index.html" } }, true],
+    ["a stage query without the flag", { location: { href: "http://localhost:5273/?stage=1" } }, true],
+    ["a flag that is not exactly true", { __ORVANE_STAGE__: "true", location: { href: "app://ui/index.html" } }, false],
+    ["neither flag nor query", mainPage(), false],
+  ])("isStageWindow with %s is %s", (_case, page, expected) => {
+    expect(setup(page).platform.isStageWindow()).toBe(expected);
+  });
+
+  it("asks for the Stage state once when a Stage window starts, and never from the main window", async () => {
+    const stage = setup({ __ORVANE_STAGE__: true, location: { href: "app://ui/index.html" } });
+    await stage.platform.init();
+    await stage.platform.init();
+    expect(stage.bridge.emitted).toEqual([{ event: "stage-request", payload: undefined }]);
+
+    const main = setup();
+    await main.platform.init();
+    expect(main.bridge.emitted).toEqual([]);
+  });
+
+  it("delivers stage states and requests to listeners until unsubscribed or disposed", async () => {
+    const { bridge, platform } = setup();
+    await platform.init();
+    const states = vi.fn<(state: StageState) => void>();
+    const requests = vi.fn();
+    const stopStates = platform.onStageState(states);
+    platform.onStageRequest(requests);
+
+    const shown: StageState = { ...emptyStageState, blank: false, itemId: "item-1", deckPage: 3 };
+    await platform.broadcastStage(shown);
+    await platform.requestStageState();
+    stopStates();
+    await platform.broadcastStage(emptyStageState);
+    platform.dispose();
+    bridge.fire("stage-request");
+
+    expect(states.mock.calls).toEqual([[shown]]);
+    expect(requests).toHaveBeenCalledTimes(1);
+    expect(["stage-state", "download-progress", "stage-request"].map((e) => bridge.listenerCount(e))).toEqual([
+      0, 0, 0,
+    ]);
+  });
+});

@@ -1,0 +1,303 @@
+import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
+import { shortcutLabel } from "./labels.ts";
+import type {
+  DownloadOutcome,
+  DownloadProgress,
+  DownloadProgressEvent,
+  DownloadRequest,
+  LocalPurge,
+  Platform,
+  PlatformCapabilities,
+  ProgressHandler,
+  PublishedBuild,
+  ShortcutAction,
+  ShortcutBinding,
+  StageCloseOutcome,
+  StageState,
+  StageWindowInfo,
+  StoredBlob,
+  Unsubscribe,
+  UpdateCheck,
+  UpdateOutcome,
+} from "./types.ts";
+
+// Besides the command table, the shell offers two services under these names:
+//   window_set_fullscreen {fullscreen}      fullscreen for the calling window
+//   global_shortcut_register {accelerator}  grabs one accelerator system-wide
+//   global_shortcut_unregister_all          releases every grab
+// and reports each grabbed key as the event "global-shortcut" {accelerator, state}, where state is
+// "Pressed" or "Released".
+const SET_WINDOW_FULLSCREEN = "window_set_fullscreen";
+const REGISTER_SHORTCUT = "global_shortcut_register";
+const UNREGISTER_ALL_SHORTCUTS = "global_shortcut_unregister_all";
+const SHORTCUT_EVENT = "global-shortcut";
+
+const DESKTOP_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
+  multiWindow: true,
+  globalShortcuts: true,
+  resumableDownloads: true,
+  nativeFileStorage: true,
+  nativePlayback: true,
+  openExternal: false,
+  selfUpdate: true,
+});
+
+export const DOWNLOAD_CANCELLED = "download cancelled";
+
+/** Names one transfer in progress events and in the shell's cancel set. */
+export function transferKey(itemId: string, versionId: string): string {
+  return `${itemId}:${versionId}`;
+}
+
+/** The shell serves stored files under its asset scheme, confined to the application-data folders. */
+export function assetUrl(path: string): string {
+  return `asset://localhost/${encodeURIComponent(path)}`;
+}
+
+type ProgressListener = (key: string, progress: DownloadProgress) => void;
+
+interface ShortcutEventPayload {
+  accelerator: string;
+  state: string;
+}
+
+function isShortcutEvent(payload: unknown): payload is ShortcutEventPayload {
+  if (typeof payload !== "object" || payload === null) return false;
+  const { accelerator, state } = payload as Record<string, unknown>;
+  return typeof accelerator === "string" && typeof state === "string";
+}
+
+function isProgressEvent(payload: unknown): payload is DownloadProgressEvent {
+  return typeof payload === "object" && payload !== null && typeof (payload as { key?: unknown }).key === "string";
+}
+
+export class DesktopPlatform implements Platform {
+  readonly kind = "desktop" as const;
+  readonly capabilities = DESKTOP_CAPABILITIES;
+
+  private readonly stageStateListeners = new Set<(state: StageState) => void>();
+  private readonly stageRequestListeners = new Set<() => void>();
+  private readonly progressListeners = new Set<ProgressListener>();
+  private subscriptions: Unsubscribe[] = [];
+
+  private registeredShortcuts: ShortcutBinding[] = [];
+  private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
+  private stopShortcutEvents: Unsubscribe | null = null;
+
+  constructor(
+    private readonly bridge: OrvaneBridge,
+    private readonly page: PageContext,
+  ) {}
+
+  async init(): Promise<void> {
+    if (this.subscriptions.length > 0) return;
+    this.subscriptions = [
+      this.bridge.listen("stage-state", (payload) => {
+        for (const listener of [...this.stageStateListeners]) listener(payload as StageState);
+      }),
+      this.bridge.listen("download-progress", (payload) => {
+        if (!isProgressEvent(payload)) return;
+        const { key, phase, bytesDone, totalBytes } = payload;
+        for (const listener of [...this.progressListeners]) listener(key, { phase, bytesDone, totalBytes });
+      }),
+      this.bridge.listen("stage-request", () => {
+        for (const listener of [...this.stageRequestListeners]) listener();
+      }),
+    ];
+    // A Stage window that mounts after the main window broadcast would otherwise stay black
+    // until the rep clicks something.
+    if (this.isStageWindow()) await this.requestStageState();
+  }
+
+  dispose(): void {
+    for (const unsubscribe of this.subscriptions) unsubscribe();
+    this.subscriptions = [];
+  }
+
+  private async call<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+    try {
+      return (await this.bridge.invoke(command, args)) as T;
+    } catch (reason) {
+      throw asError(reason);
+    }
+  }
+
+  secureGet(key: string): Promise<string | null> {
+    return this.call("secret_get", { key });
+  }
+
+  async secureSet(key: string, value: string): Promise<void> {
+    await this.call("secret_set", { key, value });
+  }
+
+  async secureDelete(key: string): Promise<void> {
+    await this.call("secret_delete", { key });
+  }
+
+  readLocalState(): Promise<string | null> {
+    return this.call("state_read");
+  }
+
+  async writeLocalState(json: string): Promise<void> {
+    await this.call("state_write", { json });
+  }
+
+  sha256Hex(bytes: Uint8Array): Promise<string> {
+    return this.call("sha256_hex", { payload: Array.from(bytes) });
+  }
+
+  async downloadAndStore(
+    request: DownloadRequest,
+    onProgress: ProgressHandler,
+    signal?: AbortSignal,
+  ): Promise<DownloadOutcome> {
+    // The shell clears a transfer's cancel mark when the transfer starts, so a cancel sent before
+    // the start would be lost and the download would run anyway.
+    if (signal?.aborted) throw new Error(DOWNLOAD_CANCELLED);
+
+    const key = transferKey(request.itemId, request.versionId);
+    const forward: ProgressListener = (eventKey, progress) => {
+      if (eventKey === key) onProgress(progress);
+    };
+    let cancelSent = false;
+    const cancel = () => {
+      if (cancelSent) return;
+      cancelSent = true;
+      // Not awaited: the transfer itself answers "download cancelled" once it sees the mark.
+      this.bridge.invoke("cancel_download", { key }).catch(() => undefined);
+    };
+
+    this.progressListeners.add(forward);
+    signal?.addEventListener("abort", cancel, { once: true });
+    try {
+      const answer = await this.call<DownloadOutcome>("download_artifact", {
+        request: {
+          key,
+          itemId: request.itemId,
+          versionId: request.versionId,
+          artifactId: request.artifactId,
+          url: request.url,
+          thumbnailUrl: request.thumbnailUrl ?? null,
+          totalBytes: request.totalBytes,
+          checksumSha256: request.checksumSha256,
+          mime: request.mime,
+          filename: request.filename,
+        },
+      });
+      return { blob: answer.blob, thumbnailHandle: answer.thumbnailHandle ?? null };
+    } finally {
+      this.progressListeners.delete(forward);
+      signal?.removeEventListener("abort", cancel);
+    }
+  }
+
+  async resolveUrl(blob: StoredBlob): Promise<string> {
+    return assetUrl(blob.handle);
+  }
+
+  async deleteBlob(blob: StoredBlob): Promise<void> {
+    await this.call("blob_delete", { handle: blob.handle });
+  }
+
+  purgeItemFiles(itemId: string): Promise<LocalPurge> {
+    return this.call("blob_delete_item", { itemId });
+  }
+
+  listBlobs(): Promise<StoredBlob[]> {
+    return this.call("blob_list");
+  }
+
+  checkForUpdate(baseUrl: string): Promise<UpdateCheck> {
+    return this.call("update_check", { baseUrl });
+  }
+
+  installUpdate(build: PublishedBuild): Promise<UpdateOutcome> {
+    return this.call("update_install", { build });
+  }
+
+  async registerShortcuts(
+    bindings: readonly ShortcutBinding[],
+    handler: (action: ShortcutAction) => void,
+  ): Promise<void> {
+    await this.unregisterShortcuts();
+    this.shortcutHandler = handler;
+    this.stopShortcutEvents ??= this.bridge.listen(SHORTCUT_EVENT, (payload) => this.onShortcutEvent(payload));
+    for (const binding of bindings) {
+      await this.call(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
+      this.registeredShortcuts.push(binding);
+    }
+  }
+
+  async unregisterShortcuts(): Promise<void> {
+    if (this.registeredShortcuts.length === 0) return;
+    // Forget only once the shell let go, so that a failed release can be retried.
+    await this.call(UNREGISTER_ALL_SHORTCUTS);
+    this.registeredShortcuts = [];
+    this.shortcutHandler = null;
+    this.stopShortcutEvents?.();
+    this.stopShortcutEvents = null;
+  }
+
+  private onShortcutEvent(payload: unknown): void {
+    // Key-up is reported too; acting on it would fire every shortcut twice.
+    if (!isShortcutEvent(payload) || payload.state !== "Pressed") return;
+    const binding = this.registeredShortcuts.find((b) => b.accelerator === payload.accelerator);
+    if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
+  }
+
+  shortcutLabel(action: ShortcutAction): string {
+    return shortcutLabel(action);
+  }
+
+  isStageWindow(): boolean {
+    return pageIsStageWindow(this.page);
+  }
+
+  async openStageWindow(): Promise<void> {
+    await this.call("open_stage_window");
+  }
+
+  closeStageWindow(): Promise<StageCloseOutcome> {
+    return this.call("close_stage_window");
+  }
+
+  async setStageFullscreen(fullscreen: boolean): Promise<void> {
+    await this.call("stage_set_fullscreen", { fullscreen });
+  }
+
+  async setMainFullscreen(fullscreen: boolean): Promise<void> {
+    await this.call(SET_WINDOW_FULLSCREEN, { fullscreen });
+  }
+
+  windowReport(): Promise<StageWindowInfo[]> {
+    return this.call("window_report");
+  }
+
+  async stageMounted(): Promise<void> {
+    await this.call("stage_mounted");
+  }
+
+  async broadcastStage(state: StageState): Promise<void> {
+    await this.bridge.emit("stage-state", state);
+  }
+
+  onStageState(handler: (state: StageState) => void): Unsubscribe {
+    this.stageStateListeners.add(handler);
+    return () => this.stageStateListeners.delete(handler);
+  }
+
+  async requestStageState(): Promise<void> {
+    await this.bridge.emit("stage-request");
+  }
+
+  onStageRequest(handler: () => void): Unsubscribe {
+    this.stageRequestListeners.add(handler);
+    return () => this.stageRequestListeners.delete(handler);
+  }
+
+  async openExternal(_url: string): Promise<void> {
+    throw new Error(
+      "Opening a browser from the desktop build needs the shell's opener plug-in, which this build does not include.",
+    );
+  }
+}
