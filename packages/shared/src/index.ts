@@ -1,2 +1,4 @@
 export * from "./vocab.ts";
 export * from "./domain.ts";
+export * from "./password.ts";
+export * from "./schemas.ts";
