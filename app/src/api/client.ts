@@ -1,6 +1,7 @@
 import type {
   BuyerContext,
   CatalogManifest,
+  LoginRequest,
   PresentationEvent,
   RunOfShowSuggestion,
   UserRole,
@@ -12,15 +13,6 @@ const LOCAL_DEVELOPMENT_SERVER = "http://127.0.0.1:3000";
 const NO_STORED_SESSION = "No stored session. Sign in again.";
 const SESSION_EXPIRED = "Session expired. Sign in again.";
 const DEFAULT_FALLBACK = "Request failed";
-
-/** What a device sends to sign in; `platform` is what the server records on the device. */
-export interface LoginRequest {
-  email: string;
-  password: string;
-  deviceName: string;
-  platform: "windows" | "macos" | "web";
-  appVersion?: string;
-}
 
 export type TokenName = "accessToken" | "refreshToken";
 
