@@ -3,3 +3,7 @@ export * from "./domain.ts";
 export * from "./password.ts";
 export * from "./schemas.ts";
 export * from "./roles.ts";
+export * from "./file-kind.ts";
+export * from "./measurements.ts";
+export * from "./format.ts";
+export * from "./version.ts";
