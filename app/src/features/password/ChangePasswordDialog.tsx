@@ -1,0 +1,94 @@
+import { ROLE_LABELS, type UserRole } from "@orvane/shared";
+import { useEffect, useState, type FormEvent } from "react";
+import { ApiError } from "../../api/client.ts";
+import { PasswordFields } from "./PasswordFields.tsx";
+import { passwordFormError, type PasswordFormValues } from "./passwordForm.ts";
+
+export interface ChangePasswordDialogProps {
+  user: { name: string; email: string; role: UserRole } | null;
+  changePassword: (current: string, next: string) => Promise<unknown>;
+  onClose: () => void;
+}
+
+const EMPTY: PasswordFormValues = { current: "", next: "", repeat: "" };
+
+const WORDING = {
+  emptyCurrent: "Enter your current password",
+  mismatch: (nextLength: number, repeatLength: number) =>
+    `The two new passwords do not match — ${nextLength} characters in New password, ${repeatLength} in New password again`,
+};
+
+export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePasswordDialogProps) {
+  const [values, setValues] = useState(EMPTY);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const owner = { email: user?.email ?? null, name: user?.name ?? null };
+
+  // Escape closes even while a change runs; the change still completes and the store reports it.
+  useEffect(() => {
+    function onKey(event: KeyboardEvent) {
+      if (event.key === "Escape") onClose();
+    }
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [onClose]);
+
+  async function save(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (busy) return;
+    const refusal = passwordFormError(values, owner, WORDING);
+    if (refusal) {
+      setError(refusal);
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await changePassword(values.current, values.next);
+      onClose();
+    } catch (failure) {
+      // A network failure's own text is no sentence for this dialog; only the server's is.
+      setError(failure instanceof ApiError && failure.message ? failure.message : "Could not change your password");
+      setBusy(false);
+    }
+  }
+
+  return (
+    <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
+      <section className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="change-password-title">
+        <header className="dialog__head">
+          <span className="eyebrow">Your account</span>
+          <h2 id="change-password-title">Change your password</h2>
+          <p className="dim">
+            {user?.name || "Signed in"}
+            {user && ` · ${ROLE_LABELS[user.role]}`}
+          </p>
+        </header>
+        {error && (
+          <div className="banner banner--error" role="alert">
+            {error}
+          </div>
+        )}
+        <form className="form" onSubmit={(event) => void save(event)} noValidate>
+          <PasswordFields
+            idPrefix="change-password"
+            labels={{ current: "Current password", next: "New password", repeat: "New password again" }}
+            values={values}
+            onChange={setValues}
+            owner={owner}
+            disabled={busy}
+          />
+          <footer className="dialog__foot">
+            <p className="note faint">Any other device you are signed in on is signed out.</p>
+            <button type="button" className="btn btn--secondary" disabled={busy} onClick={onClose}>
+              Cancel
+            </button>
+            <button type="submit" className="btn btn--primary" disabled={busy}>
+              {busy ? "Changing…" : "Change password"}
+            </button>
+          </footer>
+        </form>
+      </section>
+    </div>
+  );
+}

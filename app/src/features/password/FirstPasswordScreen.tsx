@@ -1,0 +1,89 @@
+import { useState, type FormEvent } from "react";
+import { BrandHeader } from "../../components/BrandHeader.tsx";
+import { PasswordFields } from "./PasswordFields.tsx";
+import { passwordFormError, type PasswordFormValues } from "./passwordForm.ts";
+
+export interface FirstPasswordScreenProps {
+  user: { name: string; email: string } | null;
+  changePassword: (current: string, next: string) => Promise<unknown>;
+  signOut: () => void;
+}
+
+const EMPTY: PasswordFormValues = { current: "", next: "", repeat: "" };
+
+const WORDING = {
+  emptyCurrent: "Enter the password you just signed in with",
+  mismatch: (nextLength: number, repeatLength: number) =>
+    `The two new passwords do not match — ${nextLength} characters in the new one, ${repeatLength} in the repeat`,
+};
+
+/**
+ * The only screen an account on an administrator's password can reach. There is no Cancel:
+ * signing out is the one other way off it.
+ */
+export function FirstPasswordScreen({ user, changePassword, signOut }: FirstPasswordScreenProps) {
+  const [values, setValues] = useState(EMPTY);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const owner = { email: user?.email ?? null, name: user?.name ?? null };
+
+  async function save(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (busy) return;
+    const refusal = passwordFormError(values, owner, WORDING);
+    if (refusal) {
+      setError(refusal);
+      return;
+    }
+    setBusy(true);
+    setError(null);
+    try {
+      await changePassword(values.current, values.next);
+      // Success needs nothing here: the account is no longer pending and the root moves on.
+    } catch (failure) {
+      setError(failure instanceof Error && failure.message ? failure.message : "Could not change your password");
+      setBusy(false);
+    }
+  }
+
+  const opening = user?.name ? `${user.name}, an` : "An";
+  return (
+    <main className="door">
+      <section className="door__panel panel" style={{ maxWidth: 460 }} aria-labelledby="first-password-title">
+        <BrandHeader caption="Choose your password" />
+        <h1 id="first-password-title" className="visually-hidden">
+          Choose your password
+        </h1>
+        <p className="first-password__hint">
+          {opening} administrator set the password you signed in with, so somebody else knows it. Pick one only you
+          know — the rest of the app stays closed until you do.
+        </p>
+        {error && (
+          <div className="banner banner--error" role="alert">
+            {error}
+          </div>
+        )}
+        <form className="form" onSubmit={(event) => void save(event)} noValidate>
+          <PasswordFields
+            idPrefix="first-password"
+            labels={{
+              current: "The password you just used",
+              next: "Your new password",
+              repeat: "Your new password again",
+            }}
+            values={values}
+            onChange={setValues}
+            owner={owner}
+            disabled={busy}
+          />
+          <button type="submit" className="btn btn--primary btn--block" disabled={busy}>
+            {busy ? "Saving…" : "Save and continue"}
+          </button>
+        </form>
+        <button type="button" className="btn btn--ghost first-password__switch" disabled={busy} onClick={signOut}>
+          Sign in as somebody else
+        </button>
+      </section>
+    </main>
+  );
+}
