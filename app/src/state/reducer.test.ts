@@ -1,0 +1,180 @@
+import { describe, expect, it } from "vitest";
+import type { Action } from "./actions.ts";
+import { moveTo, moveWithin } from "./lists.ts";
+import { reducer } from "./reducer.ts";
+import type { AppState, DownloadEntry } from "./state.ts";
+import { initialState, mirrorKey } from "./state.ts";
+import { blob, item, manifest } from "./testing/fixtures.ts";
+
+const user = { id: "u1", name: "Rana", email: "rana@example.com", role: "rep" as const, mustChangePassword: true };
+const device = { id: "d1", name: "Laptop", platform: "windows" };
+
+function entry(key: string, extra: Partial<DownloadEntry> = {}): DownloadEntry {
+  return { key, itemId: key.split(":")[0] ?? key, title: key, phase: "queued", bytesDone: 0, totalBytes: 100, ...extra };
+}
+
+function run(state: AppState, ...actions: Action[]): AppState {
+  return actions.reduce(reducer, state);
+}
+
+function presenting(queue: string[], index = 0): AppState {
+  return reducer(initialState(), { type: "present-start", queue, index, stageUrl: "asset://a", nowMs: 1000 });
+}
+
+describe("reducer", () => {
+  it("signed-out resets the person but keeps the laptop's records and the message", () => {
+    const busy = run(
+      initialState(),
+      { type: "signed-in", user, device, manifest: manifest([item({ id: "a" })]), local: { ...initialState().local, catalogRevision: 3 }, blobs: { a: blob("a") } },
+      { type: "plan-set", itemIds: ["a"] },
+      { type: "thumbnail", key: "a:thumb", url: "blob:a" },
+      { type: "mirrored", key: "k" },
+      { type: "download-queued", entry: entry("b:v1") },
+      { type: "sync-status", running: true, passes: 4 },
+      { type: "select-item", itemId: "a" },
+    );
+    const out = reducer(busy, { type: "signed-out", error: "Wrong password" });
+    expect(out).toEqual({
+      ...initialState(),
+      status: "signed-out",
+      error: "Wrong password",
+      planned: ["a"],
+      local: busy.local,
+      blobs: busy.blobs,
+      thumbnails: busy.thumbnails,
+    });
+    expect(out.planned).toBe(busy.planned);
+    expect(out.local).toBe(busy.local);
+    expect(out.blobs).toBe(busy.blobs);
+    expect(out.thumbnails).toBe(busy.thumbnails);
+  });
+
+  it("pending-password holds the account without a catalogue; password-set lifts the flag", () => {
+    const signedIn = reducer(initialState(), {
+      type: "signed-in", user, device, manifest: manifest([]), local: initialState().local, blobs: {},
+    });
+    const pending = reducer(signedIn, { type: "pending-password", user, device, local: signedIn.local, blobs: {} });
+    expect(pending).toMatchObject({ status: "ready", manifest: null, user });
+    expect(reducer(pending, { type: "password-set" }).user?.mustChangePassword).toBe(false);
+    const nobody = initialState();
+    expect(reducer(nobody, { type: "password-set" })).toBe(nobody);
+  });
+
+  it.each<[string, Action]>([
+    ["progress for a key never queued", { type: "download-progress", key: "x:1", phase: "downloading", bytesDone: 5, totalBytes: 10 }],
+    ["failure for a key never queued", { type: "download-failed", key: "x:1", error: "boom" }],
+    ["a cover already held", { type: "thumbnail", key: "a:thumb", url: "blob:a" }],
+    ["password-set with nobody signed in", { type: "password-set" }],
+    ["an action it does not know", { type: "no-such-action" } as unknown as Action],
+  ])("returns the identical state for %s", (_name, action) => {
+    const state = reducer(initialState(), { type: "thumbnail", key: "a:thumb", url: "blob:a" });
+    expect(reducer(state, action)).toBe(state);
+  });
+
+  it("follows a transfer from queued to failed, re-queues it, and lets it complete", () => {
+    const queued = reducer(initialState(), { type: "download-queued", entry: entry("a:v1", { totalBytes: 110 }) });
+    const moving = reducer(queued, { type: "download-progress", key: "a:v1", phase: "downloading", bytesDone: 40, totalBytes: 100 });
+    expect(moving.downloads["a:v1"]).toMatchObject({ phase: "downloading", bytesDone: 40, totalBytes: 100 });
+    const failed = reducer(moving, { type: "download-failed", key: "a:v1", error: "checksum mismatch" });
+    expect(failed.downloads["a:v1"]).toMatchObject({ phase: "failed", error: "checksum mismatch" });
+    const again = reducer(failed, { type: "download-queued", entry: entry("a:v1") });
+    expect(again.downloads["a:v1"]).toEqual(entry("a:v1"));
+    const done = reducer(again, {
+      type: "download-done", key: "a:v1", blob: blob("a"), thumbnailHandle: "/blobs/a-thumb.jpg", thumbnailUrl: "asset://thumb",
+    });
+    expect(done.downloads).toEqual({});
+    expect(done.blobs).toEqual({ a: blob("a") });
+    expect(done.thumbnails).toEqual({ "/blobs/a-thumb.jpg": "asset://thumb" });
+  });
+
+  it.each([
+    ["a handle without an address", "/blobs/a-thumb.jpg", null],
+    ["an address without a handle", null, "asset://thumb"],
+  ])("records no cover for %s", (_name, thumbnailHandle, thumbnailUrl) => {
+    const done = reducer(initialState(), { type: "download-done", key: "a:v1", blob: blob("a"), thumbnailHandle, thumbnailUrl });
+    expect(done.thumbnails).toEqual({});
+    expect(done.blobs.a).toEqual(blob("a"));
+  });
+
+  it("replaces covers only when the blobs action carries them", () => {
+    const withCover = reducer(initialState(), { type: "thumbnail", key: "k", url: "u" });
+    expect(reducer(withCover, { type: "blobs", blobs: {} }).thumbnails).toBe(withCover.thumbnails);
+    expect(reducer(withCover, { type: "blobs", blobs: {}, thumbnails: {} }).thumbnails).toEqual({});
+  });
+
+  it("keeps sync passes unless given", () => {
+    const counted = reducer(initialState(), { type: "sync-status", running: false, passes: 2 });
+    expect(reducer(counted, { type: "sync-status", running: true }).sync).toEqual({ running: true, passes: 2 });
+  });
+
+  it.each([
+    ["past the end lands on the last entry", ["a", "b", "c"], 9, 2],
+    ["below zero lands on the first", ["a", "b", "c"], -3, 0],
+    ["on an empty queue lands on 0", [], 4, 0],
+  ])("present-goto %s", (_name, queue, index, expected) => {
+    const state = reducer(presenting(queue), { type: "present-deck-page", page: 7 });
+    const out = reducer(state, { type: "present-goto", index, stageUrl: "asset://b" });
+    expect(out.presenting).toMatchObject({ index: expected, deckPage: 1, active: true, startedAtMs: 1000 });
+    expect(out.stageUrl).toBe("asset://b");
+  });
+
+  it.each([
+    [0, 1],
+    [-4, 1],
+    [14, 14],
+  ])("present-deck-page %i sets page %i", (page, expected) => {
+    expect(reducer(presenting(["a"]), { type: "present-deck-page", page }).presenting.deckPage).toBe(expected);
+  });
+
+  it("starts, ticks, blanks and stops a presentation keeping where it was", () => {
+    const started = run(presenting(["a", "b"], 1), { type: "present-blank", blank: true }, { type: "tick", nowMs: 4500 });
+    expect(started.presenting).toEqual({
+      active: true, index: 1, queue: ["a", "b"], blank: true, startedAtMs: 1000, elapsedMs: 3500, deckPage: 1,
+    });
+    const stopped = reducer(started, { type: "present-stop" });
+    expect(stopped.stageUrl).toBeNull();
+    expect(stopped.presenting).toEqual({ ...started.presenting, active: false, blank: false });
+    expect(reducer(initialState(), { type: "tick", nowMs: 99_000 }).presenting.elapsedMs).toBe(0);
+  });
+
+  it("copies the plan it is given", () => {
+    const ids = ["a", "b"];
+    const out = reducer(initialState(), { type: "plan-set", itemIds: ids });
+    ids.push("c");
+    expect(out.planned).toEqual(["a", "b"]);
+  });
+});
+
+describe("mirrorKey", () => {
+  it.each([
+    ["u1", "d1", "h", "u1:d1:h"],
+    [null, null, "h", "nobody:no-device:h"],
+  ])("joins %s, %s and %s", (userId, deviceId, hash, expected) => {
+    expect(mirrorKey(userId, deviceId, hash)).toBe(expected);
+  });
+});
+
+describe("list moves", () => {
+  const list = ["a", "b", "c", "d"];
+  it.each([
+    [0, -1, list],
+    [3, 1, list],
+    [-1, 1, list],
+    [1, 1, ["a", "c", "b", "d"]],
+    [2, -2, ["c", "a", "b", "d"]],
+  ])("moveWithin(%i, %i)", (index, delta, expected) => {
+    const out = moveWithin(list, index, delta);
+    expect(out).toEqual(expected);
+    expect(out).not.toBe(list);
+  });
+
+  it.each([
+    [0, 99, ["b", "c", "d", "a"]],
+    [3, -5, ["d", "a", "b", "c"]],
+    [1, 1, list],
+    [7, 0, list],
+    [1, 2, ["a", "c", "b", "d"]],
+  ])("moveTo(%i, %i)", (from, to, expected) => {
+    expect(moveTo(list, from, to)).toEqual(expected);
+  });
+});

@@ -1,0 +1,111 @@
+import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
+import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
+import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
+
+/** The signed-in account as the server last described it. */
+export interface SessionUser {
+  id: string;
+  name: string;
+  email: string;
+  role: UserRole;
+  mustChangePassword: boolean;
+}
+
+/** The device record the server created for this sign-in. */
+export interface SessionDevice {
+  id: string;
+  name: string;
+  platform: string;
+}
+
+export type DownloadEntryPhase = "queued" | DownloadPhase | "failed";
+
+/** One transfer the coordinator started and has not finished (or that failed). */
+export interface DownloadEntry {
+  key: string;
+  itemId: string;
+  title: string;
+  phase: DownloadEntryPhase;
+  bytesDone: number;
+  totalBytes: number;
+  error?: string;
+}
+
+export interface PresentingState {
+  active: boolean;
+  index: number;
+  queue: string[];
+  blank: boolean;
+  startedAtMs: number | null;
+  elapsedMs: number;
+  deckPage: number;
+}
+
+export type AppStatus = "booting" | "signed-out" | "ready";
+
+export interface SyncStatus {
+  running: boolean;
+  passes: number;
+}
+
+export interface AppState {
+  status: AppStatus;
+  error: string | null;
+  notice: string | null;
+  user: SessionUser | null;
+  device: SessionDevice | null;
+  manifest: CatalogManifest | null;
+  local: LocalLibraryState;
+  blobs: Record<string, StoredBlob>;
+  thumbnails: Record<string, string>;
+  sync: SyncStatus;
+  mirroredKey: string | null;
+  downloads: Record<string, DownloadEntry>;
+  selectedItemId: string | null;
+  suggestion: RunOfShowSuggestion | null;
+  planned: string[];
+  presenting: PresentingState;
+  stageUrl: string | null;
+  addedFacets: AddedFacets;
+}
+
+export function initialPresenting(): PresentingState {
+  return { active: false, index: 0, queue: [], blank: false, startedAtMs: null, elapsedMs: 0, deckPage: 1 };
+}
+
+export function initialState(): AppState {
+  return {
+    status: "booting",
+    error: null,
+    notice: null,
+    user: null,
+    device: null,
+    manifest: null,
+    local: emptyLocalState(),
+    blobs: {},
+    thumbnails: {},
+    sync: { running: false, passes: 0 },
+    mirroredKey: null,
+    downloads: {},
+    selectedItemId: null,
+    suggestion: null,
+    planned: [],
+    presenting: initialPresenting(),
+    stageUrl: null,
+    addedFacets: emptyAddedFacets(),
+  };
+}
+
+/**
+ * Which catalogue has had its automatic pass, for whom, on which device. The account is part
+ * of the key because signing in as somebody else leaves the catalogue hash unchanged while
+ * that account's download records were just reset.
+ */
+export function mirrorKey(userId: string | null, deviceId: string | null, contentHash: string): string {
+  return `${userId ?? "nobody"}:${deviceId ?? "no-device"}:${contentHash}`;
+}
+
+/** A map entry by own key only: ids are opaque server strings and "constructor" is a valid one. */
+export function ownEntry<T>(record: Readonly<Record<string, T>>, key: string): T | undefined {
+  return Object.hasOwn(record, key) ? record[key] : undefined;
+}
