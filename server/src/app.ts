@@ -1,0 +1,89 @@
+import { mkdirSync } from "node:fs";
+import Fastify, { type FastifyInstance, type FastifyPluginAsync } from "fastify";
+import type { ServerContext } from "./context.ts";
+import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
+import { loadOrCreateSecrets } from "./crypto/secrets.ts";
+import { openDatabase, type Db } from "./db.ts";
+import { Refusal } from "./errors.ts";
+import { newId } from "./ids.ts";
+import { dataPaths } from "./paths.ts";
+import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
+import { registerFacets } from "./routes/facets.ts";
+import { registerReps } from "./routes/reps.ts";
+import { registerStorage } from "./routes/storage.ts";
+import { registerUpdates } from "./routes/updates.ts";
+import { Derivations } from "./services/derive.ts";
+import { authenticate } from "./services/sessions.ts";
+import { ObjectStorage } from "./services/storage.ts";
+
+export { DEFAULT_ALLOWED_ORIGINS };
+
+export interface LibraryServerOptions {
+  /** Folder for the database, the signing keys, stored files and the update site. */
+  dataDir: string;
+  /** Browser origins allowed to call the API; the desktop UI and the development build by default. */
+  allowedOrigins?: readonly string[];
+  /** Milliseconds since the epoch; tests move it to expire tokens and links. */
+  now?: () => number;
+  logger?: boolean;
+}
+
+function ensureWorkspace(db: Db): void {
+  db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
+}
+
+export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now">): ServerContext {
+  const paths = dataPaths(options.dataDir);
+  mkdirSync(paths.root, { recursive: true, mode: 0o700 });
+  mkdirSync(paths.downloads, { recursive: true });
+  const db = openDatabase(paths.database);
+  ensureWorkspace(db);
+  const now = options.now ?? Date.now;
+  const storage = new ObjectStorage(paths.objects, paths.incoming);
+  return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations: new Derivations(db, storage, now), now };
+}
+
+/** Every route of the library server, for a Fastify instance that supplies nothing else. */
+export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
+  return async (app) => {
+    registerSignIn(app, ctx);
+    registerStorage(app, ctx);
+    registerUpdates(app, ctx);
+    await app.register(async (api) => {
+      api.decorateRequest("session", null);
+      api.addHook("preHandler", async (request) => {
+        const gate = request.routeOptions.config.allowPendingPassword ? "allow" : "enforce";
+        request.session = authenticate(ctx, request.headers.authorization, gate);
+      });
+      registerPasswordChange(api, ctx);
+      registerReps(api, ctx);
+      registerFacets(api, ctx);
+    });
+  };
+}
+
+export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
+  const ctx = createServerContext(options);
+  const app = Fastify({ logger: options.logger ?? false, bodyLimit: 1024 * 1024 });
+  registerCors(app, options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
+  app.setErrorHandler((error, request, reply) => {
+    if (error instanceof Refusal) {
+      return reply.code(error.status).send(error.details ? { error: error.message, details: error.details } : { error: error.message });
+    }
+    const status = (error as { statusCode?: number }).statusCode;
+    if (status === 413) return reply.code(413).send({ error: "The request body is too large." });
+    if (status && status >= 400 && status < 500) {
+      return reply.code(status).send({ error: "The request could not be read. Send a JSON object." });
+    }
+    request.log.error(error);
+    return reply.code(500).send({ error: "The console ran into an unexpected fault. Try again in a moment." });
+  });
+  // A route this server does not have answers with no body at all, which clients read as an older server.
+  app.setNotFoundHandler((_request, reply) => reply.code(404).send());
+  app.addHook("onClose", async () => {
+    await ctx.derivations.idle();
+    ctx.db.close();
+  });
+  await app.register(libraryServer(ctx));
+  return { app, ctx };
+}

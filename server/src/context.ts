@@ -1,0 +1,19 @@
+import type { ServerSecrets } from "./crypto/secrets.ts";
+import type { Db } from "./db.ts";
+import type { DataPaths } from "./paths.ts";
+import type { Derivations } from "./services/derive.ts";
+import type { ObjectStorage } from "./services/storage.ts";
+
+/** What every route and service shares: one database, one storage folder, the keys and the clock. */
+export interface ServerContext {
+  db: Db;
+  paths: DataPaths;
+  secrets: ServerSecrets;
+  storage: ObjectStorage;
+  derivations: Derivations;
+  now: () => number;
+}
+
+export function isoAt(ms: number): string {
+  return new Date(ms).toISOString();
+}

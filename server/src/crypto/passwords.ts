@@ -1,0 +1,48 @@
+import { passwordRefusal, type PasswordOwner } from "@orvane/shared";
+import { randomBytes, scrypt, timingSafeEqual } from "node:crypto";
+
+const KEY_LENGTH = 64;
+const COST = 16384;
+const BLOCK_SIZE = 8;
+const PARALLELISM = 1;
+
+function derive(password: string, salt: Buffer, cost: number, blockSize: number, parallelism: number): Promise<Buffer> {
+  return new Promise((resolve, reject) => {
+    scrypt(password.normalize("NFC"), salt, KEY_LENGTH, { N: cost, r: blockSize, p: parallelism, maxmem: 64 * 1024 * 1024 }, (error, key) =>
+      error ? reject(error) : resolve(key),
+    );
+  });
+}
+
+/** Stored as `scrypt$N$r$p$salt$key` so the cost can be raised later without breaking old hashes. */
+export async function hashPassword(password: string): Promise<string> {
+  const salt = randomBytes(16);
+  const key = await derive(password, salt, COST, BLOCK_SIZE, PARALLELISM);
+  return ["scrypt", COST, BLOCK_SIZE, PARALLELISM, salt.toString("base64url"), key.toString("base64url")].join("$");
+}
+
+export async function verifyPassword(password: string, stored: string): Promise<boolean> {
+  const [scheme, cost, blockSize, parallelism, salt, key] = stored.split("$");
+  if (scheme !== "scrypt" || !cost || !blockSize || !parallelism || !salt || !key) return false;
+  const expected = Buffer.from(key, "base64url");
+  const actual = await derive(password, Buffer.from(salt, "base64url"), Number(cost), Number(blockSize), Number(parallelism));
+  return actual.length === expected.length && timingSafeEqual(actual, expected);
+}
+
+/** Spent on unknown addresses so that a sign-in takes as long whether or not the account exists. */
+const DECOY_HASH = hashPassword(randomBytes(12).toString("base64url"));
+
+export async function spendDecoyVerification(password: string): Promise<void> {
+  await verifyPassword(password, await DECOY_HASH);
+}
+
+/**
+ * A password for an account nobody has chosen one for yet (demo and test accounts). Random
+ * letters and digits, with one of each class appended so that it meets the password policy.
+ */
+export function generatePassword(owner: PasswordOwner = {}): string {
+  for (;;) {
+    const candidate = `${randomBytes(12).toString("base64url").replace(/[-_]/g, "x")}-Kq7`;
+    if (passwordRefusal(candidate, owner) === null) return candidate;
+  }
+}

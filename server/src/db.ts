@@ -1,0 +1,113 @@
+import Database from "better-sqlite3";
+
+export type Db = Database.Database;
+
+const SCHEMA = `
+CREATE TABLE IF NOT EXISTS workspace (
+  id TEXT PRIMARY KEY,
+  revision INTEGER NOT NULL DEFAULT 0,
+  last_publish_at TEXT,
+  demo_seeded_at TEXT
+);
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE,
+  name TEXT NOT NULL,
+  role TEXT NOT NULL,
+  password_hash TEXT NOT NULL,
+  active INTEGER NOT NULL DEFAULT 1,
+  must_change_password INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL,
+  last_login_at TEXT
+);
+CREATE TABLE IF NOT EXISTS devices (
+  id TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  name TEXT NOT NULL,
+  platform TEXT NOT NULL,
+  app_version TEXT,
+  refresh_hash TEXT NOT NULL UNIQUE,
+  status TEXT NOT NULL DEFAULT 'active',
+  created_at TEXT NOT NULL,
+  last_seen_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS items (
+  id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  summary TEXT,
+  client_name TEXT,
+  status TEXT NOT NULL,
+  tags TEXT NOT NULL,
+  current_version_id TEXT,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS versions (
+  id TEXT PRIMARY KEY,
+  item_id TEXT NOT NULL REFERENCES items(id) ON DELETE CASCADE,
+  version_no INTEGER NOT NULL,
+  changelog TEXT NOT NULL,
+  published_at TEXT,
+  created_at TEXT NOT NULL,
+  UNIQUE (item_id, version_no)
+);
+CREATE TABLE IF NOT EXISTS artifacts (
+  id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  version_id TEXT NOT NULL REFERENCES versions(id) ON DELETE CASCADE,
+  role TEXT NOT NULL,
+  filename TEXT NOT NULL,
+  mime TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  checksum_sha256 TEXT NOT NULL,
+  duration_ms INTEGER,
+  width INTEGER,
+  height INTEGER,
+  page_count INTEGER,
+  state TEXT NOT NULL,
+  error TEXT,
+  derivation TEXT,
+  derivation_error TEXT,
+  created_at TEXT NOT NULL,
+  committed_at TEXT
+);
+CREATE TABLE IF NOT EXISTS removals (
+  item_id TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL,
+  title TEXT NOT NULL,
+  purged_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS facet_values (
+  facet TEXT NOT NULL,
+  value TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (facet, value)
+);
+CREATE TABLE IF NOT EXISTS events (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  device_id TEXT,
+  user_id TEXT,
+  item_id TEXT NOT NULL,
+  version_id TEXT,
+  run_of_show_id TEXT,
+  started_at TEXT NOT NULL,
+  ended_at TEXT NOT NULL,
+  dwell_ms INTEGER NOT NULL,
+  rep_rating INTEGER,
+  received_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS events_item ON events(item_id);
+CREATE INDEX IF NOT EXISTS artifacts_version ON artifacts(version_id);
+CREATE INDEX IF NOT EXISTS devices_user ON devices(user_id);
+`;
+
+export function openDatabase(file: string): Db {
+  const db = new Database(file);
+  db.pragma("journal_mode = WAL");
+  db.pragma("foreign_keys = ON");
+  db.pragma("busy_timeout = 5000");
+  db.exec(SCHEMA);
+  return db;
+}

@@ -1,0 +1,22 @@
+import { join } from "node:path";
+
+/** Everything the server keeps lives under one data folder, so a test or a demo is one directory to delete. */
+export interface DataPaths {
+  root: string;
+  database: string;
+  secrets: string;
+  objects: string;
+  incoming: string;
+  downloads: string;
+}
+
+export function dataPaths(root: string): DataPaths {
+  return {
+    root,
+    database: join(root, "library.db"),
+    secrets: join(root, "secrets.json"),
+    objects: join(root, "objects"),
+    incoming: join(root, "incoming"),
+    downloads: join(root, "downloads"),
+  };
+}

@@ -1,0 +1,150 @@
+import { rm } from "node:fs/promises";
+import { mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane/shared";
+import type { Db } from "../db.ts";
+import { newId } from "../ids.ts";
+import { artifactRow, bumpRevision, nextSeq, versionRow, type ArtifactRow } from "./catalog-store.ts";
+import { pdfPageCount, probeMedia } from "./probe.ts";
+import type { ObjectStorage } from "./storage.ts";
+import { hasTool, runTool } from "./tools.ts";
+
+interface DerivedFile {
+  role: ArtifactRole;
+  filename: string;
+  mime: string;
+  file: string;
+}
+
+const POSTER_WIDTH = 1280;
+const THUMBNAIL_WIDTH = 480;
+
+export function rolesOwed(source: Pick<ArtifactRow, "mime" | "filename">, kind: string): ArtifactRole[] {
+  if (kind === "video") return ["poster", "thumbnail"];
+  if (kind === "image") return ["thumbnail"];
+  return [];
+}
+
+/**
+ * Makes posters, thumbnails and proxies after a master is committed, one master at a time so two
+ * uploads never fight over the machine's two cores. A missing tool means fewer files, never a failure.
+ */
+export class Derivations {
+  private chain: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly db: Db,
+    private readonly storage: ObjectStorage,
+    private readonly now: () => number,
+  ) {}
+
+  schedule(sourceId: string, kind: string): void {
+    this.db.prepare("UPDATE artifacts SET derivation = 'pending', derivation_error = NULL WHERE id = ?").run(sourceId);
+    this.chain = this.chain.then(() => this.derive(sourceId, kind));
+  }
+
+  /** Resolves once every scheduled derivation has ended; seeding and tests wait on it. */
+  idle(): Promise<void> {
+    return this.chain;
+  }
+
+  private async derive(sourceId: string, kind: string): Promise<void> {
+    const source = artifactRow(this.db, sourceId);
+    if (!source) return;
+    const made: DerivedFile[] = [];
+    try {
+      const input = this.storage.pathOf(sourceId);
+      await this.measureSource(source, input, kind);
+      if (kind === "video") made.push(...(await this.deriveVideo(input)));
+      if (kind === "image") made.push(...(await this.deriveImage(input)));
+      for (const file of made) await this.store(source, file);
+      this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
+    } catch (error) {
+      this.db
+        .prepare("UPDATE artifacts SET derivation = 'failed', derivation_error = ? WHERE id = ?")
+        .run(error instanceof Error ? error.message : String(error), sourceId);
+    } finally {
+      for (const file of made) await rm(file.file, { force: true });
+    }
+    this.touchItemOf(source.version_id);
+  }
+
+  private async measureSource(source: ArtifactRow, input: string, kind: string): Promise<void> {
+    let reading: Partial<Measurements> | null = null;
+    if (kind === "deck" && /\.pdf$/i.test(source.filename)) {
+      reading = { pageCount: await pdfPageCount(input) };
+    } else if (kind === "video" || kind === "image") {
+      const probe = await probeMedia(input);
+      if (probe) reading = { durationMs: kind === "video" ? probe.durationMs : null, width: probe.width, height: probe.height };
+    }
+    if (!reading) return;
+    const merged = mergeMeasurements(
+      { durationMs: source.duration_ms, width: source.width, height: source.height, pageCount: source.page_count },
+      reading,
+    );
+    this.db
+      .prepare("UPDATE artifacts SET duration_ms = ?, width = ?, height = ?, page_count = ? WHERE id = ?")
+      .run(merged.durationMs, merged.width, merged.height, merged.pageCount, source.id);
+  }
+
+  private async deriveVideo(input: string): Promise<DerivedFile[]> {
+    if (!hasTool("ffmpeg")) return [];
+    const probe = await probeMedia(input);
+    const seconds = probe?.durationMs ? Math.min(1, probe.durationMs / 2000) : 0;
+    const files: DerivedFile[] = [];
+    const poster = this.storage.scratchPath("poster.jpg");
+    await runTool("ffmpeg", ["-v", "error", "-y", "-ss", String(seconds), "-i", input, "-frames:v", "1", "-vf", `scale='min(${POSTER_WIDTH},iw)':-2`, poster]);
+    files.push({ role: "poster", filename: "poster.jpg", mime: "image/jpeg", file: poster });
+    const thumbnail = this.storage.scratchPath("thumbnail.jpg");
+    await runTool("ffmpeg", ["-v", "error", "-y", "-i", poster, "-vf", `scale='min(${THUMBNAIL_WIDTH},iw)':-2`, thumbnail]);
+    files.push({ role: "thumbnail", filename: "thumbnail.jpg", mime: "image/jpeg", file: thumbnail });
+    // Desktop web views disagree about HEVC and ProRes; H.264 plays everywhere, so anything else gets a proxy.
+    if (probe?.videoCodec && probe.videoCodec !== "h264") {
+      const proxy = this.storage.scratchPath("proxy.mp4");
+      await runTool(
+        "ffmpeg",
+        ["-v", "error", "-y", "-i", input, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
+          "-vf", "scale=-2:'min(1080,ih)'", "-c:a", "aac", "-movflags", "+faststart", proxy],
+        60 * 60 * 1000,
+      );
+      files.push({ role: "proxy", filename: "proxy.mp4", mime: "video/mp4", file: proxy });
+    }
+    return files;
+  }
+
+  private async deriveImage(input: string): Promise<DerivedFile[]> {
+    if (!hasTool("ffmpeg")) return [];
+    const thumbnail = this.storage.scratchPath("thumbnail.jpg");
+    await runTool("ffmpeg", ["-v", "error", "-y", "-i", input, "-frames:v", "1", "-vf", `scale='min(${THUMBNAIL_WIDTH},iw)':-2`, thumbnail]);
+    return [{ role: "thumbnail", filename: "thumbnail.jpg", mime: "image/jpeg", file: thumbnail }];
+  }
+
+  private async store(source: ArtifactRow, derived: DerivedFile): Promise<void> {
+    const id = newId("art");
+    const probe = derived.role === "proxy" || derived.mime.startsWith("image/") ? await probeMedia(derived.file) : null;
+    const { sizeBytes, checksumSha256 } = await this.storage.adopt(id, derived.file);
+    const measured = mergeMeasurements(
+      { durationMs: null, width: null, height: null, pageCount: null },
+      { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null },
+    );
+    const at = new Date(this.now()).toISOString();
+    this.db.transaction(() => {
+      // A re-derivation replaces the earlier file of the same role rather than piling up copies.
+      this.db
+        .prepare("UPDATE artifacts SET state = 'failed', error = 'replaced by a newer derivation' WHERE version_id = ? AND role = ? AND state = 'committed'")
+        .run(source.version_id, derived.role);
+      this.db
+        .prepare(
+          `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, page_count, state, created_at, committed_at)
+           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'committed', ?, ?)`,
+        )
+        .run(id, nextSeq(this.db, "artifacts"), source.version_id, derived.role, derived.filename, derived.mime, sizeBytes, checksumSha256,
+          measured.durationMs, measured.width, measured.height, measured.pageCount, at, at);
+    })();
+  }
+
+  private touchItemOf(versionId: string): void {
+    const version = versionRow(this.db, versionId);
+    if (!version) return;
+    this.db.prepare("UPDATE items SET updated_at = ? WHERE id = ?").run(new Date(this.now()).toISOString(), version.item_id);
+    bumpRevision(this.db);
+  }
+}

@@ -1,0 +1,107 @@
+import { createHash, randomBytes } from "node:crypto";
+import { createReadStream, createWriteStream, mkdirSync } from "node:fs";
+import { rename, rm, stat } from "node:fs/promises";
+import { join } from "node:path";
+import type { Readable } from "node:stream";
+import { pipeline } from "node:stream/promises";
+import { Transform } from "node:stream";
+import { isIssuedId } from "../ids.ts";
+
+export type ReceiveOutcome =
+  | { ok: true; sizeBytes: number; checksumSha256: string }
+  | { ok: false; reason: "too-large" | "too-short" | "checksum"; receivedBytes: number };
+
+class TooLarge extends Error {}
+
+/**
+ * Stored objects are named by the artifact id the server issued, never by anything a client
+ * sent, so no upload name or path segment can reach outside the objects folder.
+ */
+export class ObjectStorage {
+  constructor(
+    private readonly objects: string,
+    private readonly incoming: string,
+  ) {
+    mkdirSync(objects, { recursive: true });
+    mkdirSync(incoming, { recursive: true });
+  }
+
+  pathOf(artifactId: string): string {
+    if (!isIssuedId(artifactId)) throw new Error(`not a storage id: ${artifactId}`);
+    return join(this.objects, artifactId);
+  }
+
+  async sizeOf(artifactId: string): Promise<number | null> {
+    try {
+      return (await stat(this.pathOf(artifactId))).size;
+    } catch {
+      return null;
+    }
+  }
+
+  openRead(artifactId: string, range?: { start: number; end: number }): Readable {
+    return createReadStream(this.pathOf(artifactId), range);
+  }
+
+  /**
+   * Streams a body to a temporary file and moves it into place only when its size and SHA-256 are
+   * exactly what the ticket promised; anything else leaves nothing behind.
+   */
+  async receive(artifactId: string, body: Readable, expectedSize: number, expectedSha256: string): Promise<ReceiveOutcome> {
+    const temporary = join(this.incoming, `${artifactId}.${randomBytes(6).toString("hex")}`);
+    const hash = createHash("sha256");
+    let received = 0;
+    const counter = new Transform({
+      transform(chunk: Buffer, _encoding, callback) {
+        received += chunk.length;
+        if (received > expectedSize) {
+          callback(new TooLarge());
+          return;
+        }
+        hash.update(chunk);
+        callback(null, chunk);
+      },
+    });
+    try {
+      await pipeline(body, counter, createWriteStream(temporary, { mode: 0o600 }));
+    } catch (error) {
+      await rm(temporary, { force: true });
+      body.resume();
+      if (error instanceof TooLarge) return { ok: false, reason: "too-large", receivedBytes: received };
+      throw error;
+    }
+    if (received !== expectedSize) {
+      await rm(temporary, { force: true });
+      return { ok: false, reason: "too-short", receivedBytes: received };
+    }
+    const checksum = hash.digest("hex");
+    if (checksum !== expectedSha256.toLowerCase()) {
+      await rm(temporary, { force: true });
+      return { ok: false, reason: "checksum", receivedBytes: received };
+    }
+    await rename(temporary, this.pathOf(artifactId));
+    return { ok: true, sizeBytes: received, checksumSha256: checksum };
+  }
+
+  /** Places a file the server made itself (a derived poster, a proxy) under a new id. */
+  async adopt(artifactId: string, file: string): Promise<{ sizeBytes: number; checksumSha256: string }> {
+    const hash = createHash("sha256");
+    await pipeline(createReadStream(file), hash);
+    const sizeBytes = (await stat(file)).size;
+    await rename(file, this.pathOf(artifactId));
+    return { sizeBytes, checksumSha256: hash.digest("hex") };
+  }
+
+  async remove(artifactId: string): Promise<boolean> {
+    try {
+      await rm(this.pathOf(artifactId), { force: true });
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  scratchPath(name: string): string {
+    return join(this.incoming, `${randomBytes(6).toString("hex")}-${name}`);
+  }
+}

@@ -1,0 +1,24 @@
+import { execFile, spawnSync } from "node:child_process";
+
+const known = new Map<string, boolean>();
+
+/** Whether an external program can be started; derived files are skipped, never failed, without it. */
+export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo"): boolean {
+  let found = known.get(name);
+  if (found === undefined) {
+    const probe = spawnSync(name, [name === "pdfinfo" ? "-v" : "-version"], { stdio: "ignore" });
+    found = probe.error === undefined;
+    known.set(name, found);
+  }
+  return found;
+}
+
+/** Runs a tool with arguments as a list (never through a shell) and answers its standard output. */
+export function runTool(name: string, args: string[], timeoutMs = 120_000): Promise<string> {
+  return new Promise((resolve, reject) => {
+    execFile(name, args, { timeout: timeoutMs, maxBuffer: 8 * 1024 * 1024 }, (error, stdout, stderr) => {
+      if (error) reject(new Error(`${name} failed: ${stderr.trim().split("\n").slice(-1)[0] ?? error.message}`));
+      else resolve(stdout);
+    });
+  });
+}

@@ -1,0 +1,84 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import type { UserRole } from "@orvane/shared";
+import { buildApp, type LibraryServerOptions } from "./app.ts";
+import type { ServerContext } from "./context.ts";
+import { generatePassword } from "./crypto/passwords.ts";
+import { createAccount } from "./services/accounts.ts";
+
+export interface TestAccountSpec {
+  role: UserRole;
+  email?: string;
+  name?: string;
+  password?: string;
+  mustChangePassword?: boolean;
+  active?: boolean;
+}
+
+export interface TestAccount {
+  id: string;
+  email: string;
+  name: string;
+  role: UserRole;
+  password: string;
+}
+
+export interface TestServerOptions {
+  /** Accounts by a key of your choice; one account of each role when left out. */
+  accounts?: Record<string, TestAccountSpec>;
+  allowedOrigins?: LibraryServerOptions["allowedOrigins"];
+  now?: LibraryServerOptions["now"];
+}
+
+export interface TestServer {
+  baseUrl: string;
+  accounts: Record<string, TestAccount>;
+  dataDir: string;
+  ctx: ServerContext;
+  close(): Promise<void>;
+}
+
+export const DEFAULT_TEST_ACCOUNTS: Record<string, TestAccountSpec> = {
+  superAdmin: { role: "super_admin", name: "Sam Owner" },
+  admin: { role: "admin", name: "Alex Admin" },
+  operator: { role: "operator", name: "Olive Operator" },
+  rep: { role: "rep", name: "Riley Rep" },
+};
+
+/**
+ * Starts a real library server on 127.0.0.1 with an ephemeral port and a temporary data folder
+ * that `close` deletes. Passwords are generated unless given, and handed back with the accounts.
+ */
+export async function startTestServer(options: TestServerOptions = {}): Promise<TestServer> {
+  const dataDir = mkdtempSync(join(tmpdir(), "orvane-server-"));
+  const { app, ctx } = await buildApp({ dataDir, allowedOrigins: options.allowedOrigins, now: options.now });
+  try {
+    const accounts: Record<string, TestAccount> = {};
+    for (const [key, spec] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
+      const email = spec.email ?? `${key.toLowerCase()}@example.test`;
+      const name = spec.name ?? key;
+      const password = spec.password ?? generatePassword({ email, name });
+      const row = await createAccount(ctx, { email, name, role: spec.role, password, mustChangePassword: spec.mustChangePassword ?? false });
+      if (spec.active === false) ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(row.id);
+      accounts[key] = { id: row.id, email: row.email, name: row.name, role: row.role, password };
+    }
+    await app.listen({ host: "127.0.0.1", port: 0 });
+    const address = app.server.address();
+    if (address === null || typeof address === "string") throw new Error("the test server has no TCP address");
+    return {
+      baseUrl: `http://127.0.0.1:${address.port}`,
+      accounts,
+      dataDir,
+      ctx,
+      async close() {
+        await app.close();
+        rmSync(dataDir, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    await app.close();
+    rmSync(dataDir, { recursive: true, force: true });
+    throw error;
+  }
+}
