@@ -7,3 +7,5 @@ export * from "./file-kind.ts";
 export * from "./measurements.ts";
 export * from "./format.ts";
 export * from "./version.ts";
+export * from "./sha256.ts";
+export * from "./manifest.ts";
