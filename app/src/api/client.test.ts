@@ -70,6 +70,22 @@ describe("token refresh", () => {
     expect(tokens.held.get("accessToken")).toBe("fresh");
   });
 
+  it("hands a second 401 back to the caller after exactly one refresh", async () => {
+    const seen = stubFetch((request) =>
+      request.url.endsWith("/api/auth/refresh")
+        ? json(200, { accessToken: "fresh", accessTokenExpiresIn: 900, user: {} })
+        : json(401, { error: "This device was signed out." }),
+    );
+    const api = new ApiClient(BASE, memoryTokens({ accessToken: "stale", refreshToken: "long-lived" }));
+
+    await expect(api.getJson("/api/facets")).rejects.toMatchObject({ status: 401, message: "This device was signed out." });
+    expect(seen.map((r) => `${r.url.slice(BASE.length)} ${r.authorization}`)).toEqual([
+      "/api/facets Bearer stale",
+      "/api/auth/refresh null",
+      "/api/facets Bearer fresh",
+    ]);
+  });
+
   it.each([
     { status: 401, tokensKept: false },
     { status: 503, tokensKept: true },

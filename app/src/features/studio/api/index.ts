@@ -1,0 +1,2 @@
+export * from "./studio.ts";
+export * from "./upload.ts";

@@ -1,0 +1,30 @@
+import { Sha256 } from "@orvane/shared";
+
+export { Sha256 };
+
+/** One slice at a time is all the memory hashing holds, whatever the file's size. */
+export const HASH_CHUNK_BYTES = 8 * 1024 * 1024;
+
+export interface HashOptions {
+  chunkBytes?: number;
+  /** Called with the number of bytes hashed so far: 0 first, then after every slice. */
+  onProgress?: (hashedBytes: number) => void;
+}
+
+/**
+ * The platform's digest takes a whole message at once, which would put a master of
+ * several gigabytes in memory before its first byte is sent; this reads it slice by slice.
+ */
+export async function sha256OfBlob(file: Blob, options: HashOptions = {}): Promise<string> {
+  const chunkBytes = options.chunkBytes ?? HASH_CHUNK_BYTES;
+  const hash = new Sha256();
+  let hashed = 0;
+  options.onProgress?.(hashed);
+  while (hashed < file.size) {
+    const end = Math.min(hashed + chunkBytes, file.size);
+    hash.update(new Uint8Array(await file.slice(hashed, end).arrayBuffer()));
+    hashed = end;
+    options.onProgress?.(hashed);
+  }
+  return hash.digestHex();
+}
