@@ -1,0 +1,263 @@
+import { shortcutLabel } from "../../platform/labels.ts";
+import type {
+  DownloadOutcome,
+  DownloadRequest,
+  LocalPurge,
+  Platform,
+  PlatformCapabilities,
+  ProgressHandler,
+  PublishedBuild,
+  ShortcutAction,
+  ShortcutBinding,
+  StageCloseOutcome,
+  StageState,
+  StageWindowInfo,
+  StoredBlob,
+  Unsubscribe,
+  UpdateCheck,
+  UpdateOutcome,
+} from "../../platform/types.ts";
+
+export interface MemoryPlatformOptions {
+  capabilities?: Partial<PlatformCapabilities>;
+  stageWindow?: boolean;
+  /** What the shared parts of a machine hold, so a second platform object can play a restarted app. */
+  disk?: MemoryDisk;
+}
+
+/** What outlives one window: the record, the secrets and the stored files. */
+export class MemoryDisk {
+  readonly secrets = new Map<string, string>();
+  record: string | null = null;
+  readonly files = new Map<string, { blob: StoredBlob; bytes: Uint8Array }>();
+  /** Item ids whose files a player holds open, so a purge cannot delete them. */
+  readonly heldOpen = new Set<string>();
+}
+
+const toHex = (digest: ArrayBuffer): string =>
+  [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+
+async function sha256(bytes: Uint8Array): Promise<string> {
+  return toHex(await crypto.subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>));
+}
+
+async function fetchBytes(url: string, signal?: AbortSignal): Promise<Uint8Array> {
+  const response = await fetch(url, { signal });
+  if (!response.ok) throw new Error(`download failed: the server answered ${response.status}`);
+  return new Uint8Array(await response.arrayBuffer());
+}
+
+/**
+ * The platform interface held in memory, for running the store headless. Downloads really fetch
+ * the address and verify the checksum; what would be files on disk are entries of `disk.files`.
+ * Tests replace single operations (with `vi.spyOn`) for faults a real shell cannot produce on cue.
+ */
+export class MemoryPlatform implements Platform {
+  readonly kind = "desktop" as const;
+  readonly capabilities: PlatformCapabilities;
+  readonly disk: MemoryDisk;
+  readonly broadcasts: StageState[] = [];
+  readonly shortcuts: ShortcutBinding[] = [];
+  stageOpen = false;
+  /** What the Stage page reports in the window report. */
+  stageMountReport: boolean | null = true;
+  private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
+  private readonly stageStateListeners = new Set<(state: StageState) => void>();
+  private readonly stageRequestListeners = new Set<() => void>();
+  private readonly stageWindow: boolean;
+
+  constructor(options: MemoryPlatformOptions = {}) {
+    this.disk = options.disk ?? new MemoryDisk();
+    this.stageWindow = options.stageWindow ?? false;
+    this.capabilities = {
+      multiWindow: true,
+      globalShortcuts: true,
+      resumableDownloads: false,
+      nativeFileStorage: false,
+      nativePlayback: true,
+      openExternal: false,
+      selfUpdate: false,
+      ...options.capabilities,
+    };
+  }
+
+  async init(): Promise<void> {
+    if (this.stageWindow) await this.requestStageState();
+  }
+
+  dispose(): void {
+    this.stageStateListeners.clear();
+    this.stageRequestListeners.clear();
+  }
+
+  async secureGet(key: string): Promise<string | null> {
+    return this.disk.secrets.get(key) ?? null;
+  }
+
+  async secureSet(key: string, value: string): Promise<void> {
+    this.disk.secrets.set(key, value);
+  }
+
+  async secureDelete(key: string): Promise<void> {
+    this.disk.secrets.delete(key);
+  }
+
+  async readLocalState(): Promise<string | null> {
+    return this.disk.record;
+  }
+
+  async writeLocalState(json: string): Promise<void> {
+    this.disk.record = json;
+  }
+
+  async sha256Hex(bytes: Uint8Array): Promise<string> {
+    return sha256(bytes);
+  }
+
+  async downloadAndStore(request: DownloadRequest, onProgress: ProgressHandler, signal?: AbortSignal): Promise<DownloadOutcome> {
+    const totalBytes = Math.max(request.totalBytes, 0);
+    onProgress({ phase: "connecting", bytesDone: 0, totalBytes });
+    let bytes: Uint8Array;
+    try {
+      bytes = await fetchBytes(request.url, signal);
+    } catch (error) {
+      if (signal?.aborted) throw new Error("download cancelled");
+      throw error;
+    }
+    onProgress({ phase: "downloading", bytesDone: bytes.length, totalBytes });
+    onProgress({ phase: "verifying", bytesDone: bytes.length, totalBytes });
+    const actual = await sha256(bytes);
+    if (actual !== request.checksumSha256) {
+      throw new Error(`checksum mismatch: expected ${request.checksumSha256}, got ${actual}`);
+    }
+    if (signal?.aborted) throw new Error("download cancelled");
+    onProgress({ phase: "storing", bytesDone: bytes.length, totalBytes });
+    const name = `${request.itemId}-${request.versionId}-${request.artifactId}`;
+    const blob: StoredBlob = {
+      itemId: request.itemId,
+      versionId: request.versionId,
+      artifactId: request.artifactId,
+      handle: `/memory/blobs/${name}.bin`,
+      sizeBytes: bytes.length,
+      checksumSha256: actual,
+      mime: request.mime,
+      filename: request.filename,
+      verifiedAt: new Date().toISOString(),
+    };
+    this.disk.files.set(blob.handle, { blob, bytes });
+    let thumbnailHandle: string | null = null;
+    if (request.thumbnailUrl) {
+      try {
+        const thumb = await fetchBytes(request.thumbnailUrl, signal);
+        thumbnailHandle = `/memory/blobs/${name}.thumb.jpg`;
+        this.disk.files.set(thumbnailHandle, { blob: { ...blob, handle: thumbnailHandle, sizeBytes: thumb.length }, bytes: thumb });
+      } catch {
+        // A thumbnail never fails the download.
+      }
+    }
+    return { blob, thumbnailHandle };
+  }
+
+  async resolveUrl(blob: StoredBlob): Promise<string> {
+    return `memory://${blob.handle}`;
+  }
+
+  async deleteBlob(blob: StoredBlob): Promise<void> {
+    this.disk.files.delete(blob.handle);
+  }
+
+  async purgeItemFiles(itemId: string): Promise<LocalPurge> {
+    const purge: LocalPurge = { files: 0, bytes: 0, filesLeft: 0 };
+    for (const [handle, file] of this.disk.files) {
+      if (file.blob.itemId !== itemId) continue;
+      if (this.disk.heldOpen.has(itemId)) {
+        purge.filesLeft += 1;
+        continue;
+      }
+      this.disk.files.delete(handle);
+      purge.files += 1;
+      purge.bytes += file.bytes.length;
+    }
+    return purge;
+  }
+
+  async listBlobs(): Promise<StoredBlob[]> {
+    return [...this.disk.files.values()].map((file) => file.blob).filter((blob) => !blob.handle.endsWith(".thumb.jpg"));
+  }
+
+  async checkForUpdate(): Promise<UpdateCheck> {
+    return { running: "0.1.28", build: null, unavailable: "updates are not offered here" };
+  }
+
+  async installUpdate(_build: PublishedBuild): Promise<UpdateOutcome> {
+    throw new Error("updates are not offered here");
+  }
+
+  async registerShortcuts(bindings: readonly ShortcutBinding[], handler: (action: ShortcutAction) => void): Promise<void> {
+    this.shortcuts.splice(0, this.shortcuts.length, ...bindings);
+    this.shortcutHandler = handler;
+  }
+
+  async unregisterShortcuts(): Promise<void> {
+    this.shortcuts.splice(0);
+    this.shortcutHandler = null;
+  }
+
+  /** Plays a system-wide key press. */
+  press(action: ShortcutAction): void {
+    if (this.shortcuts.some((binding) => binding.action === action)) this.shortcutHandler?.(action);
+  }
+
+  shortcutLabel(action: ShortcutAction): string {
+    return shortcutLabel(action);
+  }
+
+  isStageWindow(): boolean {
+    return this.stageWindow;
+  }
+
+  async openStageWindow(): Promise<void> {
+    this.stageOpen = true;
+  }
+
+  async closeStageWindow(): Promise<StageCloseOutcome> {
+    const existed = this.stageOpen;
+    this.stageOpen = false;
+    return { existed, labels: ["main"] };
+  }
+
+  async setStageFullscreen(_fullscreen: boolean): Promise<void> {}
+
+  async setMainFullscreen(_fullscreen: boolean): Promise<void> {}
+
+  async windowReport(): Promise<StageWindowInfo[]> {
+    const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true };
+    if (!this.stageOpen) return [main];
+    return [main, { label: "stage", url: "app://ui/index.html?stage=1", visible: true, title: "Stage", mounted: this.stageMountReport }];
+  }
+
+  async stageMounted(): Promise<void> {}
+
+  async broadcastStage(state: StageState): Promise<void> {
+    this.broadcasts.push(state);
+    for (const listener of [...this.stageStateListeners]) listener(state);
+  }
+
+  onStageState(handler: (state: StageState) => void): Unsubscribe {
+    this.stageStateListeners.add(handler);
+    return () => this.stageStateListeners.delete(handler);
+  }
+
+  async requestStageState(): Promise<void> {
+    for (const listener of [...this.stageRequestListeners]) listener();
+  }
+
+  onStageRequest(handler: () => void): Unsubscribe {
+    this.stageRequestListeners.add(handler);
+    return () => this.stageRequestListeners.delete(handler);
+  }
+
+  async openExternal(_url: string): Promise<void> {
+    throw new Error("opening a browser is not available here");
+  }
+}
