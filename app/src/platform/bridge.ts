@@ -8,6 +8,8 @@ export interface OrvaneBridge {
   listen(event: string, handler: (payload: unknown) => void): () => void;
   /** Sends an event to every window, this one included. */
   emit(event: string, payload?: unknown): void | Promise<void>;
+  /** The address under which the shell serves a stored file. */
+  assetUrl?(path: string): string;
 }
 
 declare global {

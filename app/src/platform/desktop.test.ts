@@ -132,6 +132,12 @@ describe("DesktopPlatform commands", () => {
     );
   });
 
+  it("takes the bridge's own conversion when it offers one", async () => {
+    const { bridge, platform } = setup();
+    Object.assign(bridge, { assetUrl: (path: string) => `http://127.0.0.1:9/files?path=${path}` });
+    await expect(platform.resolveUrl(blob())).resolves.toBe(`http://127.0.0.1:9/files?path=${blob().handle}`);
+  });
+
   it("fails openExternal without touching the shell", async () => {
     const { bridge, platform } = setup();
     await expect(platform.openExternal("https://example.com")).rejects.toThrow(/opener plug-in/);
@@ -198,10 +204,10 @@ describe("DesktopPlatform shortcuts", () => {
   /** The shell's grab list: register adds, unregister-all empties it. */
   function withShortcutService(bridge: FakeBridge) {
     const grabbed: string[] = [];
-    bridge.answers.set("global_shortcut_register", (args) => {
+    bridge.answers.set("shortcut_register", (args) => {
       grabbed.push(String(args?.accelerator));
     });
-    bridge.answers.set("global_shortcut_unregister_all", () => {
+    bridge.answers.set("shortcut_unregister_all", () => {
       grabbed.length = 0;
     });
     return grabbed;
@@ -240,7 +246,7 @@ describe("DesktopPlatform shortcuts", () => {
     await platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right" }], vi.fn());
     await platform.unregisterShortcuts();
     await platform.unregisterShortcuts();
-    expect(bridge.commands("global_shortcut_unregister_all")).toHaveLength(1);
+    expect(bridge.commands("shortcut_unregister_all")).toHaveLength(1);
     expect(bridge.listenerCount("global-shortcut")).toBe(0);
   });
 });

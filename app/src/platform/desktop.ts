@@ -22,14 +22,14 @@ import type {
 } from "./types.ts";
 
 // Besides the command table, the shell offers two services under these names:
-//   window_set_fullscreen {fullscreen}      fullscreen for the calling window
-//   global_shortcut_register {accelerator}  grabs one accelerator system-wide
-//   global_shortcut_unregister_all          releases every grab
+//   window_set_fullscreen {fullscreen}  fullscreen for the calling window
+//   shortcut_register {accelerator}     grabs one accelerator system-wide
+//   shortcut_unregister_all             releases every grab
 // and reports each grabbed key as the event "global-shortcut" {accelerator, state}, where state is
 // "Pressed" or "Released".
 const SET_WINDOW_FULLSCREEN = "window_set_fullscreen";
-const REGISTER_SHORTCUT = "global_shortcut_register";
-const UNREGISTER_ALL_SHORTCUTS = "global_shortcut_unregister_all";
+const REGISTER_SHORTCUT = "shortcut_register";
+const UNREGISTER_ALL_SHORTCUTS = "shortcut_unregister_all";
 const SHORTCUT_EVENT = "global-shortcut";
 
 const DESKTOP_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
@@ -192,7 +192,8 @@ export class DesktopPlatform implements Platform {
   }
 
   async resolveUrl(blob: StoredBlob): Promise<string> {
-    return assetUrl(blob.handle);
+    // The shell owns the address form (it may serve files another way), so its conversion wins.
+    return this.bridge.assetUrl ? this.bridge.assetUrl(blob.handle) : assetUrl(blob.handle);
   }
 
   async deleteBlob(blob: StoredBlob): Promise<void> {
