@@ -9,3 +9,5 @@ export * from "./format.ts";
 export * from "./version.ts";
 export * from "./sha256.ts";
 export * from "./manifest.ts";
+export * from "./gates.ts";
+export * from "./sync.ts";
