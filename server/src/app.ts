@@ -8,9 +8,13 @@ import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
+import { registerBoard } from "./routes/board.ts";
+import { registerCatalog } from "./routes/catalog.ts";
+import { registerEvents } from "./routes/events.ts";
 import { registerFacets } from "./routes/facets.ts";
 import { registerReps } from "./routes/reps.ts";
 import { registerStorage } from "./routes/storage.ts";
+import { registerSuggest } from "./routes/suggest.ts";
 import { registerUpdates } from "./routes/updates.ts";
 import { Derivations } from "./services/derive.ts";
 import { authenticate } from "./services/sessions.ts";
@@ -58,6 +62,10 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
       registerPasswordChange(api, ctx);
       registerReps(api, ctx);
       registerFacets(api, ctx);
+      registerCatalog(api, ctx);
+      registerBoard(api, ctx);
+      registerEvents(api, ctx);
+      registerSuggest(api, ctx);
     });
   };
 }

@@ -1,3 +1,4 @@
+import { createHash } from "node:crypto";
 import type { TestAccount, TestServer } from "../src/testing.ts";
 
 export interface SignedIn {
@@ -31,4 +32,40 @@ export async function signIn(server: TestServer, account: Pick<TestAccount, "ema
   if (status !== 200) throw new Error(`sign-in failed with ${status}: ${JSON.stringify(body)}`);
   const result = body as { accessToken: string; refreshToken: string; device: { id: string } };
   return { accessToken: result.accessToken, refreshToken: result.refreshToken, deviceId: result.device.id };
+}
+
+export function sha256(bytes: Buffer): string {
+  return createHash("sha256").update(bytes).digest("hex");
+}
+
+export interface Uploaded {
+  itemId: string;
+  versionId: string;
+  artifactId: string;
+}
+
+/** Creates an item and takes one file through presign, PUT and commit, as the studio does. */
+export async function createItemWithFile(
+  server: TestServer,
+  token: string,
+  item: { title: string; kind: "video" | "image" | "deck"; tags?: unknown },
+  file: { name: string; mime: string; bytes: Buffer },
+): Promise<Uploaded> {
+  const created = await call(server, "POST", "/api/items", { token, body: item });
+  const itemId = (created.body as { id: string }).id;
+  const detail = await call(server, "GET", `/api/items/${itemId}`, { token });
+  const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+  const ticket = await call(server, "POST", "/api/artifacts/upload", {
+    token,
+    body: { itemId, versionId, role: "source", filename: file.name, mime: file.mime, sizeBytes: file.bytes.length, checksumSha256: sha256(file.bytes) },
+  });
+  const { artifactId, uploadUrl } = ticket.body as { artifactId: string; uploadUrl: string };
+  const put = await fetch(uploadUrl, { method: "PUT", headers: { "content-type": file.mime }, body: file.bytes });
+  if (put.status !== 200) throw new Error(`upload refused: ${put.status} ${await put.text()}`);
+  const commit = await call(server, "POST", `/api/artifacts/${artifactId}/commit`, {
+    token,
+    body: { durationMs: null, width: null, height: null, pageCount: null },
+  });
+  if (commit.status !== 200) throw new Error(`commit refused: ${commit.status} ${JSON.stringify(commit.body)}`);
+  return { itemId, versionId, artifactId };
 }

@@ -41,14 +41,14 @@ async function serveFile(ctx: ServerContext, request: FastifyRequest, reply: Fas
   const size = artifact?.state === "committed" ? await ctx.storage.sizeOf(id) : null;
   if (!artifact || size === null) throw new Refusal(404, "That file is no longer in storage.");
   reply.header("accept-ranges", "bytes");
-  reply.header("content-type", artifact.mime);
-  reply.header("cache-control", "private, max-age=3600");
-  reply.header("content-disposition", `inline; filename*=UTF-8''${encodeURIComponent(artifact.filename)}`);
   const range = readRange(request.headers.range, size);
   if (range.kind === "unsatisfiable") {
     reply.header("content-range", `bytes */${size}`);
     return reply.code(416).send({ error: "That part of the file does not exist." });
   }
+  reply.header("content-type", artifact.mime);
+  reply.header("cache-control", "private, max-age=3600");
+  reply.header("content-disposition", `inline; filename*=UTF-8''${encodeURIComponent(artifact.filename)}`);
   if (range.kind === "partial") {
     reply.header("content-range", `bytes ${range.start}-${range.end}/${size}`);
     reply.header("content-length", String(range.end - range.start + 1));

@@ -17,7 +17,8 @@ interface DerivedFile {
 const POSTER_WIDTH = 1280;
 const THUMBNAIL_WIDTH = 480;
 
-export function rolesOwed(source: Pick<ArtifactRow, "mime" | "filename">, kind: string): ArtifactRole[] {
+/** The derived files a committed master of this kind is owed, proxies aside (they depend on the codec). */
+export function rolesOwed(kind: string): ArtifactRole[] {
   if (kind === "video") return ["poster", "thumbnail"];
   if (kind === "image") return ["thumbnail"];
   return [];
@@ -126,11 +127,12 @@ export class Derivations {
       { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null },
     );
     const at = new Date(this.now()).toISOString();
+    const replaced = this.db
+      .prepare("SELECT id FROM artifacts WHERE version_id = ? AND role = ? AND state = 'committed'")
+      .all(source.version_id, derived.role) as { id: string }[];
     this.db.transaction(() => {
       // A re-derivation replaces the earlier file of the same role rather than piling up copies.
-      this.db
-        .prepare("UPDATE artifacts SET state = 'failed', error = 'replaced by a newer derivation' WHERE version_id = ? AND role = ? AND state = 'committed'")
-        .run(source.version_id, derived.role);
+      for (const old of replaced) this.db.prepare("DELETE FROM artifacts WHERE id = ?").run(old.id);
       this.db
         .prepare(
           `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, page_count, state, created_at, committed_at)
@@ -139,6 +141,7 @@ export class Derivations {
         .run(id, nextSeq(this.db, "artifacts"), source.version_id, derived.role, derived.filename, derived.mime, sizeBytes, checksumSha256,
           measured.durationMs, measured.width, measured.height, measured.pageCount, at, at);
     })();
+    for (const old of replaced) await this.storage.remove(old.id);
   }
 
   private touchItemOf(versionId: string): void {

@@ -1,0 +1,166 @@
+import {
+  isAdminRole,
+  zCommitArtifactRequest,
+  zCreateItemRequest,
+  zCreateVersionRequest,
+  zItemKind,
+  zItemStatus,
+  zPresignUploadRequest,
+  zUpdateItemRequest,
+  type LibraryItem,
+} from "@orvane/shared";
+import type { FastifyInstance, FastifyRequest } from "fastify";
+import { z } from "zod";
+import type { ServerContext } from "../context.ts";
+import { notFound, Refusal } from "../errors.ts";
+import { idParam, originOf, requireAdmin, sessionOf } from "../http.ts";
+import { artifactRow, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
+import {
+  archiveItem,
+  commitArtifact,
+  coverArtifactId,
+  createItem,
+  createVersion,
+  manifest,
+  openUpload,
+  playableArtifactCount,
+  presentationArtifactId,
+  purgeItem,
+  updateItem,
+} from "../services/catalog.ts";
+import { parseBody } from "../validation.ts";
+import { COVER_LINK_SECONDS, DOWNLOAD_LINK_SECONDS, downloadPath, uploadPath } from "./storage.ts";
+
+const zItemsQuery = z.object({
+  take: z.coerce.number().int().min(1).max(1000).default(200),
+  status: zItemStatus.optional(),
+  kind: zItemKind.optional(),
+  q: z.string().max(200).optional(),
+});
+
+function coverUrl(ctx: ServerContext, request: FastifyRequest, item: LibraryItem): string | null {
+  const id = coverArtifactId(item);
+  return id ? originOf(request) + downloadPath(ctx, id, COVER_LINK_SECONDS) : null;
+}
+
+function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
+  const item = toLibraryItem(ctx.db, row, "committed");
+  const { count } = ctx.db
+    .prepare("SELECT COUNT(*) AS count FROM artifacts a JOIN versions v ON v.id = a.version_id WHERE v.item_id = ?")
+    .get(row.id) as { count: number };
+  return {
+    id: item.id,
+    title: item.title,
+    kind: item.kind,
+    status: item.status,
+    clientName: item.clientName,
+    summary: item.summary,
+    versionNo: item.currentVersion?.versionNo ?? 0,
+    hasMedia: count > 0,
+    coverUrl: coverUrl(ctx, request, item),
+    versionId: item.currentVersion?.id ?? null,
+    presentationArtifactId: presentationArtifactId(item),
+    updatedAt: item.updatedAt,
+  };
+}
+
+export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void {
+  app.get("/api/sync/manifest", async (request) => {
+    sessionOf(request);
+    return manifest(ctx);
+  });
+
+  app.get("/api/items", async (request) => {
+    requireAdmin(request);
+    const query = parseBody(zItemsQuery, request.query);
+    const conditions: string[] = [];
+    const values: string[] = [];
+    if (query.status) {
+      conditions.push("status = ?");
+      values.push(query.status);
+    }
+    if (query.kind) {
+      conditions.push("kind = ?");
+      values.push(query.kind);
+    }
+    if (query.q) {
+      conditions.push("(title LIKE ? ESCAPE '\\' OR client_name LIKE ? ESCAPE '\\')");
+      const pattern = `%${query.q.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+      values.push(pattern, pattern);
+    }
+    const where = conditions.length ? `WHERE ${conditions.join(" AND ")}` : "";
+    const { total } = ctx.db.prepare(`SELECT COUNT(*) AS total FROM items ${where}`).get(...values) as { total: number };
+    const rows = ctx.db.prepare(`SELECT * FROM items ${where} ORDER BY updated_at DESC, seq DESC LIMIT ?`).all(...values, query.take) as ItemRow[];
+    return { total, items: rows.map((row) => studioItem(ctx, request, row)) };
+  });
+
+  app.post("/api/items", async (request, reply) => {
+    requireAdmin(request);
+    const { id, title } = createItem(ctx, parseBody(zCreateItemRequest, request.body));
+    return reply.code(201).send({ id, title });
+  });
+
+  app.get("/api/items/:id", async (request) => {
+    requireAdmin(request);
+    const row = itemRow(ctx.db, idParam(request, "id"));
+    if (!row) throw notFound("item");
+    const withPending = toLibraryItem(ctx.db, row, "all");
+    const committed = toLibraryItem(ctx.db, row, "committed");
+    return { ...withPending, coverUrl: coverUrl(ctx, request, committed), playableArtifacts: playableArtifactCount(committed) };
+  });
+
+  app.patch("/api/items/:id", async (request) => {
+    requireAdmin(request);
+    return updateItem(ctx, idParam(request, "id"), parseBody(zUpdateItemRequest, request.body));
+  });
+
+  app.delete("/api/items/:id", async (request) => {
+    requireAdmin(request);
+    return archiveItem(ctx, idParam(request, "id"));
+  });
+
+  app.delete("/api/items/:id/purge", async (request) => {
+    requireAdmin(request);
+    return purgeItem(ctx, idParam(request, "id"));
+  });
+
+  app.post("/api/items/:id/versions", async (request, reply) => {
+    requireAdmin(request);
+    return reply.code(201).send(createVersion(ctx, idParam(request, "id"), parseBody(zCreateVersionRequest, request.body)));
+  });
+
+  app.post("/api/artifacts/upload", async (request, reply) => {
+    requireAdmin(request);
+    const ticket = openUpload(ctx, parseBody(zPresignUploadRequest, request.body));
+    return reply.code(201).send({ ...ticket, uploadUrl: originOf(request) + uploadPath(ctx, ticket.artifactId) });
+  });
+
+  app.post("/api/artifacts/:id/commit", async (request) => {
+    requireAdmin(request);
+    // The id in the path names the artifact; a different one in the body cannot redirect the commit.
+    const body = { ...(request.body as object | null), artifactId: idParam(request, "id") };
+    return commitArtifact(ctx, parseBody(zCommitArtifactRequest, body));
+  });
+
+  app.get("/api/artifacts/:id/download", async (request) => {
+    const { user } = sessionOf(request);
+    const artifact = artifactRow(ctx.db, idParam(request, "id"));
+    if (!artifact || artifact.state !== "committed") throw notFound("file");
+    if (!isAdminRole(user.role)) {
+      // Reps are given the files of what is published now, nothing from drafts or older versions.
+      const version = versionRow(ctx.db, artifact.version_id);
+      const item = version ? itemRow(ctx.db, version.item_id) : undefined;
+      if (!item || item.status !== "published" || item.current_version_id !== artifact.version_id) {
+        throw new Refusal(403, "That file is not part of the published catalogue.");
+      }
+    }
+    return {
+      url: originOf(request) + downloadPath(ctx, artifact.id, DOWNLOAD_LINK_SECONDS),
+      artifactId: artifact.id,
+      filename: artifact.filename,
+      mime: artifact.mime,
+      sizeBytes: artifact.size_bytes,
+      checksumSha256: artifact.checksum_sha256,
+    };
+  });
+}

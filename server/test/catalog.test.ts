@@ -1,0 +1,183 @@
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import type { CatalogManifest } from "@orvane/shared";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { writePdf } from "../src/demo/pdf.ts";
+import { startTestServer, type TestServer } from "../src/testing.ts";
+import { call, createItemWithFile, sha256, signIn, type SignedIn } from "./support.ts";
+
+let clock = Date.parse("2026-03-01T09:00:00.000Z");
+let server: TestServer;
+let admin: SignedIn;
+let rep: SignedIn;
+
+const deck = writePdf([
+  { title: "Kestrel Bay", lines: ["Three towers on the water"] },
+  { title: "Numbers", lines: ["40% faster sales"], links: [{ label: "Walkthrough", uri: "https://www.youtube.com/watch?v=demo" }] },
+  { title: "Next steps", lines: [] },
+]);
+
+async function manifestOf(session: SignedIn): Promise<CatalogManifest> {
+  return (await call(server, "GET", "/api/sync/manifest", { token: session.accessToken })).body as CatalogManifest;
+}
+
+beforeAll(async () => {
+  server = await startTestServer({ now: () => clock });
+  admin = await signIn(server, server.accounts.admin!);
+  rep = await signIn(server, server.accounts.rep!);
+});
+afterAll(() => server.close());
+
+describe("an upload from presign to the manifest", () => {
+  let itemId: string;
+  let artifactId: string;
+
+  beforeAll(async () => {
+    ({ itemId, artifactId } = await createItemWithFile(server, admin.accessToken, { title: "Kestrel Bay deck", kind: "video" }, {
+      name: "Kestrel Bay.pdf",
+      mime: "application/pdf",
+      bytes: deck,
+    }));
+    await server.ctx.derivations.idle();
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+  });
+
+  it("lets the file decide the kind, counts its pages and publishes it to reps", async () => {
+    const manifest = await manifestOf(rep);
+    const entry = manifest.items.find((item) => item.itemId === itemId);
+    expect(entry).toMatchObject({ kind: "deck", presentationArtifactId: artifactId, payloadBytes: deck.length, runtimeMs: 90_000 });
+    expect(entry?.artifacts[0]).toMatchObject({ checksumSha256: sha256(deck), pageCount: 3 });
+  });
+
+  it("grants a signed address that serves the bytes, byte ranges and nothing once tampered with or expired", async () => {
+    const grant = await call(server, "GET", `/api/artifacts/${artifactId}/download`, { token: rep.accessToken });
+    const { url, sizeBytes, checksumSha256 } = grant.body as { url: string; sizeBytes: number; checksumSha256: string };
+    expect(url.startsWith(server.baseUrl)).toBe(true);
+
+    const whole = await fetch(url);
+    expect(whole.status).toBe(200);
+    expect(sha256(Buffer.from(await whole.arrayBuffer()))).toBe(checksumSha256);
+
+    const part = await fetch(url, { headers: { range: "bytes=10-19" } });
+    expect(part.status).toBe(206);
+    expect(part.headers.get("content-range")).toBe(`bytes 10-19/${sizeBytes}`);
+    expect(Buffer.from(await part.arrayBuffer())).toEqual(deck.subarray(10, 20));
+
+    const resumed = await fetch(url, { headers: { range: `bytes=${sizeBytes - 5}-` } });
+    expect(Buffer.from(await resumed.arrayBuffer())).toEqual(deck.subarray(sizeBytes - 5));
+
+    const beyond = await fetch(url, { headers: { range: `bytes=${sizeBytes}-` } });
+    expect(beyond.status).toBe(416);
+    expect(beyond.headers.get("content-range")).toBe(`bytes */${sizeBytes}`);
+
+    const tampered = url.replace(/signature=./, (match) => (match.endsWith("A") ? match.slice(0, -1) + "B" : match.slice(0, -1) + "A"));
+    expect((await fetch(tampered)).status).toBe(403);
+    expect((await fetch(url.replace(artifactId, itemId))).status).toBe(403);
+
+    clock += 16 * 60 * 1000;
+    const expired = await fetch(url);
+    expect(expired.status).toBe(403);
+    expect(await expired.json()).toEqual({ error: "This link has expired. Ask the app for a new one." });
+  });
+
+  it("refuses a rep a grant for a file that is not published", async () => {
+    rep = await signIn(server, server.accounts.rep!);
+    admin = await signIn(server, server.accounts.admin!);
+    const draft = await createItemWithFile(server, admin.accessToken, { title: "Unreleased", kind: "deck" }, {
+      name: "draft.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Draft", lines: [] }]),
+    });
+    expect((await call(server, "GET", `/api/artifacts/${draft.artifactId}/download`, { token: rep.accessToken })).status).toBe(403);
+    expect((await call(server, "GET", `/api/artifacts/${draft.artifactId}/download`, { token: admin.accessToken })).status).toBe(200);
+  });
+});
+
+describe("a refused upload stores nothing", () => {
+  const bytes = Buffer.from("%PDF-1.4 exactly forty bytes of a file..");
+
+  it.each([
+    ["larger than announced", Buffer.concat([bytes, Buffer.from("extra")]), 413, "larger than the 40 bytes"],
+    ["shorter than announced", bytes.subarray(0, 30), 400, "Only 30 of the 40 bytes arrived"],
+    ["different from its checksum", Buffer.from(bytes.toString().replace("forty", "FORTY")), 400, "does not match the checksum"],
+  ])("when the file is %s", async (_case, sent, status, sentence) => {
+    const created = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Broken upload", kind: "deck" } });
+    const itemId = (created.body as { id: string }).id;
+    const detail = await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken });
+    const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+    const ticket = await call(server, "POST", "/api/artifacts/upload", {
+      token: admin.accessToken,
+      body: { itemId, versionId, role: "source", filename: "x.pdf", mime: "application/pdf", sizeBytes: bytes.length, checksumSha256: sha256(bytes).toUpperCase() },
+    });
+    const { artifactId, uploadUrl } = ticket.body as { artifactId: string; uploadUrl: string };
+
+    const put = await fetch(uploadUrl, { method: "PUT", body: sent });
+    expect(put.status).toBe(status);
+    expect(((await put.json()) as { error: string }).error).toContain(sentence);
+    expect(existsSync(join(server.dataDir, "objects", artifactId))).toBe(false);
+
+    const commit = await call(server, "POST", `/api/artifacts/${artifactId}/commit`, { token: admin.accessToken, body: {} });
+    expect(commit.status).toBe(409);
+    const board = await call(server, "GET", "/api/publish-board", { token: admin.accessToken });
+    expect((board.body as { failedArtifacts: { id: string }[] }).failedArtifacts.map((entry) => entry.id)).toContain(artifactId);
+  });
+
+  it("refuses a PUT without a valid signature or outside the issued ids", async () => {
+    const { artifactId } = await createItemWithFile(server, admin.accessToken, { title: "Once", kind: "deck" }, { name: "a.pdf", mime: "application/pdf", bytes });
+    const forged = await fetch(`${server.baseUrl}/uploads/${artifactId}?expires=99999999999&signature=abc`, { method: "PUT", body: bytes });
+    expect(forged.status).toBe(403);
+    expect((await fetch(`${server.baseUrl}/uploads/..%2F..%2Fetc?expires=1&signature=x`, { method: "PUT", body: bytes })).status).toBe(403);
+  });
+});
+
+describe("the manifest's content hash", () => {
+  it("stays the same for a save that changes nothing and moves with any visible change", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Harbour film", kind: "deck" }, {
+      name: "harbour.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Harbour", lines: [] }]),
+    });
+    await server.ctx.derivations.idle();
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+    const before = await manifestOf(rep);
+
+    clock += 60_000;
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published", title: "Harbour film" } });
+    const unchanged = await manifestOf(rep);
+    expect(unchanged.contentHash).toBe(before.contentHash);
+    expect(unchanged.generatedAt).not.toBe(before.generatedAt);
+
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { summary: "Now with a summary" } });
+    expect((await manifestOf(rep)).contentHash).not.toBe(before.contentHash);
+  });
+});
+
+describe("destroying an item", () => {
+  it("removes its files and keeps it in `removed` for good", async () => {
+    const { itemId, artifactId } = await createItemWithFile(server, admin.accessToken, { title: "Old tower", kind: "deck" }, {
+      name: "old.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Old", lines: [] }]),
+    });
+    await server.ctx.derivations.idle();
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+    await call(server, "POST", "/api/events", {
+      token: rep.accessToken,
+      body: { events: [{ itemId, startedAt: "2026-03-01T09:00:00.000Z", endedAt: "2026-03-01T09:01:00.000Z", dwellMs: 60_000 }] },
+    });
+
+    const purge = await call(server, "DELETE", `/api/items/${itemId}/purge`, { token: admin.accessToken });
+    expect(purge.body).toMatchObject({ id: itemId, title: "Old tower", versions: 1, files: 1, filesLeft: 0, viewings: 1 });
+    expect(existsSync(join(server.dataDir, "objects", artifactId))).toBe(false);
+    expect((await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken })).status).toBe(404);
+
+    await createItemWithFile(server, admin.accessToken, { title: "Later work", kind: "deck" }, {
+      name: "later.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Later", lines: [] }]),
+    });
+    const manifest = await manifestOf(rep);
+    expect(manifest.items.some((item) => item.itemId === itemId)).toBe(false);
+    expect(manifest.removed).toContainEqual({ itemId, title: "Old tower", purgedAt: expect.any(String) });
+  });
+});
