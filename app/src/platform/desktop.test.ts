@@ -237,6 +237,21 @@ describe("DesktopPlatform shortcuts", () => {
     expect(bridge.listenerCount("global-shortcut")).toBe(1);
   });
 
+  it("ends with nothing grabbed when unregistering right after registering, without waiting", async () => {
+    const { bridge, platform } = setup();
+    const grabbed = withShortcutService(bridge);
+    const registering = platform.registerShortcuts(
+      [
+        { action: "nextItem", accelerator: "CommandOrControl+Right" },
+        { action: "previousItem", accelerator: "CommandOrControl+Left" },
+      ],
+      vi.fn(),
+    );
+    await Promise.all([registering, platform.unregisterShortcuts()]);
+    expect(grabbed).toEqual([]);
+    expect(bridge.listenerCount("global-shortcut")).toBe(0);
+  });
+
   it("unregisters through the service once, and not at all when nothing is registered", async () => {
     const { bridge, platform } = setup();
     withShortcutService(bridge);

@@ -83,6 +83,7 @@ export class DesktopPlatform implements Platform {
   private registeredShortcuts: ShortcutBinding[] = [];
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
   private stopShortcutEvents: Unsubscribe | null = null;
+  private shortcutWork: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly bridge: OrvaneBridge,
@@ -216,24 +217,39 @@ export class DesktopPlatform implements Platform {
     return this.call("update_install", { build });
   }
 
-  async registerShortcuts(
-    bindings: readonly ShortcutBinding[],
-    handler: (action: ShortcutAction) => void,
-  ): Promise<void> {
-    await this.unregisterShortcuts();
-    this.shortcutHandler = handler;
-    this.stopShortcutEvents ??= this.bridge.listen(SHORTCUT_EVENT, (payload) => this.onShortcutEvent(payload));
-    for (const binding of bindings) {
-      await this.call(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
-      this.registeredShortcuts.push(binding);
-    }
+  registerShortcuts(bindings: readonly ShortcutBinding[], handler: (action: ShortcutAction) => void): Promise<void> {
+    return this.serializeShortcuts(async () => {
+      await this.releaseShortcuts();
+      if (bindings.length === 0) return;
+      this.shortcutHandler = handler;
+      this.stopShortcutEvents = this.bridge.listen(SHORTCUT_EVENT, (payload) => this.onShortcutEvent(payload));
+      for (const binding of bindings) {
+        await this.call(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
+        this.registeredShortcuts.push(binding);
+      }
+    });
   }
 
-  async unregisterShortcuts(): Promise<void> {
-    if (this.registeredShortcuts.length === 0) return;
-    // Forget only once the shell let go, so that a failed release can be retried.
-    await this.call(UNREGISTER_ALL_SHORTCUTS);
-    this.registeredShortcuts = [];
+  unregisterShortcuts(): Promise<void> {
+    return this.serializeShortcuts(() => this.releaseShortcuts());
+  }
+
+  /**
+   * A store that registers and at once unregisters (a view mounted and unmounted) must end with
+   * nothing grabbed, so each change waits for the one before it.
+   */
+  private serializeShortcuts(work: () => Promise<void>): Promise<void> {
+    const run = this.shortcutWork.then(work, work);
+    this.shortcutWork = run.catch(() => undefined);
+    return run;
+  }
+
+  private async releaseShortcuts(): Promise<void> {
+    if (this.registeredShortcuts.length > 0) {
+      // Forget only once the shell let go, so that a failed release can be retried.
+      await this.call(UNREGISTER_ALL_SHORTCUTS);
+      this.registeredShortcuts = [];
+    }
     this.shortcutHandler = null;
     this.stopShortcutEvents?.();
     this.stopShortcutEvents = null;

@@ -92,8 +92,7 @@ export class WebPlatform implements Platform {
     this.listening = false;
     this.channel?.close();
     this.channel = null;
-    if (this.keyListener) window.removeEventListener("keydown", this.keyListener);
-    this.keyListener = null;
+    this.releaseKeys();
   }
 
   private store(): Promise<WebStore> {
@@ -332,7 +331,8 @@ export class WebPlatform implements Platform {
     bindings: readonly ShortcutBinding[],
     handler: (action: ShortcutAction) => void,
   ): Promise<void> {
-    await this.unregisterShortcuts();
+    // Synchronous throughout, so an unregister called right after cannot slip in between.
+    this.releaseKeys();
     const combos = bindings.flatMap((binding) => {
       const combo = parseAccelerator(binding.accelerator);
       return combo ? [{ combo, action: binding.action }] : [];
@@ -349,8 +349,11 @@ export class WebPlatform implements Platform {
   }
 
   async unregisterShortcuts(): Promise<void> {
-    if (!this.keyListener) return;
-    window.removeEventListener("keydown", this.keyListener);
+    this.releaseKeys();
+  }
+
+  private releaseKeys(): void {
+    if (this.keyListener) window.removeEventListener("keydown", this.keyListener);
     this.keyListener = null;
   }
 
