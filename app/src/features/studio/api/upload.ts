@@ -71,7 +71,7 @@ export async function uploadArtifact(
  * reports upload progress. No time limit here: an hour is a legitimate time for a master
  * over a slow link, so the only clock on the transfer is the server's.
  */
-export function sendToStorage(
+function sendToStorage(
   url: string,
   file: File,
   mime: string,
