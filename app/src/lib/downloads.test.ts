@@ -1,0 +1,135 @@
+import type { LocalLibraryState } from "@orvane/shared";
+import { emptyLocalState } from "@orvane/shared";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { DownloadGrant } from "../api/client.ts";
+import type { DownloadOutcome, DownloadRequest } from "../platform/types.ts";
+import { blob, item, manifest } from "../state/testing/fixtures.ts";
+import type { DownloadCallbacks } from "./downloads.ts";
+import { DownloadCoordinator } from "./downloads.ts";
+
+interface Transfer {
+  request: DownloadRequest;
+  signal: AbortSignal | undefined;
+  finish(): void;
+  fail(message: string): void;
+}
+
+/** A shell whose transfers end when the test says so, and a server whose grants can be refused. */
+function harness(options: { grantSize?: number; refuseGrants?: number } = {}) {
+  const transfers: Transfer[] = [];
+  const events: string[] = [];
+  const states: LocalLibraryState[] = [];
+  let refusals = options.refuseGrants ?? 0;
+  const platform = {
+    downloadAndStore: (request: DownloadRequest, _progress: unknown, signal?: AbortSignal) =>
+      new Promise<DownloadOutcome>((resolve, reject) => {
+        const outcome = { blob: blob(request.itemId, request.versionId), thumbnailHandle: request.thumbnailUrl ? "/b/t.thumb.jpg" : null };
+        signal?.addEventListener("abort", () => reject(new Error("download cancelled")));
+        transfers.push({ request, signal, finish: () => resolve(outcome), fail: (message) => reject(new Error(message)) });
+      }),
+    resolveUrl: async (stored: { handle: string }) => `asset://${stored.handle}`,
+    deleteBlob: vi.fn(async () => undefined),
+  };
+  const api = {
+    getDownloadGrant: vi.fn(async (artifactId: string): Promise<DownloadGrant> => {
+      if (refusals > 0) {
+        refusals -= 1;
+        throw new Error("Could not obtain a download link");
+      }
+      return { url: `https://storage/${artifactId}`, artifactId, filename: "f", mime: "video/mp4", sizeBytes: options.grantSize ?? 5, checksumSha256: "c" };
+    }),
+  };
+  const callbacks: DownloadCallbacks = {
+    onQueued: (entry) => events.push(`queued ${entry.key} ${entry.totalBytes}`),
+    onProgress: (key, phase) => events.push(`${phase} ${key}`),
+    onDone: (key, _blob, handle, url) => events.push(`done ${key} ${handle} ${url}`),
+    onFailed: (key, message) => events.push(`failed ${key} ${message}`),
+    onStateChanged: (local) => states.push(local),
+  };
+  const coordinator = new DownloadCoordinator(platform, api, callbacks);
+  return { coordinator, transfers, events, states, api, platform };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+const catalogue = (count: number, extra: Parameters<typeof item>[0] = { id: "" }) =>
+  manifest(Array.from({ length: count }, (_, i) => item({ ...extra, id: `i${i}`, bytes: 100 + i })));
+
+afterEach(() => vi.useRealTimers());
+
+describe("DownloadCoordinator", () => {
+  it("runs at most three transfers and starts the fourth when the first to end has ended", async () => {
+    const { coordinator, transfers } = harness();
+    const pass = coordinator.sync(catalogue(10), emptyLocalState());
+    await settle();
+    expect(transfers.map((t) => t.request.itemId)).toEqual(["i0", "i1", "i2"]);
+    transfers[1]?.finish();
+    await settle();
+    expect(transfers.map((t) => t.request.itemId)).toEqual(["i0", "i1", "i2", "i3"]);
+    for (let i = 0; i < 10; i += 1) {
+      for (const transfer of transfers) transfer.finish();
+      await settle();
+    }
+    expect(await pass).toEqual({ done: 10 });
+  });
+
+  it("commits each completion at once as a ready record and reports the thumbnail's address", async () => {
+    const { coordinator, transfers, events, states } = harness();
+    const pass = coordinator.sync(catalogue(1, { id: "", thumbnail: true }), emptyLocalState());
+    await settle();
+    expect(transfers).toHaveLength(1);
+    expect(transfers[0]?.request.thumbnailUrl).toBe("https://storage/i0-v1-thumb");
+    transfers[0]?.finish();
+    expect(await pass).toEqual({ done: 1 });
+    expect(events).toContain("done i0:i0-v1 /b/t.thumb.jpg asset:///b/t.thumb.jpg");
+    expect(states.at(-1)?.versions.i0).toEqual({
+      versionId: "i0-v1", state: "ready", path: blob("i0").handle, verifiedAt: blob("i0").verifiedAt,
+    });
+  });
+
+  it("sends the task's size when the grant says 0", async () => {
+    const { coordinator, transfers } = harness({ grantSize: 0 });
+    void coordinator.sync(catalogue(1), emptyLocalState());
+    await settle();
+    expect(transfers[0]?.request.totalBytes).toBe(100);
+  });
+
+  it("retries a refused grant after 400 and 800 ms and then fails with its message", async () => {
+    vi.useFakeTimers();
+    const { coordinator, events, api } = harness({ refuseGrants: 3 });
+    const pass = coordinator.sync(catalogue(1), emptyLocalState());
+    await vi.advanceTimersByTimeAsync(399);
+    expect(api.getDownloadGrant).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(api.getDownloadGrant).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(799);
+    expect(api.getDownloadGrant).toHaveBeenCalledTimes(2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(await pass).toEqual({ done: 0 });
+    expect(api.getDownloadGrant).toHaveBeenCalledTimes(3);
+    expect(events.at(-1)).toBe("failed i0:i0-v1 Could not obtain a download link");
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it("stops the pass on cancelAll: running transfers fail and nothing further starts", async () => {
+    const { coordinator, transfers, events } = harness();
+    const pass = coordinator.sync(catalogue(6), emptyLocalState());
+    await settle();
+    coordinator.cancelAll();
+    expect(await pass).toEqual({ done: 0 });
+    expect(transfers).toHaveLength(3);
+    expect(events.filter((event) => event.startsWith("failed"))).toEqual([
+      "failed i0:i0-v1 download cancelled",
+      "failed i1:i1-v1 download cancelled",
+      "failed i2:i2-v1 download cancelled",
+    ]);
+  });
+
+  it("evicts through the platform and forgets the item's record", async () => {
+    const { coordinator, platform, states } = harness();
+    const local = { ...emptyLocalState(), versions: { a: { versionId: "a-v1", state: "ready" as const }, b: { versionId: "b-v1", state: "ready" as const } } };
+    const next = await coordinator.evict(blob("a"), local);
+    expect(platform.deleteBlob).toHaveBeenCalledWith(blob("a"));
+    expect(Object.keys(next.versions)).toEqual(["b"]);
+    expect(states).toEqual([next]);
+  });
+});

@@ -1,0 +1,185 @@
+import type { CatalogManifest, DownloadTask, LocalLibraryState } from "@orvane/shared";
+import { planSync } from "@orvane/shared";
+import type { DownloadGrant } from "../api/client.ts";
+import type { DownloadPhase, Platform, StoredBlob } from "../platform/types.ts";
+import type { DownloadEntry, DownloadEntryPhase } from "../state/state.ts";
+
+export const MAX_CONCURRENT = 3;
+export const MAX_ATTEMPTS = 3;
+const RETRY_BASE_MS = 400;
+
+/** The one wording of a transfer's phase, shared by the sync gate and the mirror chip. */
+export const DOWNLOAD_PHASE_LABELS: Record<DownloadEntryPhase, string> = {
+  queued: "Waiting",
+  connecting: "Connecting",
+  downloading: "Downloading",
+  verifying: "Checking",
+  storing: "Keeping",
+  failed: "Failed",
+};
+
+export interface DownloadApi {
+  getDownloadGrant(artifactId: string): Promise<DownloadGrant>;
+}
+
+export interface DownloadCallbacks {
+  onQueued(entry: DownloadEntry): void;
+  onProgress(key: string, phase: DownloadPhase, bytesDone: number, totalBytes: number): void;
+  onDone(key: string, blob: StoredBlob, thumbnailHandle: string | null, thumbnailUrl: string | null): void;
+  onFailed(key: string, message: string): void;
+  onStateChanged(local: LocalLibraryState): void;
+}
+
+/** Handed to planning unchanged. */
+export interface DownloadPassOptions {
+  prefetchItemIds?: string[];
+  maxBytes?: number;
+}
+
+export interface DownloadPassResult {
+  done: number;
+}
+
+type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob">;
+
+const wait = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
+
+function messageOf(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : "Download failed";
+}
+
+/**
+ * Runs the downloads of one sync pass. What to fetch and in which order is planning's decision;
+ * this owns concurrency, retries with fresh grants, progress, cancellation, and committing each
+ * finished download at once so that quitting halfway loses none of the finished work.
+ */
+export class DownloadCoordinator {
+  private cancelled = false;
+  private readonly transfers = new Map<string, AbortController>();
+
+  constructor(
+    private readonly platform: CoordinatorPlatform,
+    private readonly api: DownloadApi,
+    private readonly callbacks: DownloadCallbacks,
+  ) {}
+
+  async sync(
+    manifest: CatalogManifest,
+    local: LocalLibraryState,
+    options: DownloadPassOptions = {},
+  ): Promise<DownloadPassResult> {
+    this.cancelled = false;
+    const { downloads } = planSync(manifest, local, options);
+    const result: DownloadPassResult = { done: 0 };
+    if (downloads.length === 0) return result;
+    let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
+    let cursor = 0;
+    const worker = async (): Promise<void> => {
+      while (!this.cancelled) {
+        const task = downloads[cursor++];
+        if (!task) return;
+        const blob = await this.transfer(task);
+        if (!blob) continue;
+        result.done += 1;
+        working = {
+          ...working,
+          versions: {
+            ...working.versions,
+            [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
+          },
+        };
+        this.callbacks.onStateChanged(working);
+      }
+    };
+    const workers = Math.max(1, Math.min(MAX_CONCURRENT, downloads.length));
+    await Promise.all(Array.from({ length: workers }, worker));
+    return result;
+  }
+
+  /** No further transfer starts; every transfer in flight is aborted and reports its failure. */
+  cancelAll(): void {
+    this.cancelled = true;
+    for (const controller of this.transfers.values()) controller.abort();
+    this.transfers.clear();
+  }
+
+  async evict(blob: StoredBlob, local: LocalLibraryState): Promise<LocalLibraryState> {
+    await this.platform.deleteBlob(blob);
+    const { [blob.itemId]: _evicted, ...versions } = local.versions;
+    const next = { ...local, versions };
+    this.callbacks.onStateChanged(next);
+    return next;
+  }
+
+  private async transfer(task: DownloadTask): Promise<StoredBlob | null> {
+    const controller = new AbortController();
+    this.transfers.set(task.key, controller);
+    this.callbacks.onQueued({
+      key: task.key,
+      itemId: task.itemId,
+      title: task.title,
+      phase: "queued",
+      bytesDone: 0,
+      totalBytes: task.totalBytes,
+    });
+    let lastError = "Download failed";
+    try {
+      for (let attempt = 1; attempt <= MAX_ATTEMPTS; attempt += 1) {
+        if (this.cancelled) break;
+        try {
+          return await this.attempt(task, controller.signal);
+        } catch (error) {
+          lastError = messageOf(error);
+          if (this.cancelled) break;
+          if (attempt < MAX_ATTEMPTS) await wait(RETRY_BASE_MS * 2 ** (attempt - 1));
+        }
+      }
+    } finally {
+      if (this.transfers.get(task.key) === controller) this.transfers.delete(task.key);
+    }
+    this.callbacks.onFailed(task.key, lastError);
+    return null;
+  }
+
+  private async attempt(task: DownloadTask, signal: AbortSignal): Promise<StoredBlob> {
+    // Grants are short-lived, so every attempt asks for a fresh one.
+    const grant = await this.api.getDownloadGrant(task.artifactId);
+    let thumbnailUrl: string | null = null;
+    if (task.thumbnailArtifactId) {
+      try {
+        thumbnailUrl = (await this.api.getDownloadGrant(task.thumbnailArtifactId)).url;
+      } catch {
+        // A missing thumbnail costs only the picture.
+      }
+    }
+    const outcome = await this.platform.downloadAndStore(
+      {
+        itemId: task.itemId,
+        versionId: task.versionId,
+        artifactId: task.artifactId,
+        url: grant.url,
+        checksumSha256: grant.checksumSha256,
+        mime: grant.mime,
+        filename: grant.filename,
+        totalBytes: grant.sizeBytes || task.sizeBytes,
+        thumbnailUrl,
+      },
+      (progress) => this.callbacks.onProgress(task.key, progress.phase, progress.bytesDone, progress.totalBytes),
+      signal,
+    );
+    let thumbnailAddress: string | null = null;
+    if (outcome.thumbnailHandle !== null) {
+      try {
+        thumbnailAddress = await this.platform.resolveUrl({
+          ...outcome.blob,
+          handle: outcome.thumbnailHandle,
+          mime: "image/jpeg",
+        });
+      } catch {
+        thumbnailAddress = null;
+      }
+    }
+    this.callbacks.onDone(task.key, outcome.blob, outcome.thumbnailHandle, thumbnailAddress);
+    return outcome.blob;
+  }
+}
