@@ -194,8 +194,8 @@ export class WebPlatform implements Platform {
     }
     if (!response.ok) throw new Error(`server returned ${response.status}`);
 
-    const declared = response.headers.get("content-length");
-    const expected = declared === null ? base : Number(declared);
+    const declared = Number(response.headers.get("content-length") ?? Number.NaN);
+    const expected = Number.isFinite(declared) ? declared : base;
     const chunks: Uint8Array<ArrayBuffer>[] = [];
     let bytesDone = 0;
     try {

@@ -43,6 +43,9 @@ function serveFiles(): Promise<Server> {
       // Both send the same bytes; the tampered request is made with another expected checksum.
       res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": GOOD.length });
       res.end(GOOD);
+    } else if (req.url === "/undeclared.bin") {
+      res.writeHead(200, { "Content-Type": "application/octet-stream" });
+      res.end(GOOD);
     } else if (req.url === "/thumb.jpg") {
       res.writeHead(200, { "Content-Type": "image/jpeg" });
       res.end(THUMB);
@@ -188,6 +191,19 @@ describe("browser adapter storage", () => {
       };
     }, outcome?.thumbnailHandle ?? null);
     expect(served).toEqual({ file: GOOD.toString(), thumbnail: THUMB.toString() });
+    await page.close();
+  });
+
+  it("counts progress against the expected size when the server declares no length", async () => {
+    const page = await openPage();
+    const expected = GOOD.length + 100;
+    const { progress, error } = await download(
+      page,
+      request({ itemId: "undeclared", url: `${filesOrigin}/undeclared.bin`, totalBytes: expected }),
+    );
+    expect(error).toBeNull();
+    const totals = progress.filter((p) => p.phase === "downloading").map((p) => p.totalBytes);
+    expect(new Set(totals)).toEqual(new Set([expected]));
     await page.close();
   });
 
