@@ -1,0 +1,133 @@
+import type { ApiClient } from "../../api/client.ts";
+import type { TelemetryQueue, TelemetryRecord } from "../../lib/telemetry.ts";
+import type { Platform } from "../../platform/types.ts";
+import type { Action } from "../actions.ts";
+import { reducer } from "../reducer.ts";
+import type { AppState } from "../state.ts";
+import { initialState } from "../state.ts";
+import { serializeRecord } from "./persisted.ts";
+
+export type Watcher = (previous: AppState, next: AppState) => void;
+export type Listener = () => void;
+
+/** A sentence for a person from whatever a failed operation threw. */
+export function messageOf(error: unknown, fallback: string): string {
+  return error instanceof Error && error.message ? error.message : fallback;
+}
+
+export const wait = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * The window's single state and the services every store module shares. Dispatching updates the
+ * current snapshot synchronously, so a read after any wait sees every change applied before it,
+ * whether or not the views have redrawn; modules never hold on to a state across a wait.
+ */
+export class StoreCore {
+  private current: AppState = initialState();
+  private readonly listeners = new Set<Listener>();
+  private readonly watchers: Watcher[] = [];
+  private readonly disposers: (() => void)[] = [];
+  private notifying = false;
+  private pendingFrom: AppState | null = null;
+  private writes: Promise<void> = Promise.resolve();
+  private sessionEpoch = 0;
+
+  constructor(
+    readonly platform: Platform,
+    readonly api: ApiClient,
+    readonly telemetry: TelemetryQueue,
+  ) {}
+
+  get state(): AppState {
+    return this.current;
+  }
+
+  /** Changes with every sign-in and sign-out, so work started for one session can tell it is stale. */
+  get epoch(): number {
+    return this.sessionEpoch;
+  }
+
+  newSession(): void {
+    this.sessionEpoch += 1;
+  }
+
+  dispatch(action: Action): void {
+    const previous = this.current;
+    const next = reducer(previous, action);
+    if (next === previous) return;
+    this.current = next;
+    this.runWatchers(previous);
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  subscribe(listener: Listener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Runs after every change. A watcher may dispatch; it then runs again once the current round ends. */
+  watch(watcher: Watcher): void {
+    this.watchers.push(watcher);
+  }
+
+  onDispose(disposer: () => void): void {
+    this.disposers.push(disposer);
+  }
+
+  dispose(): void {
+    for (const disposer of this.disposers.splice(0).reverse()) disposer();
+    this.listeners.clear();
+  }
+
+  notice(notice: string | null): void {
+    this.dispatch({ type: "notice", notice });
+  }
+
+  error(error: string | null): void {
+    this.dispatch({ type: "error", error });
+  }
+
+  /**
+   * Writes the whole record as of now. Writes are chained so that they land in the order of the
+   * changes that caused them; a failed write is not fatal, the next one replaces the record.
+   */
+  persist(): Promise<void> {
+    const { local, blobs, planned } = this.current;
+    const json = serializeRecord({ local, blobs, planned, telemetry: this.telemetry.snapshot() });
+    const write = this.writes.then(() => this.platform.writeLocalState(json));
+    this.writes = write.catch(() => undefined);
+    return write;
+  }
+
+  /** Queues a presentation event and saves it at once, so an event recorded offline survives a restart. */
+  recordPresentation(entry: TelemetryRecord): void {
+    const before = this.telemetry.size + this.telemetry.droppedCount;
+    this.telemetry.record(entry);
+    if (this.telemetry.size + this.telemetry.droppedCount !== before) void this.persist().catch(() => undefined);
+  }
+
+  /** Sends queued telemetry; what was accepted is saved as gone so a restart does not send it twice. */
+  async flushTelemetry(): Promise<void> {
+    const { sent } = await this.telemetry.flush();
+    if (sent > 0) await this.persist().catch(() => undefined);
+  }
+
+  private runWatchers(previous: AppState): void {
+    if (this.notifying) {
+      this.pendingFrom ??= previous;
+      return;
+    }
+    this.notifying = true;
+    try {
+      let from: AppState | null = previous;
+      while (from) {
+        const to = this.current;
+        for (const watcher of this.watchers) watcher(from, to);
+        from = this.pendingFrom === null ? null : to;
+        this.pendingFrom = null;
+      }
+    } finally {
+      this.notifying = false;
+    }
+  }
+}

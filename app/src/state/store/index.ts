@@ -1,0 +1,112 @@
+import { ApiClient, defaultBaseUrl } from "../../api/client.ts";
+import { TelemetryQueue } from "../../lib/telemetry.ts";
+import type { Platform } from "../../platform/types.ts";
+import type { AppState } from "../state.ts";
+import { ownEntry } from "../state.ts";
+import type { CatalogueOperations } from "./catalogue.ts";
+import { catalogueOperations } from "./catalogue.ts";
+import { StoreCore, messageOf } from "./core.ts";
+import type { DeckCoverRenderer } from "./covers.ts";
+import { startCoverPasses } from "./covers.ts";
+import type { PlanOperations } from "./plan.ts";
+import { planOperations } from "./plan.ts";
+import { secureTokenStore } from "./secure.ts";
+import type { SessionOperations } from "./session.ts";
+import { sessionOperations } from "./session.ts";
+import type { WorkspaceOperations } from "./workspace.ts";
+import { workspaceOperations } from "./workspace.ts";
+
+export { APP_VERSION, passwordChangedNotice } from "./session.ts";
+export { STORAGE_VERSION, type PersistedState } from "./persisted.ts";
+export { PENDING_DEVICE_KEY, PENDING_USER_KEY, tokenKey } from "./secure.ts";
+export type { DeckCoverRenderer } from "./covers.ts";
+export type { RemovalResult, SyncOptions } from "./catalogue.ts";
+export { StoreCore } from "./core.ts";
+
+export interface PresenterStoreOptions {
+  platform: Platform;
+  /** The library server's address; the build's own when not given. */
+  baseUrl?: string;
+  /** Supplied by the deck viewer; without it decks keep their placeholder cover. */
+  renderDeckCover?: DeckCoverRenderer;
+}
+
+export interface PresenterStore
+  extends Omit<SessionOperations, "boot">,
+    Omit<CatalogueOperations, "announceRemovals">,
+    PlanOperations,
+    WorkspaceOperations {
+  readonly state: AppState;
+  readonly platform: Platform;
+  readonly api: ApiClient;
+  readonly baseUrl: string;
+  /** Shared with the modules that add their own operations (presenting, updates). */
+  readonly core: StoreCore;
+  /** Completes when boot has settled (signed in, pending a password, or signed out). */
+  readonly booted: Promise<void>;
+  subscribe(listener: () => void): () => void;
+  evict(itemId: string): Promise<void>;
+  selectItem(itemId: string | null): void;
+  dismissNotice(): void;
+  dismissError(): void;
+  dispose(): void;
+}
+
+/** The window's composition root: the only place where platform, server, timers and disk meet the state. */
+export function createPresenterStore(options: PresenterStoreOptions): PresenterStore {
+  const { platform } = options;
+  const api = new ApiClient(options.baseUrl ?? defaultBaseUrl(), secureTokenStore(platform));
+  const core = new StoreCore(platform, api, new TelemetryQueue(api));
+  const { operations: catalogue, coordinator } = catalogueOperations(core);
+  const session = sessionOperations(core, catalogue, coordinator);
+  const plan = planOperations(core);
+  const workspace = workspaceOperations(core);
+  startCoverPasses(core, options.renderDeckCover ?? null);
+
+  async function evict(itemId: string): Promise<void> {
+    const blob = ownEntry(core.state.blobs, itemId);
+    if (!blob) return;
+    try {
+      await coordinator.evict(blob, core.state.local);
+    } catch (error) {
+      core.error(messageOf(error, "Could not delete the local copy"));
+      return;
+    }
+    const { [itemId]: _evicted, ...blobs } = core.state.blobs;
+    const { [itemId]: _record, ...versions } = core.state.local.versions;
+    core.dispatch({ type: "local", local: { ...core.state.local, versions } });
+    core.dispatch({ type: "blobs", blobs });
+    await core.persist();
+  }
+
+  const booted = session.boot();
+
+  return {
+    get state() {
+      return core.state;
+    },
+    platform,
+    api,
+    baseUrl: api.baseUrl,
+    core,
+    booted,
+    subscribe: (listener) => core.subscribe(listener),
+    signIn: session.signIn,
+    signOut: session.signOut,
+    changePassword: session.changePassword,
+    applyManifest: catalogue.applyManifest,
+    syncNow: catalogue.syncNow,
+    refreshCatalogue: catalogue.refreshCatalogue,
+    ...plan,
+    ...workspace,
+    evict,
+    selectItem: (itemId) => core.dispatch({ type: "select-item", itemId }),
+    dismissNotice: () => core.notice(null),
+    dismissError: () => core.error(null),
+    dispose: () => {
+      coordinator.cancelAll();
+      core.dispose();
+      platform.dispose();
+    },
+  };
+}

@@ -1,0 +1,294 @@
+import type { CatalogManifest } from "@orvane/shared";
+import type { TestServer } from "@orvane/server/src/testing.ts";
+import { startTestServer } from "@orvane/server/src/testing.ts";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
+import type { Studio } from "../testing/library-server.ts";
+import { openStudio } from "../testing/library-server.ts";
+import type { PresenterStore } from "./index.ts";
+import { createPresenterStore } from "./index.ts";
+
+let server: TestServer;
+let studio: Studio;
+const stores: PresenterStore[] = [];
+
+beforeAll(async () => {
+  server = await startTestServer({
+    accounts: {
+      admin: { role: "admin", name: "Alex Admin" },
+      rep: { role: "rep", name: "Riley Rep" },
+      other: { role: "rep", name: "Robin Rep" },
+      fresh: { role: "rep", name: "Fran Fresh", mustChangePassword: true },
+    },
+  });
+  studio = await openStudio(server, server.accounts.admin!);
+  await studio.addDeck("Harbour credentials");
+  await studio.addDeck("Airport walkthrough", 3);
+}, 60_000);
+
+afterAll(async () => {
+  await server?.close();
+});
+
+afterEach(() => {
+  for (const store of stores.splice(0)) store.dispose();
+  vi.restoreAllMocks();
+});
+
+/** Polls until the condition holds; the store's work is asynchronous and runs at its own pace. */
+async function until(condition: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+async function launch(disk = new MemoryDisk(), baseUrl = server.baseUrl): Promise<{ store: PresenterStore; platform: MemoryPlatform }> {
+  const platform = new MemoryPlatform({ disk });
+  const store = createPresenterStore({ platform, baseUrl });
+  stores.push(store);
+  await store.booted;
+  return { store, platform };
+}
+
+async function signedIn(account: "rep" | "other" = "rep", disk = new MemoryDisk()) {
+  const launched = await launch(disk);
+  const { email, password } = server.accounts[account]!;
+  await launched.store.signIn(email, password, "Test laptop");
+  return launched;
+}
+
+const mirrored = (store: PresenterStore) => () =>
+  !store.state.sync.running && store.state.sync.passes > 0 && Object.keys(store.state.blobs).length === store.state.manifest?.items.length;
+
+const record = (disk: MemoryDisk) => JSON.parse(disk.record ?? "null") as Record<string, unknown>;
+
+/** A port nothing listens on: the network is gone. */
+async function deadAddress(): Promise<string> {
+  const spare = await startTestServer({ accounts: {} });
+  const { baseUrl } = spare;
+  await spare.close();
+  return baseUrl;
+}
+
+describe("sign-in and the automatic pass", () => {
+  it("mirrors the whole catalogue, keeping every completed record and writing them down", async () => {
+    const { store, platform } = await signedIn();
+    expect(store.state).toMatchObject({ status: "ready", error: null, user: { email: server.accounts.rep!.email } });
+    await until(mirrored(store), "the first pass");
+    const items = store.state.manifest!.items;
+    for (const item of items) {
+      expect(store.state.local.versions[item.itemId]).toMatchObject({ versionId: item.currentVersionId, state: "ready" });
+    }
+    expect(store.state.downloads).toEqual({});
+    const saved = record(platform.disk);
+    expect(Object.keys(saved)).toEqual(["version", "local", "blobs", "planned", "telemetry"]);
+    expect(saved.version).toBe(1);
+    expect(Object.keys((saved.local as { versions: object }).versions)).toHaveLength(items.length);
+    expect(JSON.parse(platform.disk.secrets.get("pendingUser")!)).toEqual({
+      id: server.accounts.rep!.id, name: "Riley Rep", email: server.accounts.rep!.email, role: "rep", mustChangePassword: false,
+    });
+  });
+
+  it("restarts signed in from the stored session with the mirror and fetches nothing again", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const before = platform.disk.files.size;
+    const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state.status).toBe("ready");
+    await until(() => restarted.store.state.sync.passes === 1, "the pass after restart");
+    expect(download).not.toHaveBeenCalled();
+    expect(platform.disk.files.size).toBe(before);
+  });
+
+  it("signing out and in as another account starts a new pass and keeps the mirror and the run of show", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    await store.setPlan([store.state.manifest!.items[0]!.itemId]);
+    const firstKey = store.state.mirroredKey;
+    const saved = platform.disk.record;
+    await store.signOut();
+    expect(store.state.status).toBe("signed-out");
+    expect(platform.disk.record).toBe(saved);
+    expect([...platform.disk.secrets.keys()]).toEqual([]);
+
+    await store.signIn(server.accounts.other!.email, server.accounts.other!.password, "Test laptop");
+    await until(() => store.state.sync.passes === 1, "the second account's pass");
+    expect(store.state.mirroredKey).not.toBe(firstKey);
+    expect(store.state.mirroredKey?.startsWith(`${server.accounts.other!.id}:`)).toBe(true);
+    expect(store.state.planned).toHaveLength(1);
+    expect(Object.keys(store.state.blobs)).toHaveLength(store.state.manifest!.items.length);
+  });
+
+  it("shows a wrong password on the sign-in screen and stores nothing", async () => {
+    const { store, platform } = await launch();
+    await store.signIn(server.accounts.rep!.email, "not the password", "Test laptop");
+    expect(store.state.status).toBe("signed-out");
+    expect(store.state.error).toBeTruthy();
+    expect(platform.disk.secrets.size).toBe(0);
+  });
+
+  it("sends an account that must change its password to that screen without asking for the catalogue", async () => {
+    const { store } = await launch();
+    const manifest = vi.spyOn(store.api, "getManifest");
+    await store.signIn(server.accounts.fresh!.email, server.accounts.fresh!.password, "Test laptop");
+    expect(store.state).toMatchObject({ status: "ready", manifest: null, user: { mustChangePassword: true } });
+    expect(manifest).not.toHaveBeenCalled();
+  });
+});
+
+describe("boot", () => {
+  it("lands signed out without a message when no session is stored", async () => {
+    const { store } = await launch();
+    expect(store.state).toMatchObject({ status: "signed-out", error: null, notice: null });
+  });
+
+  it("without a network lands signed out with the failure's message and keeps the tokens", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const tokens = platform.disk.secrets.get("token.refreshToken");
+    const offline = await launch(platform.disk, await deadAddress());
+    expect(offline.store.state.status).toBe("signed-out");
+    expect(offline.store.state.error).toEqual(expect.any(String));
+    expect(offline.store.state.error).not.toBe("");
+    expect(platform.disk.secrets.get("token.refreshToken")).toBe(tokens);
+    expect(offline.store.state.planned).toEqual(store.state.planned);
+  });
+
+  it("treats a refresh token without a stored account as signed out", async () => {
+    const disk = new MemoryDisk();
+    disk.secrets.set("token.refreshToken", "r");
+    const { store } = await launch(disk);
+    expect(store.state).toMatchObject({ status: "signed-out", error: null });
+  });
+});
+
+describe("applying a manifest", () => {
+  it("refuses an older revision of the same workspace: nothing changes and nothing is written", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const held = store.state.manifest!;
+    const newer: CatalogManifest = { ...held, revision: 8 };
+    await store.applyManifest(newer, store.state.local);
+    const write = vi.spyOn(platform, "writeLocalState");
+    const before = store.state;
+    expect(await store.applyManifest({ ...held, revision: 7, items: [] }, store.state.local)).toEqual({ removals: [], files: 0, bytes: 0 });
+    expect(store.state).toBe(before);
+    expect(write).not.toHaveBeenCalled();
+    await store.applyManifest({ ...held, revision: 8, contentHash: "same-revision" }, store.state.local);
+    expect(store.state.manifest?.contentHash).toBe("same-revision");
+    await store.applyManifest({ ...held, workspaceId: "rebuilt", revision: 1 }, store.state.local);
+    expect(store.state.manifest?.workspaceId).toBe("rebuilt");
+  });
+
+  it("defers a destroyed item that is on screen, then purges it and prunes the plan after the presentation", async () => {
+    const doomed = await studio.addDeck("Doomed deck");
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    await store.setPlan([doomed.itemId]);
+    store.core.dispatch({ type: "present-start", queue: [doomed.itemId], index: 0, stageUrl: "memory://x", nowMs: Date.now() });
+    await studio.destroy(doomed.itemId);
+
+    await store.refreshCatalogue();
+    expect(store.state.notice).toBe(
+      "The studio destroyed an item that is in this session’s run of show. Its copy here is kept until the session ends and deleted at the next sync.",
+    );
+    expect(store.state.blobs[doomed.itemId]).toBeDefined();
+    expect(store.state.planned).toEqual([doomed.itemId]);
+
+    store.core.dispatch({ type: "present-stop" });
+    await store.refreshCatalogue();
+    expect(store.state.blobs[doomed.itemId]).toBeUndefined();
+    expect(store.state.local.versions[doomed.itemId]).toBeUndefined();
+    expect(store.state.planned).toEqual([]);
+    expect([...platform.disk.files.values()].some((file) => file.blob.itemId === doomed.itemId)).toBe(false);
+    expect(store.state.notice).toMatch(/^Removed by the studio: “Doomed deck”\. .+ of local copies deleted\.$/);
+    expect(record(platform.disk).planned).toEqual([]);
+  });
+
+  it("keeps the records of an item whose files a player holds open and says so", async () => {
+    const held = await studio.addDeck("Held deck");
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    platform.disk.heldOpen.add(held.itemId);
+    const files = [...platform.disk.files.values()].filter((file) => file.blob.itemId === held.itemId).length;
+    await studio.destroy(held.itemId);
+    await store.refreshCatalogue();
+    expect(store.state.notice).toBe(
+      `${files} file${files === 1 ? "" : "s"} of items the studio destroyed could not be deleted because something has ${files === 1 ? "it" : "them"} open. Deleted at the next sync.`,
+    );
+    expect(store.state.local.versions[held.itemId]).toBeDefined();
+    platform.disk.heldOpen.clear();
+    await store.refreshCatalogue();
+    expect(store.state.local.versions[held.itemId]).toBeUndefined();
+  });
+});
+
+describe("sync passes", () => {
+  it("records a grant refused three times on its entry and still ends the pass", async () => {
+    const { store } = await launch();
+    vi.spyOn(store.api, "getDownloadGrant").mockRejectedValue(new Error("Could not obtain a download link"));
+    await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
+    await until(() => store.state.sync.passes === 1, "the failed pass");
+    const entries = Object.values(store.state.downloads);
+    expect(entries.length).toBe(store.state.manifest!.items.length);
+    for (const entry of entries) expect(entry).toMatchObject({ phase: "failed", error: "Could not obtain a download link" });
+    expect(store.state.sync.running).toBe(false);
+  });
+
+  it("ends a pass whose manifest request fails with the message as the error", async () => {
+    const { store } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    vi.spyOn(store.api, "getManifest").mockRejectedValue(new Error("Could not fetch the portfolio catalog (503)"));
+    await store.syncNow();
+    expect(store.state.sync).toEqual({ running: false, passes: 2 });
+    expect(store.state.error).toBe("Could not fetch the portfolio catalog (503)");
+  });
+});
+
+describe("telemetry", () => {
+  it("keeps events recorded offline across a restart and sends them once the server answers", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const itemId = store.state.manifest!.items[0]!.itemId;
+    const count = () => (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE item_id = ?").get(itemId) as { n: number }).n;
+    const before = count();
+    store.dispose();
+
+    const offline = await launch(platform.disk, await deadAddress());
+    offline.store.core.recordPresentation({
+      itemId, versionId: null, runOfShowId: null, startedAt: "2026-03-01T09:30:00.000Z", endedAt: "2026-03-01T09:31:00.000Z",
+    });
+    offline.store.dispose();
+
+    const online = await launch(platform.disk);
+    expect(online.store.state.status).toBe("ready");
+    await until(() => count() === before + 1, "the event to reach the server");
+    await until(() => (record(platform.disk).telemetry as { pending: unknown[] }).pending.length === 0, "the sent event to leave the record");
+  });
+});
+
+describe("run of show edits", () => {
+  it("writes only edits that change the list", async () => {
+    const { store, platform } = await launch();
+    const write = vi.spyOn(platform, "writeLocalState");
+    await store.addManyToPlan(["a", "b", "b", "c"]);
+    expect(store.state.planned).toEqual(["a", "b", "c"]);
+    await store.addManyToPlan(["a", "c"]);
+    await store.moveInPlan("a", -1);
+    await store.moveInPlan("zzz", 1);
+    await store.moveInPlanTo("c", 2);
+    expect(write).toHaveBeenCalledTimes(1);
+    await store.removeFromPlan("zzz");
+    await store.togglePlanItem("b");
+    await store.moveInPlanTo("c", 0);
+    expect(store.state.planned).toEqual(["c", "a"]);
+    expect(write).toHaveBeenCalledTimes(4);
+    expect(record(platform.disk).planned).toEqual(["c", "a"]);
+    await store.clearPlan();
+    await store.clearPlan();
+    expect(write).toHaveBeenCalledTimes(5);
+  });
+});

@@ -1,0 +1,105 @@
+import type { BuyerContext, FacetKey } from "@orvane/shared";
+import type { AddedFacets } from "@orvane/shared";
+import { emptyAddedFacets, humanize } from "@orvane/shared";
+import { ApiError } from "../../api/client.ts";
+import type { StoreCore } from "./core.ts";
+import { messageOf } from "./core.ts";
+
+/** Telemetry is the least important thing in the application: flushed quietly at quiet moments. */
+export const TELEMETRY_FLUSH_MS = 60_000;
+
+export interface WorkspaceOperations {
+  refreshFacets(): Promise<void>;
+  addFacetValue(facet: FacetKey, value: string): Promise<void>;
+  removeFacetValue(facet: FacetKey, value: string): Promise<void>;
+  suggest(context: BuyerContext): Promise<void>;
+  clearSuggestion(): void;
+  rate(itemId: string, rating: 1 | -1): void;
+}
+
+export function workspaceOperations(core: StoreCore): WorkspaceOperations {
+  async function refreshFacets(): Promise<void> {
+    try {
+      const answer = await core.api.getJson<{ added?: AddedFacets }>("/api/facets", "Could not read the filter values");
+      core.dispatch({ type: "facets", added: { ...emptyAddedFacets(), ...answer.added } });
+    } catch {
+      // The shipped values still work; the workspace's own ones wait for the next load.
+    }
+  }
+
+  async function addFacetValue(facet: FacetKey, value: string): Promise<void> {
+    try {
+      const answer = await core.api.sendJson<{ value: string; added: boolean }>(
+        "POST",
+        "/api/facets",
+        { facet, value },
+        "Could not add that value",
+      );
+      await refreshFacets();
+      const label = humanize(answer.value);
+      core.notice(answer.added ? `Added “${label}”.` : `“${label}” was already there.`);
+    } catch (error) {
+      core.notice(messageOf(error, "Could not add that value"));
+    }
+  }
+
+  async function removeFacetValue(facet: FacetKey, value: string): Promise<void> {
+    try {
+      await core.api.sendJson("DELETE", "/api/facets", { facet, value }, "Could not remove that value");
+      await refreshFacets();
+      core.notice(`Removed “${humanize(value)}”.`);
+    } catch (error) {
+      core.notice(messageOf(error, "Could not remove that value"));
+    }
+  }
+
+  async function suggest(context: BuyerContext): Promise<void> {
+    try {
+      core.dispatch({ type: "suggestion", suggestion: await core.api.suggestRunOfShow(context) });
+    } catch (error) {
+      core.notice(
+        error instanceof ApiError && error.status >= 500
+          ? "The console could not build a suggestion. You can still browse the library and present."
+          : messageOf(error, "Could not build a suggestion"),
+      );
+    }
+  }
+
+  function rate(itemId: string, rating: 1 | -1): void {
+    core.telemetry.rate(itemId, rating);
+    // Saved before sending, so a rating given offline outlives a restart like its event does.
+    void core.persist().catch(() => undefined);
+    void core.flushTelemetry();
+  }
+
+  // While signed in: flush at once, every minute, and when the network comes back; facet values
+  // load each time the window becomes ready.
+  let stopReady: (() => void) | null = null;
+  core.watch((previous, next) => {
+    if (previous.status === next.status) return;
+    if (next.status === "ready" && !stopReady) {
+      void core.flushTelemetry();
+      const timer = setInterval(() => void core.flushTelemetry(), TELEMETRY_FLUSH_MS);
+      const onOnline = (): void => void core.flushTelemetry();
+      if (typeof window !== "undefined") window.addEventListener("online", onOnline);
+      stopReady = () => {
+        clearInterval(timer);
+        if (typeof window !== "undefined") window.removeEventListener("online", onOnline);
+        stopReady = null;
+      };
+      void refreshFacets();
+    } else if (next.status !== "ready" && stopReady) {
+      stopReady();
+    }
+  });
+  core.onDispose(() => stopReady?.());
+
+  return {
+    refreshFacets,
+    addFacetValue,
+    removeFacetValue,
+    suggest,
+    clearSuggestion: () => core.dispatch({ type: "suggestion", suggestion: null }),
+    rate,
+  };
+}
