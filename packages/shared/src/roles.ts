@@ -53,6 +53,7 @@ export function isAdminRole(role: UserRole): boolean {
 }
 
 export function roleWithArticle(role: UserRole, lowerCase = false): string {
-  const label = lowerCase ? ROLE_LABELS[role].toLowerCase() : ROLE_LABELS[role];
+  const known = ROLE_LABELS[role] ?? String(role);
+  const label = lowerCase ? known.toLowerCase() : known;
   return `${/^[aeiou]/i.test(label) ? "an" : "a"} ${label}`;
 }

@@ -292,12 +292,12 @@ export interface FacetOption {
  */
 export function facetVocabulary(
   key: FacetKey,
-  added: readonly string[] = [],
-  inUse: readonly string[] = [],
+  added: readonly string[] | null = [],
+  inUse: readonly string[] | null = [],
 ): string[] {
   const seen = new Set<string>();
   const offered: string[] = [];
-  for (const value of [...BUILT_IN_FACETS[key], ...added, ...inUse]) {
+  for (const value of [...(BUILT_IN_FACETS[key] ?? []), ...(added ?? []), ...(inUse ?? [])]) {
     if (value === "" || seen.has(value)) continue;
     seen.add(value);
     offered.push(value);
@@ -307,13 +307,18 @@ export function facetVocabulary(
 
 export type FacetCounts = ReadonlyMap<string, number> | Readonly<Record<string, number>>;
 
-function countEntries(counts: FacetCounts): [string, number][] {
-  return counts instanceof Map ? [...counts.entries()] : Object.entries(counts);
+function countEntries(counts: FacetCounts | null): [string, number][] {
+  if (counts instanceof Map) return [...counts.entries()];
+  return Object.entries(counts ?? {});
 }
 
-export function facetOptions(key: FacetKey, added: readonly string[] = [], counts: FacetCounts = new Map()): FacetOption[] {
+export function facetOptions(
+  key: FacetKey,
+  added: readonly string[] | null = [],
+  counts: FacetCounts | null = new Map(),
+): FacetOption[] {
   const countOf = new Map(countEntries(counts));
-  const addedSet = new Set(added);
+  const addedSet = new Set(added ?? []);
   return facetVocabulary(key, added, [...countOf.keys()]).map((value) => {
     const count = countOf.get(value) ?? 0;
     return { value, count: Number.isFinite(count) && count > 0 ? count : 0, added: addedSet.has(value) };

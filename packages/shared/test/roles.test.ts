@@ -66,3 +66,14 @@ describe("roleWithArticle", () => {
     ["rep", false, "a Rep"],
   ])("%s (lower-case %s) reads %j", (role, lower, phrase) => expect(roleWithArticle(role, lower)).toBe(phrase));
 });
+
+describe("a role this build does not know", () => {
+  const unknown = "viewer" as UserRole;
+
+  it("grants nothing either way and still reads as a phrase", () => {
+    expect(mayActOnRole(unknown, "rep")).toBe(false);
+    expect(mayActOnRole("super_admin", unknown)).toBe(false);
+    expect(rolesAssignableBy(unknown)).toEqual([]);
+    expect(roleWithArticle(unknown)).toBe("a viewer");
+  });
+});

@@ -54,6 +54,11 @@ describe("facet vocabulary and options", () => {
     expect(facetOptions("sectors", [], { web3: 1 }).find((o) => o.value === "web3")?.count).toBe(1);
   });
 
+  it("treats missing lists and counts as empty", () => {
+    expect(facetVocabulary("regions", null, null)).toEqual([...REGIONS]);
+    expect(facetOptions("regions", null, null).every((o) => o.count === 0 && !o.added)).toBe(true);
+  });
+
   it.each([
     [0, false, false],
     [0, true, true],
