@@ -100,16 +100,23 @@ async function readImage(address: string): Promise<Measurements> {
 
 async function readPageCount(address: string): Promise<Measurements> {
   // The renderer is heavy: it is loaded only when a PDF is actually measured.
-  const [{ GlobalWorkerOptions, getDocument }, { default: workerUrl }] = await Promise.all([
+  const [{ PDFWorker, getDocument }, { default: workerUrl }] = await Promise.all([
     import("pdfjs-dist"),
     import("pdfjs-dist/build/pdf.worker.min.mjs?url"),
   ]);
-  GlobalWorkerOptions.workerSrc ||= workerUrl;
-  // These files come from a shared store: nothing inside one is ever run.
-  const document = await getDocument({ url: address, isEvalSupported: false, enableXfa: false }).promise;
+  // A worker of its own, so counting pages leaves the renderer's shared set-up to the deck viewer.
+  const thread = new Worker(workerUrl, { type: "module" });
+  const worker = PDFWorker.create({ port: thread });
   try {
-    return measurementsFromPageCount(document.numPages);
+    // These files come from a shared store: nothing inside one is ever run.
+    const document = await getDocument({ url: address, worker, isEvalSupported: false, enableXfa: false }).promise;
+    try {
+      return measurementsFromPageCount(document.numPages);
+    } finally {
+      await document.destroy();
+    }
   } finally {
-    await document.destroy();
+    worker.destroy();
+    thread.terminate();
   }
 }
