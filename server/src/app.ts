@@ -15,7 +15,7 @@ import { registerFacets } from "./routes/facets.ts";
 import { registerReps } from "./routes/reps.ts";
 import { registerStorage } from "./routes/storage.ts";
 import { registerSuggest } from "./routes/suggest.ts";
-import { registerUpdates } from "./routes/updates.ts";
+import { registerStaticFolder } from "./routes/static-folder.ts";
 import { Derivations } from "./services/derive.ts";
 import { authenticate } from "./services/sessions.ts";
 import { ObjectStorage } from "./services/storage.ts";
@@ -40,6 +40,7 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   mkdirSync(paths.downloads, { recursive: true });
+  mkdirSync(paths.publicFiles, { recursive: true });
   const db = openDatabase(paths.database);
   ensureWorkspace(db);
   const now = options.now ?? Date.now;
@@ -52,7 +53,9 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
   return async (app) => {
     registerSignIn(app, ctx);
     registerStorage(app, ctx);
-    registerUpdates(app, ctx);
+    // The self-update site: build manifests (latest-linux.json) and the installers beside them.
+    registerStaticFolder(app, "/downloads", ctx.paths.downloads);
+    registerStaticFolder(app, "/public", ctx.paths.publicFiles);
     await app.register(async (api) => {
       api.decorateRequest("session", null);
       api.addHook("preHandler", async (request) => {

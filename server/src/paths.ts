@@ -8,6 +8,8 @@ export interface DataPaths {
   objects: string;
   incoming: string;
   downloads: string;
+  /** Plain files anybody may fetch, such as the clip a demo deck links to. */
+  publicFiles: string;
 }
 
 export function dataPaths(root: string): DataPaths {
@@ -18,5 +20,6 @@ export function dataPaths(root: string): DataPaths {
     objects: join(root, "objects"),
     incoming: join(root, "incoming"),
     downloads: join(root, "downloads"),
+    publicFiles: join(root, "public"),
   };
 }

@@ -3,7 +3,7 @@ import { mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane
 import type { Db } from "../db.ts";
 import { newId } from "../ids.ts";
 import { artifactRow, bumpRevision, nextSeq, versionRow, type ArtifactRow } from "./catalog-store.ts";
-import { pdfPageCount, probeMedia } from "./probe.ts";
+import { pdfPageCount, probeMedia, type ProbeReading } from "./probe.ts";
 import type { ObjectStorage } from "./storage.ts";
 import { hasTool, runTool } from "./tools.ts";
 
@@ -53,9 +53,10 @@ export class Derivations {
     const made: DerivedFile[] = [];
     try {
       const input = this.storage.pathOf(sourceId);
-      await this.measureSource(source, input, kind);
-      if (kind === "video") made.push(...(await this.deriveVideo(input)));
-      if (kind === "image") made.push(...(await this.deriveImage(input)));
+      const probe = kind === "video" || kind === "image" ? await probeMedia(input) : null;
+      await this.measureSource(source, input, kind, probe);
+      if (kind === "video") made.push(...(await this.deriveVideo(input, probe)));
+      if (kind === "image") made.push(...(await this.deriveStills(input, 0, ["thumbnail"])));
       for (const file of made) await this.store(source, file);
       this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
     } catch (error) {
@@ -68,14 +69,10 @@ export class Derivations {
     this.touchItemOf(source.version_id);
   }
 
-  private async measureSource(source: ArtifactRow, input: string, kind: string): Promise<void> {
+  private async measureSource(source: ArtifactRow, input: string, kind: string, probe: ProbeReading | null): Promise<void> {
     let reading: Partial<Measurements> | null = null;
-    if (kind === "deck" && /\.pdf$/i.test(source.filename)) {
-      reading = { pageCount: await pdfPageCount(input) };
-    } else if (kind === "video" || kind === "image") {
-      const probe = await probeMedia(input);
-      if (probe) reading = { durationMs: kind === "video" ? probe.durationMs : null, width: probe.width, height: probe.height };
-    }
+    if (kind === "deck" && /\.pdf$/i.test(source.filename)) reading = { pageCount: await pdfPageCount(input) };
+    else if (probe) reading = { durationMs: kind === "video" ? probe.durationMs : null, width: probe.width, height: probe.height };
     if (!reading) return;
     const merged = mergeMeasurements(
       { durationMs: source.duration_ms, width: source.width, height: source.height, pageCount: source.page_count },
@@ -86,17 +83,10 @@ export class Derivations {
       .run(merged.durationMs, merged.width, merged.height, merged.pageCount, source.id);
   }
 
-  private async deriveVideo(input: string): Promise<DerivedFile[]> {
+  private async deriveVideo(input: string, probe: ProbeReading | null): Promise<DerivedFile[]> {
     if (!hasTool("ffmpeg")) return [];
-    const probe = await probeMedia(input);
     const seconds = probe?.durationMs ? Math.min(1, probe.durationMs / 2000) : 0;
-    const files: DerivedFile[] = [];
-    const poster = this.storage.scratchPath("poster.jpg");
-    await runTool("ffmpeg", ["-v", "error", "-y", "-ss", String(seconds), "-i", input, "-frames:v", "1", "-vf", `scale='min(${POSTER_WIDTH},iw)':-2`, poster]);
-    files.push({ role: "poster", filename: "poster.jpg", mime: "image/jpeg", file: poster });
-    const thumbnail = this.storage.scratchPath("thumbnail.jpg");
-    await runTool("ffmpeg", ["-v", "error", "-y", "-i", poster, "-vf", `scale='min(${THUMBNAIL_WIDTH},iw)':-2`, thumbnail]);
-    files.push({ role: "thumbnail", filename: "thumbnail.jpg", mime: "image/jpeg", file: thumbnail });
+    const files = await this.deriveStills(input, seconds, ["poster", "thumbnail"]);
     // Desktop web views disagree about HEVC and ProRes; H.264 plays everywhere, so anything else gets a proxy.
     if (probe?.videoCodec && probe.videoCodec !== "h264") {
       const proxy = this.storage.scratchPath("proxy.mp4");
@@ -111,16 +101,24 @@ export class Derivations {
     return files;
   }
 
-  private async deriveImage(input: string): Promise<DerivedFile[]> {
+  /** One decode for every still: the frame is split and scaled once per role. */
+  private async deriveStills(input: string, atSeconds: number, roles: ("poster" | "thumbnail")[]): Promise<DerivedFile[]> {
     if (!hasTool("ffmpeg")) return [];
-    const thumbnail = this.storage.scratchPath("thumbnail.jpg");
-    await runTool("ffmpeg", ["-v", "error", "-y", "-i", input, "-frames:v", "1", "-vf", `scale='min(${THUMBNAIL_WIDTH},iw)':-2`, thumbnail]);
-    return [{ role: "thumbnail", filename: "thumbnail.jpg", mime: "image/jpeg", file: thumbnail }];
+    const widths = { poster: POSTER_WIDTH, thumbnail: THUMBNAIL_WIDTH };
+    const files = roles.map((role) => ({ role, filename: `${role}.jpg`, mime: "image/jpeg", file: this.storage.scratchPath(`${role}.jpg`) }));
+    const labels = roles.map((_, index) => `[s${index}]`);
+    const graph = `[0:v]split=${roles.length}${labels.join("")};` +
+      roles.map((role, index) => `${labels[index]}scale='min(${widths[role]},iw)':-2[o${index}]`).join(";");
+    await runTool("ffmpeg", [
+      "-v", "error", "-y", "-ss", String(atSeconds), "-i", input, "-filter_complex", graph,
+      ...files.flatMap((file, index) => ["-map", `[o${index}]`, "-frames:v", "1", file.file]),
+    ]);
+    return files;
   }
 
   private async store(source: ArtifactRow, derived: DerivedFile): Promise<void> {
     const id = newId("art");
-    const probe = derived.role === "proxy" || derived.mime.startsWith("image/") ? await probeMedia(derived.file) : null;
+    const probe = derived.role === "proxy" ? await probeMedia(derived.file) : null;
     const { sizeBytes, checksumSha256 } = await this.storage.adopt(id, derived.file);
     const measured = mergeMeasurements(
       { durationMs: null, width: null, height: null, pageCount: null },

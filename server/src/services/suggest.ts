@@ -22,6 +22,17 @@ const AUDIENCE_WORDS: Record<AudienceFit, string> = {
   "end-user": "end users",
 };
 
+const OBJECTION_WORDS: Record<Objection, string> = {
+  budget: "budget",
+  timeline: "timeline",
+  "roi-unclear": "unclear ROI",
+  "in-house-capability": "in-house capability",
+  "trust-reference": "trust and references",
+  "tech-risk": "technical risk",
+  "scope-creep": "scope creep",
+  "engagement-uncertain": "uncertain engagement",
+};
+
 /** Which judged qualities matter most to each room; a score counts double for its audience. */
 const AUDIENCE_WEIGHTS: Record<AudienceFit, Partial<Record<ScoreKey, number>>> = {
   "c-suite": { dealCloser: 2, wowFactor: 1.5 },
@@ -177,7 +188,7 @@ export function reasonFor(candidate: Candidate, arc: RunOfShowArc): string {
   const parts: string[] = [];
   if (candidate.matchedFacets.length > 0) parts.push(`it is tagged for ${listed(candidate.matchedFacets.map(humanize))}`);
   if (candidate.objections.length > 0) {
-    const words = candidate.objections.map((objection) => humanize(objection).toLowerCase());
+    const words = candidate.objections.map((objection) => OBJECTION_WORDS[objection]);
     parts.push(`it answers the ${listed(words)} objection${words.length === 1 ? "" : "s"}`);
   }
   if (candidate.audience) parts.push(`it works for ${AUDIENCE_WORDS[candidate.audience]}`);

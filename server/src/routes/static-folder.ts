@@ -1,8 +1,7 @@
-import { stat } from "node:fs/promises";
 import { createReadStream } from "node:fs";
+import { stat } from "node:fs/promises";
 import { join } from "node:path";
 import type { FastifyInstance } from "fastify";
-import type { ServerContext } from "../context.ts";
 
 const SAFE_NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,199}$/;
 
@@ -11,21 +10,18 @@ const TYPES: Record<string, string> = {
   ".deb": "application/vnd.debian.binary-package",
   ".exe": "application/vnd.microsoft.portable-executable",
   ".msi": "application/x-msi",
+  ".mp4": "video/mp4",
 };
 
-/**
- * The self-update site: the build manifests and the installers beside them, served from a folder
- * someone publishes into. Only plain file names in that one folder are reachable.
- */
-export function registerUpdates(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/downloads/:name", async (request, reply) => {
+/** Serves the plain files of one folder; only bare file names in that folder are reachable. */
+export function registerStaticFolder(app: FastifyInstance, prefix: string, folder: string): void {
+  app.get(`${prefix}/:name`, async (request, reply) => {
     const { name } = request.params as { name: string };
     if (!SAFE_NAME.test(name) || name.includes("..")) return reply.code(404).send();
-    const file = join(ctx.paths.downloads, name);
+    const file = join(folder, name);
     const info = await stat(file).catch(() => null);
     if (!info?.isFile()) return reply.code(404).send();
-    const extension = name.slice(name.lastIndexOf("."));
-    reply.header("content-type", TYPES[extension] ?? "application/octet-stream");
+    reply.header("content-type", TYPES[name.slice(name.lastIndexOf("."))] ?? "application/octet-stream");
     reply.header("content-length", String(info.size));
     reply.header("cache-control", "no-cache");
     return reply.send(createReadStream(file));
