@@ -1,0 +1,188 @@
+import { mkdtemp, rm } from "node:fs/promises";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { createServer as createViteServer, type ViteDevServer } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildDefines } from "../../build-settings.ts";
+import type { AppState } from "../../src/state/state.ts";
+import type { PresenterStore } from "../../src/state/store/index.ts";
+import { openStudio } from "../../src/state/testing/library-server.ts";
+
+// The store runs headless in a real Chromium page on the browser adapter (IndexedDB, WebCrypto,
+// fetch) against a real library server; reloading the page is restarting the application.
+
+type StoreWindow = Window & { store: PresenterStore };
+
+const appRoot = fileURLToPath(new URL("../..", import.meta.url));
+const PAGE_PATH = "/store-under-test.html";
+const PAGE_HTML = `<!doctype html><title>store under test</title>
+<script type="module">
+  import { createPlatform } from "/src/platform/index.ts";
+  import { createPresenterStore } from "/src/state/store/index.ts";
+  const baseUrl = new URL(location.href).searchParams.get("server");
+  window.store = createPresenterStore({ platform: createPlatform(window), baseUrl });
+</script>`;
+
+let vite: ViteDevServer;
+let server: TestServer;
+let pageOrigin: string;
+let browser: BrowserContext;
+const folders: string[] = [];
+
+async function openStore(baseUrl = server.baseUrl): Promise<Page> {
+  const page = await browser.newPage();
+  await page.goto(`${pageOrigin}${PAGE_PATH}?server=${encodeURIComponent(baseUrl)}`);
+  await page.waitForFunction(() => "store" in window);
+  await page.evaluate(() => (window as unknown as StoreWindow).store.booted);
+  return page;
+}
+
+function stateOf(page: Page): Promise<AppState> {
+  return page.evaluate(() => (window as unknown as StoreWindow).store.state);
+}
+
+function signIn(page: Page, account: "rep" | "other"): Promise<void> {
+  const { email, password } = server.accounts[account]!;
+  return page.evaluate(([e, p]) => (window as unknown as StoreWindow).store.signIn(e!, p!, "Test browser"), [email, password]);
+}
+
+/** Waits in the page until the pass has ended with every catalogue item stored. */
+async function mirrored(page: Page, passes = 1): Promise<void> {
+  await page.waitForFunction(
+    (n) => {
+      const { state } = (window as unknown as StoreWindow).store;
+      return !state.sync.running && state.sync.passes >= n && Object.keys(state.blobs).length === state.manifest?.items.length;
+    },
+    passes,
+    { timeout: 30_000, polling: 50 },
+  );
+}
+
+async function deadAddress(): Promise<string> {
+  const spare = await startTestServer({ accounts: {} });
+  await spare.close();
+  return spare.baseUrl;
+}
+
+beforeAll(async () => {
+  const viteCacheDir = await mkdtemp(join(tmpdir(), "store-vite-"));
+  folders.push(viteCacheDir);
+  vite = await createViteServer({
+    configFile: false,
+    root: appRoot,
+    logLevel: "silent",
+    cacheDir: viteCacheDir,
+    define: buildDefines,
+    server: { host: "127.0.0.1", port: 0, hmr: false },
+    optimizeDeps: { noDiscovery: true, include: [] },
+    plugins: [
+      {
+        name: "store-page",
+        configureServer(dev) {
+          dev.middlewares.use(PAGE_PATH, (_req, res) => {
+            res.setHeader("Content-Type", "text/html");
+            res.end(PAGE_HTML);
+          });
+        },
+      },
+    ],
+  });
+  await vite.listen();
+  pageOrigin = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
+  server = await startTestServer({
+    allowedOrigins: [pageOrigin],
+    accounts: { admin: { role: "admin" }, rep: { role: "rep", name: "Riley Rep" }, other: { role: "rep", name: "Robin Rep" } },
+  });
+  const studio = await openStudio(server, server.accounts.admin!);
+  await studio.addDeck("Harbour credentials");
+  await studio.addDeck("Airport walkthrough", 3);
+
+  const profileDir = await mkdtemp(join(tmpdir(), "store-chromium-"));
+  folders.push(profileDir);
+  browser = await chromium.launchPersistentContext(profileDir, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await vite?.close();
+  await server?.close();
+  for (const folder of folders) await rm(folder, { recursive: true, force: true });
+});
+
+describe("the presenter store in a browser tab", () => {
+  it("mirrors the catalogue, survives a restart with its mirror, and gives the next account its own pass", async () => {
+    const page = await openStore();
+    expect((await stateOf(page)).status).toBe("signed-out");
+    await signIn(page, "rep");
+    await mirrored(page);
+    const first = await stateOf(page);
+    for (const item of first.manifest!.items) {
+      expect(first.local.versions[item.itemId]).toMatchObject({ versionId: item.currentVersionId, state: "ready" });
+    }
+    await page.evaluate((id) => (window as unknown as StoreWindow).store.setPlan([id]), first.manifest!.items[0]!.itemId);
+
+    await page.reload();
+    await page.waitForFunction(() => "store" in window);
+    await page.evaluate(() => (window as unknown as StoreWindow).store.booted);
+    await mirrored(page);
+    const restarted = await stateOf(page);
+    expect(restarted.status).toBe("ready");
+    expect(restarted.blobs).toEqual(first.blobs);
+    expect(restarted.planned).toEqual([first.manifest!.items[0]!.itemId]);
+
+    await page.evaluate(() => (window as unknown as StoreWindow).store.signOut());
+    await signIn(page, "other");
+    await mirrored(page);
+    const other = await stateOf(page);
+    expect(other.mirroredKey?.startsWith(`${server.accounts.other!.id}:`)).toBe(true);
+    expect(other.blobs).toEqual(first.blobs);
+    await page.close();
+  });
+
+  it("without a network boots signed out with the message, keeps the session, and sends telemetry recorded offline once online", async () => {
+    const page = await openStore();
+    await signIn(page, "rep");
+    await mirrored(page);
+    const itemId = (await stateOf(page)).manifest!.items[0]!.itemId;
+    await page.close();
+    const count = () => (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE item_id = ?").get(itemId) as { n: number }).n;
+    const before = count();
+
+    const offline = await openStore(await deadAddress());
+    const state = await stateOf(offline);
+    expect(state.status).toBe("signed-out");
+    expect(state.error).toEqual(expect.any(String));
+    expect(await offline.evaluate(() => (window as unknown as StoreWindow).store.api.hasStoredRefreshToken())).toBe(true);
+    await offline.evaluate(async (id) => {
+      const { core } = (window as unknown as StoreWindow).store;
+      core.recordPresentation({
+        itemId: id, versionId: null, runOfShowId: null, startedAt: "2026-03-01T09:30:00.000Z", endedAt: "2026-03-01T09:30:40.000Z",
+      });
+      // The recording's own write is chained ahead of this one, so both have landed when it settles.
+      await core.persist();
+    }, itemId);
+    await offline.close();
+
+    const online = await openStore();
+    expect((await stateOf(online)).status).toBe("ready");
+    await expect.poll(count, { timeout: 15_000 }).toBe(before + 1);
+    await online.close();
+  });
+});
