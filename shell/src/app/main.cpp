@@ -1,0 +1,157 @@
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/build_settings.hpp"
+#include "app/register_commands.hpp"
+#include "bridge/events.hpp"
+#include "bridge/webkit_bridge.hpp"
+#include "core/identity.hpp"
+#include "platform/data_dirs.hpp"
+#include "platform/gtk_window.hpp"
+#include "platform/main_thread.hpp"
+#include "platform/task_runner.hpp"
+#include "schemes/asset_scheme.hpp"
+#include "schemes/ui_assets.hpp"
+#include "schemes/ui_scheme.hpp"
+#include "store/shell_store.hpp"
+
+namespace {
+
+using namespace orv;
+
+[[noreturn]] void stop(std::string_view message) {
+    std::cerr << message << '\n';
+    std::exit(1);
+}
+
+// Media elements play through GStreamer, which never asks the web view's
+// scheme handlers; our own source element must be found and allowed before
+// the first web context exists.
+void prepare_media_playback() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::string plugins = (executable.parent_path() / "gst-plugins").string();
+        if (const char* existing = std::getenv("GST_PLUGIN_PATH"); existing != nullptr && *existing != '\0') {
+            plugins += ":" + std::string(existing);
+        }
+        setenv("GST_PLUGIN_PATH", plugins.c_str(), 1);
+    }
+    setenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "asset", 1);
+}
+
+platform::WindowSpec main_window_spec() {
+    return platform::WindowSpec{
+        .label = "main",
+        .title = std::string(identity::product_name),
+        .uri = std::string(build::development_server ? build::development_server_url : schemes::ui_start_page),
+        .width = 1400,
+        .height = 900,
+        .min_width = 1100,
+        .min_height = 720,
+        .fullscreen = true,
+        .init_script = std::nullopt,
+    };
+}
+
+bool trusted_page(std::string_view uri) {
+    const std::string_view origin = build::development_server ? std::string_view("http://127.0.0.1:5273")
+                                                                : schemes::ui_origin;
+    return uri.starts_with(std::string(origin) + "/");
+}
+
+void start_automation(WebKitWebContext* context, platform::WindowRegistry& windows) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+                         WebKitApplicationInfo* info = webkit_application_info_new();
+                         webkit_application_info_set_name(info, std::string(identity::automation_name).c_str());
+                         webkit_application_info_set_version(info, 0, 1, 28);
+                         webkit_automation_session_set_application_info(session, info);
+                         webkit_application_info_unref(info);
+                         g_signal_connect(
+                             session, "create-web-view",
+                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
+                                 auto* registry = static_cast<platform::WindowRegistry*>(inner);
+                                 if (auto* existing = registry->find("main")) return existing->view();
+                                 const auto spec = main_window_spec();
+                                 auto& window = registry->create(spec, platform::Automation::controlled);
+                                 platform::WindowRegistry::show(window, spec);
+                                 return window.view();
+                             }),
+                             data);
+                     }),
+                     &windows);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool automation = argc > 1 && std::string_view(argv[1]) == "--automation";
+    prepare_media_playback();
+    g_set_prgname(std::string(identity::automation_name).c_str());
+    g_set_application_name(std::string(identity::product_name).c_str());
+    if (gtk_init_check(&argc, &argv) == FALSE) stop("error while running Orvane Presenter");
+
+    const auto dirs = platform::resolve_data_dirs();
+    if (!dirs) stop("the OS must provide a local data directory");
+    auto store = store::ShellStore::open(dirs->local);
+    if (!store) {
+        std::cerr << store.error().message << '\n';
+        stop("could not open the local presenter database");
+    }
+
+    // WebKit's own storage lives inside the application's folders, not beside them.
+    const std::string webkit_data = (dirs->local / "webkit").string();
+    const std::string webkit_cache = (dirs->local / "webkit-cache").string();
+    WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
+        "base-data-directory", webkit_data.c_str(), "base-cache-directory", webkit_cache.c_str(), nullptr);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(website_data);
+    g_object_unref(website_data);
+    schemes::register_ui_scheme(web_context, schemes::content_security_policy(
+                                                 schemes::origin_of(build::library_server_url)));
+    schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
+
+    platform::TaskRunner runner(4);
+    bridge::CommandTable table;
+    std::unique_ptr<bridge::WebKitBridge> web_bridge;
+    platform::WindowRegistry windows(web_context, [&web_bridge](WebKitUserContentManager* content,
+                                                                const std::string& label, std::uint64_t id) {
+        web_bridge->attach(content, label, id);
+    });
+    bridge::EventHub events(windows);
+    ShellContext context{**store, events, windows, dirs->local, dirs->roaming};
+    app::register_all_commands(table, context);
+
+    web_bridge = std::make_unique<bridge::WebKitBridge>(
+        table, events, windows,
+        [&runner](std::function<Result<Json>()> job, bridge::Reply reply) {
+            runner.post([job = std::move(job), reply = std::move(reply)] {
+                auto outcome = job();
+                platform::post_to_main([reply, outcome = std::move(outcome)] { reply(outcome); });
+            });
+        },
+        trusted_page);
+
+    // The process lives exactly as long as the main window.
+    windows.on_destroyed([](const std::string& label) {
+        if (label == "main") gtk_main_quit();
+    });
+
+    if (automation) {
+        start_automation(web_context, windows);
+    } else {
+        const auto spec = main_window_spec();
+        platform::WindowRegistry::show(windows.create(spec, platform::Automation::off), spec);
+    }
+    gtk_main();
+    for (auto* window : windows.windows()) window->destroy();
+    return 0;
+}

@@ -1,0 +1,21 @@
+#include "app/register_commands.hpp"
+
+#include "download/commands.hpp"
+#include "hotkeys/commands.hpp"
+#include "secrets/commands.hpp"
+#include "stage/commands.hpp"
+#include "store/commands.hpp"
+#include "update/commands.hpp"
+
+namespace orv::app {
+
+void register_all_commands(bridge::CommandTable& table, ShellContext& context) {
+    secrets::register_secret_commands(table, context);
+    store::register_store_commands(table, context);
+    download::register_download_commands(table, context);
+    stage::register_stage_commands(table, context);
+    update::register_update_commands(table, context);
+    hotkeys::register_hotkey_commands(table, context);
+}
+
+}  // namespace orv::app

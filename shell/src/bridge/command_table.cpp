@@ -1,0 +1,54 @@
+#include "bridge/command_table.hpp"
+
+#include <stdexcept>
+
+namespace orv::bridge {
+
+void CommandTable::add(Command command) {
+    const std::string name = command.name;
+    if (!m_commands.emplace(name, std::move(command)).second) {
+        throw std::logic_error("command registered twice: " + name);
+    }
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+    const auto found = m_commands.find(name);
+    return found == m_commands.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> CommandTable::names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, command] : m_commands) names.push_back(name);
+    return names;
+}
+
+Result<std::pair<const Command*, Args>> CommandTable::resolve(const Invocation& invocation) const {
+    const Command* command = find(invocation.command);
+    if (command == nullptr) return fail("unknown command: " + invocation.command);
+    auto args = decode_args(command->name, invocation.args, command->params);
+    if (!args) return args.error();
+    return std::pair<const Command*, Args>{command, std::move(args).value()};
+}
+
+void CommandTable::dispatch(const Invocation& invocation, const Caller& caller, const AsyncExecutor& run_async,
+                            const Reply& reply) const {
+    auto resolved = resolve(invocation);
+    if (!resolved) {
+        reply(resolved.error());
+        return;
+    }
+    auto [command, args] = std::move(resolved).value();
+    if (command->kind == CommandKind::immediate) {
+        reply(command->handler(args, caller));
+        return;
+    }
+    run_async([handler = command->handler, args = std::move(args), caller] { return handler(args, caller); }, reply);
+}
+
+Handler not_available(std::string command) {
+    return [command = std::move(command)](const Args&, const Caller&) -> Result<Json> {
+        return fail(command + " is not available in this build");
+    };
+}
+
+}  // namespace orv::bridge

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/json.hpp"
+
+namespace orv::platform {
+class WindowRegistry;
+}
+
+namespace orv::bridge {
+
+// The script that hands one event to a page's listeners. The payload is
+// written as ASCII-only JSON, so no text in it can end the script early.
+std::string event_script(std::string_view event, const Json& payload);
+
+// Broadcasts events to every open window. An event sent before a page has
+// loaded is lost; pages that need state ask for it when they mount.
+class EventHub {
+  public:
+    explicit EventHub(platform::WindowRegistry& windows) : m_windows(windows) {}
+
+    // Safe from any thread: delivery is posted to the main thread.
+    void emit_to_all(std::string event, Json payload);
+
+  private:
+    void deliver(const std::string& event, const Json& payload);
+
+    platform::WindowRegistry& m_windows;
+};
+
+}  // namespace orv::bridge

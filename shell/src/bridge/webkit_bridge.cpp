@@ -1,0 +1,133 @@
+#include "bridge/webkit_bridge.hpp"
+
+#include <gio/gio.h>
+
+#include "platform/gtk_window.hpp"
+
+// Generated from js/ by glib-compile-resources.
+extern "C" GResource* orv_bridge_get_resource(void);
+
+namespace orv::bridge {
+namespace {
+
+constexpr const char* handler_name = "orvane";
+constexpr const char* script_resource = "/com/orvanestudios/presenter/bridge/bridge.js";
+
+std::string bridge_script() {
+    GBytes* bytes =
+        g_resource_lookup_data(orv_bridge_get_resource(), script_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string script(data, size);
+    g_bytes_unref(bytes);
+    return script;
+}
+
+struct Attachment {
+    WebKitBridge* bridge;
+    platform::WindowRegistry* windows;
+    TrustedPage* trusted;
+    std::string label;
+    std::uint64_t window_id;
+};
+
+// Owns the WebKit reply until it is answered; an answer for a window that has
+// gone meanwhile is dropped.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    platform::WindowRegistry* windows;
+    std::uint64_t window_id;
+
+    void answer(const Result<Json>& outcome) const {
+        if (windows->alive(window_id)) {
+            const std::string text = encode_outcome(outcome);
+            JSCValue* value = jsc_value_new_string(context, text.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+        }
+    }
+    ~PendingReply() {
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* attachment = static_cast<Attachment*>(data);
+    auto pending = std::make_shared<PendingReply>(PendingReply{webkit_script_message_reply_ref(reply),
+                                                               JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
+                                                               attachment->windows, attachment->window_id});
+    platform::AppWindow* window = nullptr;
+    for (auto* candidate : attachment->windows->windows()) {
+        if (candidate->id() == attachment->window_id) window = candidate;
+    }
+    if (window == nullptr || !(*attachment->trusted)(window->uri())) {
+        pending->answer(fail("the bridge is only available to the application's own pages"));
+        return TRUE;
+    }
+    if (!jsc_value_is_string(value)) {
+        pending->answer(fail("invalid bridge message: not text"));
+        return TRUE;
+    }
+    char* text = jsc_value_to_string(value);
+    const std::string message(text);
+    g_free(text);
+    attachment->bridge->handle(message, Caller{attachment->label},
+                               [pending](Result<Json> outcome) { pending->answer(outcome); });
+    return TRUE;
+}
+
+}  // namespace
+
+std::string encode_outcome(const Result<Json>& outcome) {
+    Json envelope = Json::object();
+    if (outcome) {
+        envelope["ok"] = *outcome;
+    } else {
+        envelope["error"] = outcome.error().message;
+    }
+    return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+WebKitBridge::WebKitBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
+                           AsyncExecutor run_async, TrustedPage trusted)
+    : m_commands(commands), m_events(events), m_windows(windows), m_run_async(std::move(run_async)),
+      m_trusted(std::move(trusted)) {}
+
+void WebKitBridge::attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id) {
+    static const std::string script = bridge_script();
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                           nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
+    g_signal_connect_data(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message),
+                          new Attachment{this, &m_windows, &m_trusted, label, window_id},
+                          [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
+}
+
+void WebKitBridge::handle(std::string_view message, const Caller& caller, const Reply& reply) {
+    const Json parsed = Json::parse(message, nullptr, false);
+    if (parsed.is_object() && parsed.contains("event")) {
+        const auto& event = parsed["event"];
+        if (!event.is_string()) {
+            reply(fail("invalid bridge message: the event name must be text"));
+            return;
+        }
+        // Page events pass through untouched: the shell does not read them.
+        m_events.emit_to_all(event.get<std::string>(), parsed.value("payload", Json()));
+        reply(Json());
+        return;
+    }
+    auto invocation = parse_invocation(message);
+    if (!invocation) {
+        reply(invocation.error());
+        return;
+    }
+    m_commands.dispatch(*invocation, caller, m_run_async, reply);
+}
+
+}  // namespace orv::bridge

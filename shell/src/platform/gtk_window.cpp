@@ -1,0 +1,144 @@
+#include "platform/gtk_window.hpp"
+
+#include <algorithm>
+
+namespace orv::platform {
+namespace {
+
+void paint_black(GtkWindow* window, WebKitWebView* view) {
+    // Before the page paints, a shared window must show nothing but black.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
+    webkit_web_view_set_background_color(view, &black);
+}
+
+}  // namespace
+
+AppWindow::AppWindow(std::uint64_t id, std::string label, GtkWindow* window, WebKitWebView* view)
+    : m_id(id), m_label(std::move(label)), m_window(window), m_view(view) {}
+
+std::string AppWindow::title() const {
+    const char* title = gtk_window_get_title(m_window);
+    return title != nullptr ? title : "";
+}
+
+void AppWindow::set_title(const std::string& title) { gtk_window_set_title(m_window, title.c_str()); }
+
+std::string AppWindow::uri() const {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return uri != nullptr ? uri : "unknown";
+}
+
+bool AppWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE; }
+
+void AppWindow::set_fullscreen(bool fullscreen) {
+    if (fullscreen) {
+        gtk_window_fullscreen(m_window);
+    } else {
+        gtk_window_unfullscreen(m_window);
+    }
+}
+
+void AppWindow::present() { gtk_window_present(m_window); }
+
+void AppWindow::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(m_window)); }
+
+WindowRegistry::WindowRegistry(WebKitWebContext* context, ViewSetup setup)
+    : m_context(context), m_setup(std::move(setup)) {}
+
+AppWindow& WindowRegistry::create(const WindowSpec& spec, Automation automation) {
+    const std::uint64_t id = m_next_id++;
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    if (spec.init_script) {
+        WebKitUserScript* script =
+            webkit_user_script_new(spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    }
+    m_setup(content, spec.label, id);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
+                                              content, "is-controlled-by-automation",
+                                              automation == Automation::controlled ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+
+    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    GdkGeometry minimum{};
+    minimum.min_width = spec.min_width;
+    minimum.min_height = spec.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    paint_black(window, view);
+
+    auto owned = std::make_unique<AppWindow>(id, spec.label, window, view);
+    AppWindow& created = *owned;
+    m_windows.emplace(id, std::move(owned));
+
+    struct Link {
+        WindowRegistry* registry;
+        std::uint64_t id;
+    };
+    g_signal_connect_data(
+        window, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+            const auto* link = static_cast<Link*>(data);
+            link->registry->forget(link->id);
+        }),
+        new Link{this, id}, [](gpointer data, GClosure*) { delete static_cast<Link*>(data); }, GConnectFlags{});
+    // A page (or the automation driver) closing the view closes its window.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                         gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
+                     }),
+                     nullptr);
+    return created;
+}
+
+void WindowRegistry::show(AppWindow& window, const WindowSpec& spec) {
+    if (spec.fullscreen) gtk_window_fullscreen(window.gtk_window());
+    gtk_widget_show_all(GTK_WIDGET(window.gtk_window()));
+    if (!spec.uri.empty()) webkit_web_view_load_uri(window.view(), spec.uri.c_str());
+}
+
+AppWindow* WindowRegistry::find(const std::string& label) {
+    for (auto& [id, window] : m_windows) {
+        if (window->label() == label) return window.get();
+    }
+    return nullptr;
+}
+
+bool WindowRegistry::alive(std::uint64_t id) const { return m_windows.contains(id); }
+
+std::vector<std::string> WindowRegistry::labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [id, window] : m_windows) labels.push_back(window->label());
+    std::sort(labels.begin(), labels.end());
+    return labels;
+}
+
+std::vector<AppWindow*> WindowRegistry::windows() {
+    std::vector<AppWindow*> out;
+    for (auto& [id, window] : m_windows) out.push_back(window.get());
+    return out;
+}
+
+void WindowRegistry::forget(std::uint64_t id) {
+    const auto found = m_windows.find(id);
+    if (found == m_windows.end()) return;
+    const std::string label = found->second->label();
+    m_windows.erase(found);
+    if (m_destroyed) m_destroyed(label);
+}
+
+}  // namespace orv::platform

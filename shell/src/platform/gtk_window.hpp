@@ -1,0 +1,91 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv::platform {
+
+struct WindowSpec {
+    std::string label;
+    std::string title;
+    std::string uri;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    bool fullscreen = false;
+    // Runs in the page before any of its own scripts, on every load.
+    std::optional<std::string> init_script;
+};
+
+enum class Automation { off, controlled };
+
+// One top-level GTK window holding one web view. Lives on the main thread and
+// is owned by the registry; it disappears from it when GTK destroys it.
+class AppWindow {
+  public:
+    AppWindow(std::uint64_t id, std::string label, GtkWindow* window, WebKitWebView* view);
+
+    [[nodiscard]] std::uint64_t id() const { return m_id; }
+    [[nodiscard]] const std::string& label() const { return m_label; }
+    [[nodiscard]] GtkWindow* gtk_window() const { return m_window; }
+    [[nodiscard]] WebKitWebView* view() const { return m_view; }
+
+    [[nodiscard]] std::string title() const;
+    void set_title(const std::string& title);
+    [[nodiscard]] std::string uri() const;
+    [[nodiscard]] bool visible() const;
+    void set_fullscreen(bool fullscreen);
+    void present();
+    void evaluate(const std::string& script);
+    void destroy();
+
+  private:
+    std::uint64_t m_id;
+    std::string m_label;
+    GtkWindow* m_window;
+    WebKitWebView* m_view;
+};
+
+class WindowRegistry {
+  public:
+    // Called for every new view before its first load, so the bridge and the
+    // user scripts are in place when the page starts.
+    using ViewSetup = std::function<void(WebKitUserContentManager*, const std::string& label, std::uint64_t id)>;
+    using Destroyed = std::function<void(const std::string& label)>;
+
+    WindowRegistry(WebKitWebContext* context, ViewSetup setup);
+    WindowRegistry(const WindowRegistry&) = delete;
+    WindowRegistry& operator=(const WindowRegistry&) = delete;
+
+    // Builds the window and its view without loading anything yet; show() and
+    // load happen in open() or, under automation, when the driver asks.
+    AppWindow& create(const WindowSpec& spec, Automation automation);
+    static void show(AppWindow& window, const WindowSpec& spec);
+
+    void on_destroyed(Destroyed handler) { m_destroyed = std::move(handler); }
+
+    [[nodiscard]] AppWindow* find(const std::string& label);
+    [[nodiscard]] bool alive(std::uint64_t id) const;
+    // Labels in byte order.
+    [[nodiscard]] std::vector<std::string> labels() const;
+    [[nodiscard]] std::vector<AppWindow*> windows();
+
+  private:
+    void forget(std::uint64_t id);
+
+    WebKitWebContext* m_context;
+    ViewSetup m_setup;
+    Destroyed m_destroyed;
+    std::uint64_t m_next_id = 1;
+    std::map<std::uint64_t, std::unique_ptr<AppWindow>> m_windows;
+};
+
+}  // namespace orv::platform

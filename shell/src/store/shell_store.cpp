@@ -1,0 +1,175 @@
+#include "store/shell_store.hpp"
+
+namespace orv::store {
+namespace {
+
+constexpr const char* schema = R"sql(
+CREATE TABLE IF NOT EXISTS blobs (
+  handle TEXT PRIMARY KEY,
+  item_id TEXT NOT NULL,
+  version_id TEXT NOT NULL,
+  artifact_id TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  checksum_sha256 TEXT NOT NULL,
+  mime TEXT NOT NULL,
+  filename TEXT NOT NULL,
+  verified_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS blobs_item ON blobs (item_id);
+CREATE TABLE IF NOT EXISTS app_state (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  json TEXT NOT NULL
+);
+)sql";
+
+constexpr const char* list_sql =
+    "SELECT item_id, version_id, artifact_id, handle, size_bytes, checksum_sha256, mime, filename, verified_at "
+    "FROM blobs ORDER BY verified_at DESC";
+constexpr const char* record_sql =
+    "INSERT INTO blobs (handle, item_id, version_id, artifact_id, size_bytes, checksum_sha256, mime, filename, "
+    "verified_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(handle) DO UPDATE SET "
+    "size_bytes = excluded.size_bytes, checksum_sha256 = excluded.checksum_sha256, "
+    "verified_at = excluded.verified_at";
+constexpr const char* forget_blob_sql = "DELETE FROM blobs WHERE handle = ?1";
+constexpr const char* forget_item_sql = "DELETE FROM blobs WHERE item_id = ?1";
+constexpr const char* read_state_sql = "SELECT json FROM app_state WHERE id = 1";
+constexpr const char* write_state_sql =
+    "INSERT INTO app_state (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = excluded.json";
+
+const Error* error_of(const Result<Statement>& prepared) { return prepared ? nullptr : &prepared.error(); }
+
+}  // namespace
+
+struct ShellStore::Statements {
+    Statement list;
+    Statement record;
+    Statement forget_blob;
+    Statement forget_item;
+    Statement read_state;
+    Statement write_state;
+};
+
+Json to_json(const StoredBlob& blob) {
+    return Json{{"itemId", blob.item_id},
+                {"versionId", blob.version_id},
+                {"artifactId", blob.artifact_id},
+                {"handle", blob.handle},
+                {"sizeBytes", blob.size_bytes},
+                {"checksumSha256", blob.checksum_sha256},
+                {"mime", blob.mime},
+                {"filename", blob.filename},
+                {"verifiedAt", blob.verified_at}};
+}
+
+void CancelSet::add(const std::string& key) {
+    const std::lock_guard lock(m_mutex);
+    m_keys.insert(key);
+}
+
+void CancelSet::remove(const std::string& key) {
+    const std::lock_guard lock(m_mutex);
+    m_keys.erase(key);
+}
+
+bool CancelSet::contains(const std::string& key) const {
+    const std::lock_guard lock(m_mutex);
+    return m_keys.contains(key);
+}
+
+ShellStore::ShellStore(std::filesystem::path blob_dir, Database db, std::unique_ptr<Statements> statements)
+    : m_blob_dir(std::move(blob_dir)), m_db(std::move(db)), m_statements(std::move(statements)) {}
+
+ShellStore::~ShellStore() {
+    // Statements must be finalised before their connection closes.
+    m_statements.reset();
+}
+
+Result<std::unique_ptr<ShellStore>> ShellStore::open(const std::filesystem::path& local_data_dir) {
+    std::error_code ignored;
+    const auto blob_dir = local_data_dir / "blobs";
+    std::filesystem::create_directories(blob_dir, ignored);
+    std::filesystem::create_directories(local_data_dir, ignored);
+
+    auto db = Database::open(local_data_dir / "presenter.db");
+    if (!db) return db.error();
+    // A file that is not a database fails here rather than being replaced.
+    if (auto wal = db->exec("PRAGMA journal_mode = WAL"); !wal) return wal.error();
+    if (auto created = db->exec(schema); !created) return created.error();
+
+    auto list = db->prepare(list_sql);
+    auto record = db->prepare(record_sql);
+    auto forget_blob = db->prepare(forget_blob_sql);
+    auto forget_item = db->prepare(forget_item_sql);
+    auto read_state = db->prepare(read_state_sql);
+    auto write_state = db->prepare(write_state_sql);
+    for (const Error* failed : {error_of(list), error_of(record), error_of(forget_blob), error_of(forget_item),
+                                error_of(read_state), error_of(write_state)}) {
+        if (failed != nullptr) return *failed;
+    }
+    auto statements = std::unique_ptr<Statements>(
+        new Statements{std::move(list).value(), std::move(record).value(), std::move(forget_blob).value(),
+                       std::move(forget_item).value(), std::move(read_state).value(), std::move(write_state).value()});
+    return std::unique_ptr<ShellStore>(new ShellStore(blob_dir, std::move(db).value(), std::move(statements)));
+}
+
+Status ShellStore::record_blob(const StoredBlob& blob) {
+    const std::lock_guard lock(m_lock);
+    auto& stmt = m_statements->record;
+    stmt.bind(1, blob.handle);
+    stmt.bind(2, blob.item_id);
+    stmt.bind(3, blob.version_id);
+    stmt.bind(4, blob.artifact_id);
+    stmt.bind(5, blob.size_bytes);
+    stmt.bind(6, blob.checksum_sha256);
+    stmt.bind(7, blob.mime);
+    stmt.bind(8, blob.filename);
+    stmt.bind(9, blob.verified_at);
+    return stmt.run();
+}
+
+Result<std::vector<StoredBlob>> ShellStore::list_blobs() {
+    const std::lock_guard lock(m_lock);
+    auto& stmt = m_statements->list;
+    std::vector<StoredBlob> rows;
+    while (true) {
+        auto stepped = stmt.step();
+        if (!stepped) return stepped.error();
+        if (!*stepped) break;
+        rows.push_back(StoredBlob{stmt.column_text(0), stmt.column_text(1), stmt.column_text(2), stmt.column_text(3),
+                                  stmt.column_int(4), stmt.column_text(5), stmt.column_text(6), stmt.column_text(7),
+                                  stmt.column_text(8)});
+    }
+    stmt.reset();
+    return rows;
+}
+
+Status ShellStore::forget_blob(const std::string& handle) {
+    const std::lock_guard lock(m_lock);
+    m_statements->forget_blob.bind(1, handle);
+    return m_statements->forget_blob.run();
+}
+
+Status ShellStore::forget_item(const std::string& item_id) {
+    const std::lock_guard lock(m_lock);
+    m_statements->forget_item.bind(1, item_id);
+    return m_statements->forget_item.run();
+}
+
+Result<std::optional<std::string>> ShellStore::read_state() {
+    const std::lock_guard lock(m_lock);
+    auto& stmt = m_statements->read_state;
+    auto stepped = stmt.step();
+    if (!stepped) return stepped.error();
+    std::optional<std::string> json;
+    if (*stepped) json = stmt.column_text(0);
+    stmt.reset();
+    return json;
+}
+
+Status ShellStore::write_state(const std::string& json) {
+    const std::lock_guard lock(m_lock);
+    m_statements->write_state.bind(1, json);
+    return m_statements->write_state.run();
+}
+
+}  // namespace orv::store
