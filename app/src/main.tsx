@@ -1,13 +1,21 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { LoadingScreen } from "./features/LoadingScreen.tsx";
+import { App } from "./App.tsx";
+import { createPlatform } from "./platform/index.ts";
+import { createPresenterStore } from "./state/store/index.ts";
+import { PresenterStoreContext } from "./state/store/react.ts";
 import "./styles/index.css";
 
 const root = document.getElementById("root");
 if (!root) throw new Error("The page has no element with id root to draw the application into.");
 
+// One store per window, for the life of the window.
+const store = createPresenterStore({ platform: createPlatform() });
+
 createRoot(root).render(
   <StrictMode>
-    <LoadingScreen />
+    <PresenterStoreContext.Provider value={store}>
+      <App />
+    </PresenterStoreContext.Provider>
   </StrictMode>,
 );

@@ -1,0 +1,87 @@
+// @vitest-environment jsdom
+import type { ManifestItem } from "@orvane/shared";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { App, chooseScreen, type Screen } from "./App.tsx";
+import { fakeStore } from "./features/testing/fakeStore.ts";
+import { initialState, type AppState, type SessionUser } from "./state/state.ts";
+import { PresenterStoreContext } from "./state/store/react.ts";
+import { item, manifest } from "./state/testing/fixtures.ts";
+
+afterEach(cleanup);
+
+const REP: SessionUser = { id: "u1", name: "Dana", email: "dana@example.com", role: "rep", mustChangePassword: false };
+const ITEMS = [item({ id: "a", title: "Alpha" }), item({ id: "b", title: "Beta" })];
+
+function signedIn(onLaptop: readonly ManifestItem[], extra: Partial<AppState> = {}): AppState {
+  const base = initialState();
+  const versions = Object.fromEntries(
+    onLaptop.map((entry) => [entry.itemId, { versionId: entry.currentVersionId, state: "ready" as const }]),
+  );
+  return {
+    ...base,
+    status: "ready",
+    user: REP,
+    manifest: manifest(ITEMS),
+    local: { ...base.local, versions },
+    ...extra,
+  };
+}
+
+describe("chooseScreen", () => {
+  const presenting = { ...initialState().presenting, active: true };
+  it.each<[string, Partial<Parameters<typeof chooseScreen>[0]>, Screen]>([
+    ["the Stage window, whatever the state", { isStageWindow: true, state: signedIn(ITEMS) }, "stage"],
+    ["booting", { state: initialState() }, "loading"],
+    ["signed out", { state: { ...initialState(), status: "signed-out" } }, "sign-in"],
+    ["a pending password with everything on the laptop", { state: signedIn(ITEMS, { user: { ...REP, mustChangePassword: true } }) }, "first-password"],
+    ["a pending password with nothing on the laptop", { state: signedIn([], { user: { ...REP, mustChangePassword: true } }), mirrorDone: false }, "first-password"],
+    ["items missing", { state: signedIn([]), mirrorDone: false }, "gate"],
+    ["items missing after Continue", { state: signedIn([]), mirrorDone: false, openedWithoutEverything: true }, "library"],
+    ["items missing while presenting", { state: signedIn([], { presenting }), mirrorDone: false }, "gate"],
+    ["presenting", { state: signedIn(ITEMS, { presenting }) }, "presenter"],
+    ["everything on the laptop", { state: signedIn(ITEMS) }, "library"],
+  ])("%s", (_case, facts, screenName) => {
+    const full = { isStageWindow: false, state: initialState(), mirrorDone: true, openedWithoutEverything: false, ...facts };
+    expect(chooseScreen(full)).toBe(screenName);
+  });
+});
+
+function renderApp(state: AppState, options?: { isStageWindow?: boolean }) {
+  const fake = fakeStore(state, options);
+  render(
+    <PresenterStoreContext.Provider value={fake.store}>
+      <App />
+    </PresenterStoreContext.Provider>,
+  );
+  return fake;
+}
+
+describe("App", () => {
+  it("flips the main window's fullscreen with F11 on the sign-in screen", () => {
+    const { platform } = renderApp({ ...initialState(), status: "signed-out" });
+    expect(fireEvent.keyDown(window, { key: "F11" })).toBe(false);
+    fireEvent.keyDown(window, { key: "F11" });
+    expect(platform.setMainFullscreen.mock.calls).toEqual([[false], [true]]);
+  });
+
+  it("leaves F11 to the Stage window itself", () => {
+    const { platform } = renderApp(signedIn(ITEMS), { isStageWindow: true });
+    expect(fireEvent.keyDown(window, { key: "F11" })).toBe(true);
+    expect(platform.setMainFullscreen).not.toHaveBeenCalled();
+  });
+
+  it("asks again at the gate after Continue once the account has signed out and back in", () => {
+    const stalled = signedIn([ITEMS[0]!], { sync: { running: false, passes: 1 } });
+    const fake = renderApp(stalled);
+    fireEvent.click(screen.getByRole("button", { name: "Continue with 1 missing" }));
+    expect(screen.getByRole("button", { name: "Sign out" })).toBeTruthy();
+
+    act(() => fake.set({ ...initialState(), status: "signed-out", local: stalled.local }));
+    act(() => fake.set(stalled));
+    expect(screen.getByRole("heading", { name: "Some of the portfolio is missing" })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(fake.operations.syncNow).toHaveBeenCalledWith();
+  });
+});

@@ -1,0 +1,30 @@
+import { formatBytes } from "@orvane/shared";
+import type { LibraryRow } from "../../state/selectors.ts";
+import { useAppState } from "../../state/store/react.ts";
+import { coverOf } from "./MediaCard.tsx";
+
+export function RelatedCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
+  const state = useAppState();
+  return <RelatedCardView row={row} cover={coverOf(state, row.item)} onSelect={onSelect} />;
+}
+
+export interface RelatedCardViewProps {
+  row: LibraryRow;
+  cover: string | null;
+  onSelect: () => void;
+}
+
+export function RelatedCardView({ row, cover, onSelect }: RelatedCardViewProps) {
+  const { item } = row;
+  return (
+    <button type="button" className="related-card" title={item.summary || item.title} onClick={onSelect}>
+      <span className="related-card__cover">
+        {cover ? <img src={cover} alt="" loading="lazy" /> : <span className="cover__kind">{item.kind.toUpperCase()}</span>}
+      </span>
+      <span className="related-card__lines">
+        <span className="related-card__title">{item.title}</span>
+        <span className="faint">{row.playability === "stale" ? "Outdated" : formatBytes(item.payloadBytes)}</span>
+      </span>
+    </button>
+  );
+}

@@ -1,0 +1,122 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { initialState, type AppState } from "../../state/state.ts";
+import { PresenterStoreContext } from "../../state/store/react.ts";
+import { item, manifest } from "../../state/testing/fixtures.ts";
+import { fakeStore } from "../testing/fakeStore.ts";
+import { LibraryShell } from "./LibraryShell.tsx";
+
+afterEach(cleanup);
+
+const ITEMS = [
+  item({ id: "v1", title: "Harbour walkthrough", kind: "video" }),
+  item({ id: "v2", title: "Atrium flythrough", kind: "video" }),
+  item({ id: "d1", title: "Quayside deck", kind: "deck" }),
+];
+
+function ready(items = ITEMS): AppState {
+  return {
+    ...initialState(),
+    status: "ready",
+    user: { id: "u1", name: "Dana", email: "dana@example.com", role: "rep", mustChangePassword: false },
+    manifest: manifest(items),
+  };
+}
+
+function renderShell(state = ready()) {
+  const fake = fakeStore(state);
+  render(
+    <PresenterStoreContext.Provider value={fake.store}>
+      <LibraryShell />
+    </PresenterStoreContext.Provider>,
+  );
+  return fake;
+}
+
+const rail = () => screen.getByRole("navigation", { name: "Library" });
+// The cards themselves, not their queue toggles (which announce a pressed state).
+const titles = () =>
+  (screen.queryByRole("list", { name: "Library" })
+    ? within(screen.getByRole("list", { name: "Library" })).getAllByRole("button")
+    : []
+  )
+    .filter((button) => !button.hasAttribute("aria-pressed"))
+    .map((button) => button.getAttribute("aria-label"));
+
+describe("LibraryShell", () => {
+  it("counts each kind in the rail and lists the grid in library order", () => {
+    renderShell();
+    expect(within(rail()).getByRole("button", { name: "All work 3" }).getAttribute("aria-current")).toBe("page");
+    expect(within(rail()).getByRole("button", { name: "Video 2" })).toBeTruthy();
+    expect(within(rail()).getByRole("button", { name: "Images" })).toBeTruthy();
+    expect(titles()).toEqual(["Atrium flythrough", "Harbour walkthrough", "Quayside deck"]);
+  });
+
+  it("explains a search with no hits and clears it", () => {
+    renderShell();
+    fireEvent.change(screen.getByRole("searchbox", { name: "Search the portfolio" }), { target: { value: "  zebra " } });
+    expect(screen.getByRole("heading", { name: "Nothing matches these filters" })).toBeTruthy();
+    expect(screen.getByText("Still applied: “zebra”. Nothing matches all of them at once.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Clear filters and search" }));
+    expect(screen.getByRole("searchbox")).toHaveProperty("value", "");
+    expect(titles()).toHaveLength(3);
+  });
+
+  it("names an empty view by its label and keeps the search across views", () => {
+    const fake = renderShell({ ...ready(), selectedItemId: "v1" });
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "harbour" } });
+    fireEvent.click(within(rail()).getByRole("button", { name: "Images" }));
+    expect(fake.operations.selectItem).toHaveBeenCalledWith(null);
+    expect(screen.getByRole("heading", { name: "Nothing matches these filters" })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole("button", { name: "Clear filters and search" }));
+    expect(screen.getByRole("heading", { name: "Nothing in images yet" })).toBeTruthy();
+    expect(screen.getByText("No images have been published. The rest of the library is untouched.")).toBeTruthy();
+
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "harbour" } });
+    fireEvent.click(within(rail()).getByRole("button", { name: "Video 2" }));
+    expect(titles()).toEqual(["Harbour walkthrough"]);
+  });
+
+  it("says so when nothing is published", () => {
+    renderShell(ready([]));
+    expect(screen.getByRole("heading", { name: "Nothing published yet" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: /Add \d/ })).toBeNull();
+  });
+
+  it("adds everything shown to the run of show in grid order", () => {
+    const fake = renderShell();
+    fireEvent.click(within(rail()).getByRole("button", { name: "Video 2" }));
+    fireEvent.click(screen.getByRole("button", { name: "＋ Add 2" }));
+    expect(fake.operations.addManyToPlan).toHaveBeenCalledWith(["v2", "v1"]);
+  });
+
+  it("focuses the search with Ctrl+K and clears it with the clear button", () => {
+    renderShell();
+    const search = screen.getByRole("searchbox");
+    expect(fireEvent.keyDown(window, { key: "k", ctrlKey: true })).toBe(false);
+    expect(document.activeElement).toBe(search);
+    fireEvent.change(search, { target: { value: "deck" } });
+    (document.activeElement as HTMLElement).blur();
+    fireEvent.click(screen.getByRole("button", { name: "Clear search" }));
+    expect(search).toHaveProperty("value", "");
+    expect(document.activeElement).toBe(search);
+  });
+
+  it("folds the rail, opens the account dialog and signs out", () => {
+    const fake = renderShell();
+    const menu = screen.getByRole("button", { name: "Hide the menu" });
+    fireEvent.click(menu);
+    expect(menu.getAttribute("aria-expanded")).toBe("false");
+    expect(within(rail()).getByRole("button", { name: "Video" }).getAttribute("title")).toBe("Video");
+
+    fireEvent.click(screen.getByRole("button", { name: "Dana" }));
+    expect(screen.getByRole("dialog", { name: "Change your password" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(screen.queryByRole("dialog")).toBeNull();
+
+    fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
+    expect(fake.operations.signOut).toHaveBeenCalledOnce();
+  });
+});

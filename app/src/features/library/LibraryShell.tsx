@@ -1,0 +1,118 @@
+import { useCallback, useState } from "react";
+import { Snackbar } from "../../components/Snackbar.tsx";
+import {
+  activeFilterChips,
+  emptyFilters,
+  selectRows,
+  viewFilters,
+  type LibraryFilters,
+  type LibraryView,
+} from "../../state/selectors.ts";
+import type { AppState } from "../../state/state.ts";
+import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
+import { AppBar } from "./AppBar.tsx";
+import { emptyStateFor } from "./emptyState.ts";
+import { HomeScreen } from "./HomeScreen.tsx";
+import { NavRail, type RailGroup } from "./NavRail.tsx";
+
+type GridView = Exclude<LibraryView, "plan">;
+
+const BROWSE: readonly { id: GridView; label: string; icon: "home" | "play" | "image" | "deck" }[] = [
+  { id: "all", label: "All work", icon: "home" },
+  { id: "video", label: "Video", icon: "play" },
+  { id: "image", label: "Images", icon: "image" },
+  { id: "deck", label: "Decks", icon: "deck" },
+];
+
+function isGridView(selection: string): selection is GridView {
+  return BROWSE.some((entry) => entry.id === selection);
+}
+
+function kindCount(state: AppState, view: GridView): number {
+  const items = state.manifest?.items ?? [];
+  return view === "all" ? items.length : items.filter((item) => item.kind === view).length;
+}
+
+/** The rail offers only the destinations that exist; each later screen adds its own group. */
+function railGroups(state: AppState): RailGroup[] {
+  return [
+    {
+      title: "Browse",
+      entries: BROWSE.map((entry) => ({ ...entry, count: kindCount(state, entry.id) })),
+    },
+  ];
+}
+
+/** The frame of everything a signed-in person does when not presenting. Its view state starts fresh each time it is shown. */
+export function LibraryShell() {
+  const store = usePresenterStore();
+  const state = useAppState();
+  const [selection, setSelection] = useState<string>("all");
+  const [railOpen, setRailOpen] = useState(true);
+  const [filters, setFilters] = useState<LibraryFilters>(emptyFilters);
+  const [accountOpen, setAccountOpen] = useState(false);
+  const closeAccount = useCallback(() => setAccountOpen(false), []);
+
+  const view = isGridView(selection) ? selection : null;
+  const rows = view ? selectRows(state, viewFilters(view, filters)) : [];
+  const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
+  const viewLabel = BROWSE.find((entry) => entry.id === view)?.label ?? "this view";
+
+  function choose(id: string) {
+    store.selectItem(null);
+    setSelection(id);
+  }
+
+  return (
+    <div className={railOpen ? "library" : "library library--folded"}>
+      <AppBar
+        railOpen={railOpen}
+        onToggleRail={() => setRailOpen((open) => !open)}
+        query={filters.q}
+        onQueryChange={(q) => setFilters((current) => ({ ...current, q }))}
+        user={state.user}
+        onOpenAccount={() => setAccountOpen(true)}
+        onSignOut={() => void store.signOut()}
+      />
+      <NavRail groups={railGroups(state)} selection={selection} open={railOpen} onChoose={choose} />
+      <main className="library__main">
+        {view && (
+          <>
+            {rows.length > 0 && (
+              <div className="chip-row">
+                <button
+                  type="button"
+                  className="chip"
+                  title="Add everything shown to your run of show"
+                  onClick={() => void store.addManyToPlan(rows.map((row) => row.item.itemId))}
+                >
+                  ＋ Add {rows.length}
+                </button>
+              </div>
+            )}
+            <HomeScreen
+              rows={rows}
+              empty={emptyStateFor(state.manifest?.items.length ?? 0, filterLabels, viewLabel)}
+              onSelect={(itemId) => store.selectItem(itemId)}
+              onClearFilters={() => setFilters(emptyFilters())}
+            />
+          </>
+        )}
+      </main>
+      <Snackbar
+        error={state.error}
+        notice={state.notice}
+        onDismissError={() => store.dismissError()}
+        onDismissNotice={() => store.dismissNotice()}
+      />
+      {accountOpen && (
+        <ChangePasswordDialog
+          user={state.user}
+          changePassword={(current, next) => store.changePassword(current, next)}
+          onClose={closeAccount}
+        />
+      )}
+    </div>
+  );
+}

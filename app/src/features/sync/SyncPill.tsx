@@ -1,0 +1,129 @@
+import { formatBytes, type LibraryHealth } from "@orvane/shared";
+import { useState } from "react";
+import { Icon } from "../../components/Icon.tsx";
+import { ProgressBar } from "../../components/ProgressBar.tsx";
+import { DOWNLOAD_PHASE_LABELS } from "../../lib/downloads.ts";
+import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors.ts";
+import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { FailureBox } from "./FailureBox.tsx";
+import { entryPercent, NAMED_ROWS, pillLabel, plural } from "./mirror.ts";
+
+/** The mirror chip of the app bar, wired to the window's store. */
+export function SyncPill() {
+  const store = usePresenterStore();
+  const state = useAppState();
+  return (
+    <SyncPillView
+      progress={selectMirrorProgress(state)}
+      health={selectHealth(state)}
+      running={state.sync.running}
+      onSync={() => void store.syncNow()}
+    />
+  );
+}
+
+export interface SyncPillViewProps {
+  progress: MirrorProgress;
+  health: LibraryHealth | null;
+  running: boolean;
+  onSync: () => void;
+}
+
+/**
+ * The mirror in one sentence, with the detail in a real panel rather than a tooltip: the
+ * button is disabled exactly while the detail matters, and a disabled button shows no tooltip.
+ */
+export function SyncPillView({ progress, health, running, onSync }: SyncPillViewProps) {
+  const [open, setOpen] = useState(false);
+  if (!health) {
+    return (
+      <span className="chip sync-pill" title="Reading the catalogue">
+        <Icon name="sync" size={16} />
+        Loading
+      </span>
+    );
+  }
+  const missing = health.absent + health.outdatedCount;
+  const failed = progress.failures.length;
+  const label = pillLabel({ running, inFlight: progress.inFlight, failed, missing });
+  return (
+    <div
+      className="sync-pill__wrap"
+      tabIndex={running ? 0 : undefined}
+      aria-label={running ? `Mirror progress: ${label}` : undefined}
+      onPointerEnter={() => setOpen(true)}
+      onPointerLeave={() => setOpen(false)}
+      onFocus={() => setOpen(true)}
+      onBlur={() => setOpen(false)}
+    >
+      <button type="button" className="chip sync-pill" disabled={running} onClick={onSync}>
+        <Icon name="sync" size={16} className={running ? "spin" : undefined} />
+        <span className="sync-pill__label">{label}</span>
+      </button>
+      {open && <MirrorPanel progress={progress} running={running} missing={missing} />}
+    </div>
+  );
+}
+
+function MirrorPanel({ progress, running, missing }: { progress: MirrorProgress; running: boolean; missing: number }) {
+  const failed = progress.failures.length;
+  const named = progress.inFlight.slice(0, NAMED_ROWS);
+  const unnamed = progress.inFlight.length - named.length;
+  const head = running
+    ? "Mirroring the portfolio"
+    : failed > 0
+      ? "Some assets did not arrive"
+      : "The portfolio on this laptop";
+  return (
+    <div className="mirror-panel panel" role="region" aria-label={head}>
+      <div className="mirror-panel__head">
+        <h3>{head}</h3>
+        {progress.bytesTotal > 0 && (
+          <span className="mono faint">
+            {formatBytes(progress.bytesFetched)} / {formatBytes(progress.bytesTotal)}
+          </span>
+        )}
+      </div>
+      <ProgressBar percent={Math.round(progress.fraction * 100)} label="Portfolio on this laptop" />
+      <p className="dim">
+        {progress.present} of {progress.total} {progress.total === 1 ? "published asset" : "published assets"} on this
+        laptop
+        {missing > 0 && ` · ${plural(missing, "item")} still to fetch`}
+      </p>
+      {named.length > 0 && (
+        <ul className="mirror-panel__rows">
+          {named.map((entry) => {
+            const percent = entryPercent(entry);
+            const phase = DOWNLOAD_PHASE_LABELS[entry.phase];
+            return (
+              <li key={entry.key}>
+                <div className="mirror-panel__row-head">
+                  <span className="mirror-panel__title" title={entry.title}>
+                    {entry.title}
+                  </span>
+                  <span className="mono">{percent === null ? phase : `${percent}%`}</span>
+                </div>
+                <ProgressBar percent={percent ?? 0} label={`${entry.title}: ${phase}`} thin />
+                <span className="mono faint">
+                  {phase}
+                  {entry.bytesTotal > 0 && ` · ${formatBytes(entry.bytesDone)} of ${formatBytes(entry.bytesTotal)}`}
+                </span>
+              </li>
+            );
+          })}
+          {unnamed > 0 && <li className="faint">and {unnamed} more</li>}
+        </ul>
+      )}
+      {named.length === 0 && running && <p className="faint">Asking the studio what has changed…</p>}
+      {failed > 0 && (
+        <FailureBox
+          failures={progress.failures}
+          note="Syncing retries these. If they keep failing the file is missing from storage, which the studio can see."
+        />
+      )}
+      {!running && named.length === 0 && failed === 0 && (
+        <p className="faint">Nothing is arriving. Click to check for a newer catalogue.</p>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,41 @@
+import { vi } from "vitest";
+import type { Platform } from "../../platform/types.ts";
+import type { AppState } from "../../state/state.ts";
+import type { PresenterStore } from "../../state/store/index.ts";
+
+/** The operations views call, recorded; the state is set by the test and pushed to subscribers. */
+export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
+  let state = initial;
+  const listeners = new Set<() => void>();
+  const platform = {
+    isStageWindow: () => isStageWindow,
+    setMainFullscreen: vi.fn(async (_fullscreen: boolean) => {}),
+  };
+  const operations = {
+    signIn: vi.fn(async (_email: string, _password: string, _sessionName: string) => {}),
+    signOut: vi.fn(async () => {}),
+    changePassword: vi.fn(async (_current: string, _next: string) => 0),
+    syncNow: vi.fn(async () => {}),
+    selectItem: vi.fn((itemId: string | null) => set({ ...state, selectedItemId: itemId })),
+    addManyToPlan: vi.fn(async (_itemIds: readonly string[]) => {}),
+    togglePlanItem: vi.fn(async (_itemId: string) => {}),
+    dismissError: vi.fn(() => set({ ...state, error: null })),
+    dismissNotice: vi.fn(() => set({ ...state, notice: null })),
+  };
+  function set(next: AppState) {
+    state = next;
+    for (const listener of listeners) listener();
+  }
+  const store = {
+    get state() {
+      return state;
+    },
+    platform: platform as unknown as Platform,
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    ...operations,
+  } as unknown as PresenterStore;
+  return { store, platform, operations, set, get state() { return state; } };
+}
