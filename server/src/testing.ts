@@ -5,6 +5,7 @@ import type { UserRole } from "@orvane/shared";
 import { buildApp, type LibraryServerOptions } from "./app.ts";
 import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
+import { seedDemoCatalogue } from "./demo/workspace.ts";
 import { createAccount } from "./services/accounts.ts";
 
 export interface TestAccountSpec {
@@ -28,6 +29,8 @@ export interface TestServerOptions {
   /** Accounts by a key of your choice; one account of each role when left out. */
   accounts?: Record<string, TestAccountSpec>;
   allowedOrigins?: LibraryServerOptions["allowedOrigins"];
+  /** Also fill the catalogue with the demo workspace's items (made with ffmpeg; takes seconds). */
+  demoCatalogue?: boolean;
   now?: LibraryServerOptions["now"];
 }
 
@@ -66,8 +69,10 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     await app.listen({ host: "127.0.0.1", port: 0 });
     const address = app.server.address();
     if (address === null || typeof address === "string") throw new Error("the test server has no TCP address");
+    const baseUrl = `http://127.0.0.1:${address.port}`;
+    if (options.demoCatalogue) await seedDemoCatalogue(ctx, baseUrl);
     return {
-      baseUrl: `http://127.0.0.1:${address.port}`,
+      baseUrl,
       accounts,
       dataDir,
       ctx,
