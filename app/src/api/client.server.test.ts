@@ -63,22 +63,27 @@ describe("signing in", () => {
     expect(await api.hasStoredRefreshToken()).toBe(true);
   });
 
-  it.each([
-    { case: "a wrong password", body: { password: "not the password" }, status: 401 },
-    { case: "a malformed address", body: { email: "not an address" }, status: 400 },
-  ])("refuses $case with the server's own sentence", async ({ body, status }) => {
+  it("refuses a wrong password with the server's own sentence and stores nothing", async () => {
     const tokens = memoryTokens();
     const api = new ApiClient(server.baseUrl, tokens);
     const { email } = server.accounts.operator!;
 
-    const failure = await failureOf(
-      api.login({ email, password: "x", deviceName: "Test laptop", platform: "web", ...body }),
-    );
+    const failure = await failureOf(api.login({ email, password: "not the password", deviceName: "Laptop", platform: "web" }));
 
-    expect(failure.status).toBe(status);
-    expect(failure.message).not.toMatch(/^Sign-in failed/);
-    expect(failure.message.length).toBeGreaterThan(0);
+    expect({ status: failure.status, message: failure.message }).toEqual({
+      status: 401,
+      message: "That email and password do not match an account.",
+    });
     expect(tokens.held.size).toBe(0);
+  });
+
+  it("shows the field refusal of a malformed sign-in body in place of the general sentence", async () => {
+    const api = new ApiClient(server.baseUrl, memoryTokens());
+
+    const failure = await failureOf(api.login({ email: "not an address", password: "x", deviceName: "Laptop", platform: "web" }));
+
+    expect(failure.status).toBe(400);
+    expect(failure.fieldError("email")).toBe(failure.message);
   });
 });
 
@@ -101,8 +106,10 @@ describe("sessions", () => {
     });
 
     const revoked = await failureOf(rep.api.getJson("/api/facets"));
-    expect(revoked.status).toBe(401);
-    expect(revoked.message).not.toBe("Session expired. Sign in again.");
+    expect({ status: revoked.status, message: revoked.message }).toEqual({
+      status: 401,
+      message: "This device has been signed out. Sign in again.",
+    });
     expect(await rep.api.hasStoredRefreshToken()).toBe(false);
 
     const afterwards = await failureOf(rep.api.getJson("/api/facets"));
