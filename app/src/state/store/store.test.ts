@@ -2,6 +2,8 @@ import type { CatalogManifest } from "@orvane/shared";
 import type { TestServer } from "@orvane/server/src/testing.ts";
 import { startTestServer } from "@orvane/server/src/testing.ts";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { ApiClient } from "../../api/client.ts";
+import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
 import { openStudio } from "../testing/library-server.ts";
@@ -19,6 +21,8 @@ beforeAll(async () => {
       rep: { role: "rep", name: "Riley Rep" },
       other: { role: "rep", name: "Robin Rep" },
       fresh: { role: "rep", name: "Fran Fresh", mustChangePassword: true },
+      reset: { role: "rep", name: "Remy Reset" },
+      closed: { role: "rep", name: "Cleo Closed" },
     },
   });
   studio = await openStudio(server, server.accounts.admin!);
@@ -52,7 +56,7 @@ async function launch(disk = new MemoryDisk(), baseUrl = server.baseUrl): Promis
   return { store, platform };
 }
 
-async function signedIn(account: "rep" | "other" = "rep", disk = new MemoryDisk()) {
+async function signedIn(account: "rep" | "other" | "reset" | "closed" = "rep", disk = new MemoryDisk()) {
   const launched = await launch(disk);
   const { email, password } = server.accounts[account]!;
   await launched.store.signIn(email, password, "Test laptop");
@@ -157,6 +161,27 @@ describe("boot", () => {
     expect(offline.store.state.planned).toEqual(store.state.planned);
   });
 
+  it("asks who the account is before the catalogue: an account reset while asleep lands on the password screen", async () => {
+    const { store, platform } = await signedIn("reset");
+    server.ctx.db.prepare("UPDATE users SET must_change_password = 1 WHERE id = ?").run(server.accounts.reset!.id);
+    store.dispose();
+    const manifest = vi.spyOn(ApiClient.prototype, "getManifest");
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({ status: "ready", manifest: null, user: { mustChangePassword: true } });
+    expect(manifest).not.toHaveBeenCalled();
+    expect(JSON.parse(platform.disk.secrets.get("pendingUser")!).mustChangePassword).toBe(true);
+  });
+
+  it("signs a closed account out with the server's sentence as a notice and forgets its tokens", async () => {
+    const { store, platform } = await signedIn("closed");
+    server.ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(server.accounts.closed!.id);
+    store.dispose();
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({ status: "signed-out", error: null, notice: expect.any(String) });
+    expect(platform.disk.secrets.has("token.refreshToken")).toBe(false);
+    expect(platform.disk.secrets.has("token.accessToken")).toBe(false);
+  });
+
   it("treats a refresh token without a stored account as signed out", async () => {
     const disk = new MemoryDisk();
     disk.secrets.set("token.refreshToken", "r");
@@ -245,6 +270,39 @@ describe("sync passes", () => {
     await store.syncNow();
     expect(store.state.sync).toEqual({ running: false, passes: 2 });
     expect(store.state.error).toBe("Could not fetch the portfolio catalog (503)");
+  });
+});
+
+describe("deck covers", () => {
+  it("renders a cover once a deck is mirrored, and tries an unrenderable deck at most twice", async () => {
+    const platform = new MemoryPlatform();
+    const rendered: { address: string; ready: boolean }[] = [];
+    let failing = true;
+    const store = createPresenterStore({
+      platform,
+      baseUrl: server.baseUrl,
+      renderDeckCover: async (address) => {
+        const itemId = store.state.manifest!.items.find((entry) => address.includes(entry.itemId))!.itemId;
+        rendered.push({ address, ready: store.state.local.versions[itemId]?.state === "ready" });
+        if (failing) throw new Error("the document could not be read");
+        return `blob:cover-${rendered.length}`;
+      },
+    });
+    stores.push(store);
+    await store.booted;
+    await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
+    await until(mirrored(store), "the first pass");
+    const decks = store.state.manifest!.items.filter((entry) => entry.kind === "deck");
+    await until(() => rendered.length === decks.length * 2, "two attempts per deck");
+    await store.syncNow();
+    expect(rendered).toHaveLength(decks.length * 2);
+    expect(rendered.every((call) => call.ready)).toBe(true);
+
+    failing = false;
+    const second = createPresenterStore({ platform, baseUrl: server.baseUrl, renderDeckCover: async () => "blob:cover" });
+    stores.push(second);
+    await second.booted;
+    await until(() => decks.every((deck) => second.state.thumbnails[thumbnailKey(deck)] === "blob:cover"), "every deck's cover");
   });
 });
 
