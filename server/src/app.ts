@@ -75,7 +75,11 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
 
 export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
   const ctx = createServerContext(options);
-  const app = Fastify({ logger: options.logger ?? false, bodyLimit: 1024 * 1024 });
+  const app = Fastify({
+    // Signed storage addresses carry their permission in the query string, so logs keep only the path.
+    logger: options.logger ? { serializers: { req: (request) => ({ method: request.method, path: request.url.split("?")[0] }) } } : false,
+    bodyLimit: 1024 * 1024,
+  });
   registerCors(app, options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
   app.setErrorHandler((error, request, reply) => {
     if (error instanceof Refusal) {

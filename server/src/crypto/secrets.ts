@@ -21,9 +21,15 @@ export function loadOrCreateSecrets(file: string): ServerSecrets {
     if ((error as NodeJS.ErrnoException).code !== "ENOENT") throw error;
   }
   if (text === null) {
-    const fresh = { tokenKey: randomBytes(32).toString("base64url"), urlKey: randomBytes(32).toString("base64url") };
-    writeFileSync(file, JSON.stringify(fresh), { mode: 0o600, flag: "wx" });
-    text = JSON.stringify(fresh);
+    const fresh = JSON.stringify({ tokenKey: randomBytes(32).toString("base64url"), urlKey: randomBytes(32).toString("base64url") });
+    try {
+      writeFileSync(file, fresh, { mode: 0o600, flag: "wx" });
+      text = fresh;
+    } catch (error) {
+      // Another process (the seed, a second server) made the keys first; theirs are the keys.
+      if ((error as NodeJS.ErrnoException).code !== "EEXIST") throw error;
+      text = readFileSync(file, "utf8");
+    }
   }
   const parsed = zSecretsFile.safeParse(JSON.parse(text));
   if (!parsed.success) throw new Error(`the secrets file ${file} is damaged; delete it to issue new keys (every session ends)`);

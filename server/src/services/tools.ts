@@ -17,7 +17,7 @@ export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo"): boolean {
 export function runTool(name: string, args: string[], timeoutMs = 120_000): Promise<string> {
   return new Promise((resolve, reject) => {
     execFile(name, args, { timeout: timeoutMs, maxBuffer: 8 * 1024 * 1024 }, (error, stdout, stderr) => {
-      if (error) reject(new Error(`${name} failed: ${stderr.trim().split("\n").slice(-1)[0] ?? error.message}`));
+      if (error) reject(new Error(`${name} failed: ${stderr.trim().split("\n").pop() || error.message}`));
       else resolve(stdout);
     });
   });
