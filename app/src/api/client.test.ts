@@ -124,15 +124,25 @@ describe("reading answers", () => {
     expect(seen).toEqual([{ url: `${BASE}/api/items/7`, method: "DELETE", authorization: "Bearer t", body: null }]);
   });
 
-  it("refuses a sign-in whose success is not a session instead of storing nothing as tokens", async () => {
+  // A hotel or airport network answers 200 with a page of its own.
+  it.each([
+    {
+      call: "login",
+      run: (api: ApiClient) => api.login({ email: "a@b.co", password: "x", deviceName: "Laptop", platform: "web" }),
+      message: "Sign-in failed (200)",
+    },
+    {
+      call: "getManifest",
+      run: (api: ApiClient) => api.getManifest(),
+      message: "Could not fetch the portfolio catalog",
+    },
+  ])("refuses a captive portal's page answered to $call instead of taking it as an answer", async ({ run, message }) => {
     stubFetch(() => new Response("<html>Welcome to the hotel network</html>", { status: 200 }));
-    const tokens = memoryTokens();
-    const api = new ApiClient(BASE, tokens);
+    const tokens = memoryTokens({ accessToken: "t" });
 
-    await expect(
-      api.login({ email: "a@b.co", password: "x", deviceName: "Laptop", platform: "web" }),
-    ).rejects.toMatchObject({ message: "Sign-in failed (200)" });
-    expect(tokens.held.size).toBe(0);
+    await expect(run(new ApiClient(BASE, tokens))).rejects.toMatchObject({ name: "ApiError", message });
+    expect([...tokens.held.keys()]).toEqual(["accessToken"]);
+    expect(tokens.held.get("accessToken")).toBe("t");
   });
 });
 
