@@ -4,7 +4,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { createHash } from "node:crypto";
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PublishedBuild, UpdateCheck, UpdateOutcome } from "../../platform/types.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { UPDATE_RECHECK_MS } from "../../lib/update.ts";
@@ -12,38 +12,36 @@ import { INSTALLER_STARTED, UpdateNoticeModel } from "./notice-model.ts";
 import { UpdateNoticeView } from "./UpdateNotice.tsx";
 
 // The notice against the reference server's update site. The platform reads the manifest and
-// verifies the installer over HTTP the way the shell's update commands answer the page.
+// verifies the installer over HTTP, answering the page the way the shell's update commands do.
 
 const RUNNING = "0.1.28";
 const MANIFEST = "latest-windows.json";
 
-class UpdateSitePlatform extends MemoryPlatform {
-  installs = 0;
+async function readSite(baseUrl: string): Promise<UpdateCheck> {
+  const address = `${baseUrl}/downloads/${MANIFEST}`;
+  const response = await fetch(address);
+  if (!response.ok) return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}` };
+  const manifest = (await response.json()) as { version: string; notes?: string; path: string; sha256: string; bytes?: number };
+  const path = manifest.path.startsWith("/") ? manifest.path : `/${manifest.path}`;
+  const build = { version: manifest.version, notes: manifest.notes ?? null, url: baseUrl + path, sha256: manifest.sha256, bytes: manifest.bytes ?? 0 };
+  return { running: RUNNING, build, unavailable: null };
+}
 
-  constructor() {
-    super({ capabilities: { selfUpdate: true } });
+async function fetchAndVerify(build: PublishedBuild): Promise<UpdateOutcome> {
+  const bytes = Buffer.from(await (await fetch(build.url)).arrayBuffer());
+  const actual = createHash("sha256").update(bytes).digest("hex");
+  if (actual !== build.sha256) {
+    throw new Error(`the build that arrived is not the build that was published (expected ${build.sha256}, got ${actual}). Nothing was installed.`);
   }
+  const filename = build.url.slice(build.url.lastIndexOf("/") + 1);
+  return { kind: "installer", filename, path: `updates/${filename}` };
+}
 
-  override async checkForUpdate(baseUrl: string): Promise<UpdateCheck> {
-    const address = `${baseUrl}/downloads/${MANIFEST}`;
-    const response = await fetch(address);
-    if (!response.ok) return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}` };
-    const manifest = (await response.json()) as { version: string; notes?: string; path: string; sha256: string; bytes?: number };
-    const path = manifest.path.startsWith("/") ? manifest.path : `/${manifest.path}`;
-    const build = { version: manifest.version, notes: manifest.notes ?? null, url: baseUrl + path, sha256: manifest.sha256, bytes: manifest.bytes ?? 0 };
-    return { running: RUNNING, build, unavailable: null };
-  }
-
-  override async installUpdate(build: PublishedBuild): Promise<UpdateOutcome> {
-    this.installs += 1;
-    const bytes = Buffer.from(await (await fetch(build.url)).arrayBuffer());
-    const actual = createHash("sha256").update(bytes).digest("hex");
-    if (actual !== build.sha256) {
-      throw new Error(`the build that arrived is not the build that was published (expected ${build.sha256}, got ${actual}). Nothing was installed.`);
-    }
-    const filename = build.url.slice(build.url.lastIndexOf("/") + 1);
-    return { kind: "installer", filename, path: `updates/${filename}` };
-  }
+function updateSitePlatform() {
+  const platform = new MemoryPlatform({ capabilities: { selfUpdate: true } });
+  vi.spyOn(platform, "checkForUpdate").mockImplementation(() => readSite(server.baseUrl));
+  const install = vi.spyOn(platform, "installUpdate").mockImplementation(fetchAndVerify);
+  return { platform, install };
 }
 
 let server: TestServer;
@@ -72,11 +70,11 @@ function publish(version: string, { claimed, notes }: { claimed?: string; notes?
 }
 
 function show() {
-  const platform = new UpdateSitePlatform();
+  const { platform, install } = updateSitePlatform();
   const model = new UpdateNoticeModel(platform, server.baseUrl, () => clock);
   render(<UpdateNoticeView model={model} />);
   const answered = () => waitFor(() => expect(model.state.result).not.toBeNull());
-  return { platform, model, answered };
+  return { install, model, answered };
 }
 
 const chip = () => screen.queryByRole("button", { name: /^Update / });
@@ -100,7 +98,7 @@ describe("UpdateNotice against the update site", () => {
 
   it("offers a newer build with its size, note and the running version, and starts its installer", async () => {
     publish("0.1.29", { notes: "Decks open faster.\nFixes the blank stage." });
-    const { platform, answered } = show();
+    const { install, answered } = show();
     await answered();
     const offer = chip();
     expect(offer?.textContent).toBe("Update 0.1.29");
@@ -123,13 +121,13 @@ describe("UpdateNotice against the update site", () => {
     expect(screen.getByRole("button", { name: "Not now" })).toHaveProperty("disabled", true);
     await screen.findByText(INSTALLER_STARTED);
     expect(screen.queryByRole("button", { name: "Update now" })).toBeNull();
-    expect(platform.installs).toBe(1);
+    expect(install).toHaveBeenCalledTimes(1);
   });
 
   it("shows a checksum mismatch in the panel and leaves both buttons working", async () => {
     const claimed = "f".repeat(64);
     publish("0.1.29", { claimed });
-    const { platform, answered } = show();
+    const { install, answered } = show();
     await answered();
     fireEvent.click(chip() as HTMLElement);
     fireEvent.click(screen.getByRole("button", { name: "Update now" }));
@@ -141,7 +139,7 @@ describe("UpdateNotice against the update site", () => {
     const retry = screen.getByRole("button", { name: "Update now" });
     expect(retry).toHaveProperty("disabled", false);
     fireEvent.click(retry);
-    await waitFor(() => expect(platform.installs).toBe(2));
+    await waitFor(() => expect(install).toHaveBeenCalledTimes(2));
     await waitFor(() => expect(screen.getByRole("button", { name: "Not now" })).toHaveProperty("disabled", false));
     fireEvent.click(screen.getByRole("button", { name: "Not now" }));
     expect(chip()).toBeNull();
