@@ -1,8 +1,9 @@
 import type { CatalogManifest } from "@orvane/shared";
+import { emptyBuyerContext } from "@orvane/shared";
 import type { TestServer } from "@orvane/server/src/testing.ts";
 import { startTestServer } from "@orvane/server/src/testing.ts";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { ApiClient } from "../../api/client.ts";
+import { ApiClient, ApiError } from "../../api/client.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
@@ -325,6 +326,34 @@ describe("telemetry", () => {
     expect(online.store.state.status).toBe("ready");
     await until(() => count() === before + 1, "the event to reach the server");
     await until(() => (record(platform.disk).telemetry as { pending: unknown[] }).pending.length === 0, "the sent event to leave the record");
+  });
+});
+
+describe("workspace values and suggestions", () => {
+  it("adds, repeats and removes a facet value with its notices, reloading the values each time", async () => {
+    const { store } = await launch();
+    await store.signIn(server.accounts.admin!.email, server.accounts.admin!.password, "Test laptop");
+    await until(() => store.state.status === "ready", "the sign-in");
+    await store.addFacetValue("sectors", "  Museums & Galleries ");
+    expect(store.state.notice).toBe("Added “Museums Galleries”.");
+    expect(store.state.addedFacets.sectors).toContain("museums-galleries");
+    await store.addFacetValue("sectors", "museums galleries");
+    expect(store.state.notice).toBe("“Museums Galleries” was already there.");
+    await store.removeFacetValue("sectors", "museums-galleries");
+    expect(store.state.notice).toBe("Removed “Museums Galleries”.");
+    expect(store.state.addedFacets.sectors).not.toContain("museums-galleries");
+  });
+
+  it("holds the server's suggestion and words a server fault for the rep", async () => {
+    const { store } = await signedIn();
+    await store.suggest(emptyBuyerContext(20));
+    expect(store.state.suggestion).toMatchObject({ slots: expect.any(Array), targetSeconds: 1200 });
+    vi.spyOn(store.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(502, "Could not build a suggestion (502)"));
+    await store.suggest(emptyBuyerContext(20));
+    expect(store.state.notice).toBe("The console could not build a suggestion. You can still browse the library and present.");
+    vi.spyOn(store.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(400, "Pick a meeting length"));
+    await store.suggest(emptyBuyerContext(20));
+    expect(store.state.notice).toBe("Pick a meeting length");
   });
 });
 
