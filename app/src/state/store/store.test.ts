@@ -7,6 +7,7 @@ import { ApiClient, ApiError } from "../../api/client.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
+import { blob, manifest } from "../testing/fixtures.ts";
 import { openStudio } from "../testing/library-server.ts";
 import type { PresenterStore } from "./index.ts";
 import { createPresenterStore } from "./index.ts";
@@ -239,16 +240,47 @@ describe("applying a manifest", () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     platform.disk.heldOpen.add(held.itemId);
-    const files = [...platform.disk.files.values()].filter((file) => file.blob.itemId === held.itemId).length;
+    const stored = store.state.blobs[held.itemId]!;
+    const cover = { ...stored, handle: `${stored.handle}.thumb.jpg` };
+    platform.disk.files.set(cover.handle, { blob: cover, bytes: new Uint8Array(3) });
     await studio.destroy(held.itemId);
     await store.refreshCatalogue();
     expect(store.state.notice).toBe(
-      `${files} file${files === 1 ? "" : "s"} of items the studio destroyed could not be deleted because something has ${files === 1 ? "it" : "them"} open. Deleted at the next sync.`,
+      "2 files of items the studio destroyed could not be deleted because something has them open. Deleted at the next sync.",
     );
     expect(store.state.local.versions[held.itemId]).toBeDefined();
     platform.disk.heldOpen.clear();
     await store.refreshCatalogue();
     expect(store.state.local.versions[held.itemId]).toBeUndefined();
+  });
+});
+
+describe("removals without a version record", () => {
+  const removal = { itemId: "lost", title: "Lost film", purgedAt: "2026-03-01T09:30:00.000Z" };
+  async function holding() {
+    const { store, platform } = await launch();
+    const stored = blob("lost");
+    platform.disk.files.set(stored.handle, { blob: stored, bytes: new Uint8Array(2048) });
+    store.core.dispatch({ type: "blobs", blobs: { lost: stored } });
+    return { store, platform, removed: manifest([], { removed: [removal] }) };
+  }
+
+  it("purges a destroyed item found only among the stored files", async () => {
+    const { store, platform, removed } = await holding();
+    const result = await store.applyManifest(removed, store.state.local);
+    expect(result).toMatchObject({ files: 1, bytes: 2048, removals: [{ itemId: "lost", versionId: null }] });
+    expect(store.state.blobs).toEqual({});
+    expect(platform.disk.files.size).toBe(0);
+  });
+
+  it("keeps the item when the purge fails and says it will try again", async () => {
+    const { store, removed } = await holding();
+    vi.spyOn(store.platform, "purgeItemFiles").mockRejectedValue(new Error("could not delete the file: busy"));
+    await store.applyManifest(removed, store.state.local);
+    expect(store.state.error).toBe(
+      "Could not delete the local copy of “Lost film”, which the studio removed from the catalogue: could not delete the file: busy This will be tried again at the next sync.",
+    );
+    expect(store.state.blobs.lost).toBeDefined();
   });
 });
 
