@@ -2,11 +2,17 @@ import { createHash } from "node:crypto";
 import { createReadStream } from "node:fs";
 import { readFile, stat } from "node:fs/promises";
 import { basename } from "node:path";
+import type { Measurements } from "@orvane/shared";
 import type { ServerContext } from "../context.ts";
 import { commitArtifact, openUpload } from "../services/catalog.ts";
 
-/** Puts a local file into a version the way an upload would: ticket, checked bytes, commit. */
-export async function ingestFile(ctx: ServerContext, itemId: string, versionId: string, file: string, mime: string): Promise<string> {
+/** Puts a local file into a version the way an upload would: ticket, checked bytes, commit with readings. */
+export async function ingestFile(
+  ctx: ServerContext,
+  itemId: string,
+  versionId: string,
+  { file, mime, measured }: { file: string; mime: string; measured: Partial<Measurements> },
+): Promise<string> {
   const bytes = await readFile(file);
   const checksumSha256 = createHash("sha256").update(bytes).digest("hex");
   const { size } = await stat(file);
@@ -15,6 +21,6 @@ export async function ingestFile(ctx: ServerContext, itemId: string, versionId: 
   const received = await ctx.storage.receive(artifactId, createReadStream(file), size, checksumSha256);
   if (!received.ok) throw new Error(`could not store ${filename}: ${received.reason}`);
   ctx.db.prepare("UPDATE artifacts SET state = 'uploaded' WHERE id = ?").run(artifactId);
-  commitArtifact(ctx, { artifactId, durationMs: null, width: null, height: null, pageCount: null });
+  commitArtifact(ctx, { artifactId, durationMs: null, width: null, height: null, pageCount: null, ...measured });
   return artifactId;
 }

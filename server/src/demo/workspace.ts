@@ -1,7 +1,7 @@
 import { mkdtemp, rm, copyFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { zItemTags, type ItemKind, type ItemStatus, type UserRole } from "@orvane/shared";
+import { zItemTags, type ItemKind, type ItemStatus, type Measurements, type UserRole } from "@orvane/shared";
 import { isoAt, type ServerContext } from "../context.ts";
 import { generatePassword } from "../crypto/passwords.ts";
 import { createAccount, setPassword, userByEmail } from "../services/accounts.ts";
@@ -55,20 +55,31 @@ interface DemoItem {
   clientName: string | null;
   status: ItemStatus;
   tags: unknown;
-  media: (folder: string) => Promise<{ file: string; mime: string }>;
+  media: (folder: string) => Promise<DemoFile>;
   /** Another cut uploaded as a second version, so the first is superseded. */
-  secondCut?: { changelog: string; media: (folder: string) => Promise<{ file: string; mime: string }> };
+  secondCut?: { changelog: string; media: (folder: string) => Promise<DemoFile> };
   destroy?: boolean;
 }
 
+/** A made file with what its maker knows of it, as an uploading laptop measures before it sends. */
+interface DemoFile {
+  file: string;
+  mime: string;
+  measured: Partial<Measurements>;
+}
+
 const video = (name: string, title: string, seconds: number, colour: string, codec: "h264" | "hevc" = "h264") =>
-  async (folder: string) => ({ file: await makeVideo(folder, name, title, seconds, colour, codec), mime: "video/mp4" });
+  async (folder: string): Promise<DemoFile> => ({
+    file: await makeVideo(folder, name, title, seconds, colour, codec),
+    mime: "video/mp4",
+    measured: { durationMs: seconds * 1000, width: 640, height: 360 },
+  });
 const image = (name: string, title: string, colour: string) =>
-  async (folder: string) => ({ file: await makeImage(folder, name, title, colour), mime: "image/png" });
+  async (folder: string): Promise<DemoFile> => ({ file: await makeImage(folder, name, title, colour), mime: "image/png", measured: { width: 1280, height: 720 } });
 
 function demoItems(publicOrigin: string): DemoItem[] {
   const deck = (name: string, pages: Parameters<typeof makeDeck>[2]) =>
-    async (folder: string) => ({ file: await makeDeck(folder, name, pages), mime: "application/pdf" });
+    async (folder: string): Promise<DemoFile> => ({ file: await makeDeck(folder, name, pages), mime: "application/pdf", measured: { pageCount: pages.length } });
   return [
     {
       title: "Kestrel Bay Towers walkthrough",
@@ -229,12 +240,12 @@ export async function seedDemoCatalogue(ctx: ServerContext, publicOrigin: string
       const first = await making;
       const tags = zItemTags.parse(demo.tags);
       const { id, versionId } = createItem(ctx, { title: demo.title, kind: kindOf(first.mime), summary: demo.summary, clientName: demo.clientName, tags });
-      await ingestFile(ctx, id, versionId, first.file, first.mime);
+      await ingestFile(ctx, id, versionId, first);
       if (demo.status !== "draft") updateItem(ctx, id, { status: demo.status === "archived" ? "published" : demo.status });
       if (demo.secondCut && makingCut) {
         const cut = await makingCut;
         const next = createVersion(ctx, id, { changelog: demo.secondCut.changelog, makeCurrent: true, notifyReps: false });
-        await ingestFile(ctx, id, next.id, cut.file, cut.mime);
+        await ingestFile(ctx, id, next.id, cut);
       }
       if (demo.status === "archived") updateItem(ctx, id, { status: "archived" });
       if (demo.destroy) {
