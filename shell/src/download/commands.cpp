@@ -1,13 +1,37 @@
 #include "download/commands.hpp"
 
+#include "bridge/events.hpp"
+#include "download/transfer.hpp"
+#include "store/shell_store.hpp"
+
 namespace orv::download {
 
+using bridge::Args;
 using bridge::ArgType;
+using bridge::Caller;
 using bridge::CommandKind;
-using bridge::not_available;
 using bridge::Param;
 
-void register_download_commands(bridge::CommandTable& table, ShellContext&) {
+namespace {
+
+DownloadRequest request_from(const Args& args) {
+    return DownloadRequest{
+        .key = args.text("key"),
+        .item_id = args.text("itemId"),
+        .version_id = args.text("versionId"),
+        .artifact_id = args.text("artifactId"),
+        .url = args.text("url"),
+        .thumbnail_url = args.nullable_text("thumbnailUrl"),
+        .total_bytes = args.integer("totalBytes"),
+        .checksum_sha256 = args.text("checksumSha256"),
+        .mime = args.text("mime"),
+        .filename = args.text("filename"),
+    };
+}
+
+}  // namespace
+
+void register_download_commands(bridge::CommandTable& table, ShellContext& context) {
     const std::vector<Param> request = {
         {"key", ArgType::text},          {"itemId", ArgType::text},         {"versionId", ArgType::text},
         {"artifactId", ArgType::text},   {"url", ArgType::text},            {"thumbnailUrl", ArgType::nullable_text},
@@ -17,8 +41,24 @@ void register_download_commands(bridge::CommandTable& table, ShellContext&) {
     table.add({"download_artifact",
                {{"request", ArgType::object, request}},
                CommandKind::asynchronous,
-               not_available("download_artifact")});
-    table.add({"cancel_download", {{"key", ArgType::text}}, CommandKind::immediate, not_available("cancel_download")});
+               [&store = context.store, &events = context.events](const Args& args, const Caller&) -> Result<Json> {
+                   const DownloadRequest request = request_from(args.object("request"));
+                   auto outcome = download_artifact(store, request, [&](const Progress& progress) {
+                       events.emit_to_all("download-progress", Json{{"key", request.key},
+                                                                    {"phase", phase_name(progress.phase)},
+                                                                    {"bytesDone", progress.bytes_done},
+                                                                    {"totalBytes", progress.total_bytes}});
+                   });
+                   if (!outcome) return outcome.error();
+                   return to_json(*outcome);
+               }});
+    table.add({"cancel_download",
+               {{"key", ArgType::text}},
+               CommandKind::immediate,
+               [&store = context.store](const Args& args, const Caller&) -> Result<Json> {
+                   store.cancel_set().add(args.text("key"));
+                   return Json();
+               }});
 }
 
 }  // namespace orv::download

@@ -1,5 +1,9 @@
 #include "secrets/commands.hpp"
 
+#include <memory>
+
+#include "core/identity.hpp"
+#include "platform/secret_service.hpp"
 #include "platform/sha256.hpp"
 
 namespace orv::secrets {
@@ -8,15 +12,42 @@ using bridge::Args;
 using bridge::ArgType;
 using bridge::Caller;
 using bridge::CommandKind;
-using bridge::not_available;
+
+namespace {
+
+// Long enough for a slow bus, short enough that a locked keyring does not
+// leave the window frozen for long.
+constexpr std::chrono::seconds credential_store_timeout{5};
+
+Result<Json> nothing(const Status& status) {
+    if (!status) return status.error();
+    return Json();
+}
+
+}  // namespace
 
 void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
-    table.add({"secret_get", {{"key", ArgType::text}}, CommandKind::immediate, not_available("secret_get")});
+    auto store = std::make_shared<platform::SecretStore>(std::string(identity::app_id), credential_store_timeout);
+    table.add({"secret_get",
+               {{"key", ArgType::text}},
+               CommandKind::immediate,
+               [store](const Args& args, const Caller&) -> Result<Json> {
+                   auto value = store->get(args.text("key"));
+                   if (!value) return value.error();
+                   return *value ? Json(**value) : Json();
+               }});
     table.add({"secret_set",
                {{"key", ArgType::text}, {"value", ArgType::text}},
                CommandKind::immediate,
-               not_available("secret_set")});
-    table.add({"secret_delete", {{"key", ArgType::text}}, CommandKind::immediate, not_available("secret_delete")});
+               [store](const Args& args, const Caller&) -> Result<Json> {
+                   return nothing(store->set(args.text("key"), args.text("value")));
+               }});
+    table.add({"secret_delete",
+               {{"key", ArgType::text}},
+               CommandKind::immediate,
+               [store](const Args& args, const Caller&) -> Result<Json> {
+                   return nothing(store->remove(args.text("key")));
+               }});
     table.add({"sha256_hex",
                {{"payload", ArgType::byte_array}},
                CommandKind::immediate,

@@ -1,20 +1,118 @@
 #include "stage/commands.hpp"
 
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "platform/gtk_window.hpp"
+#include "platform/main_thread.hpp"
+#include "schemes/ui_assets.hpp"
+#include "stage/stage_window.hpp"
+
 namespace orv::stage {
+namespace {
 
+using bridge::Args;
 using bridge::ArgType;
+using bridge::Caller;
 using bridge::CommandKind;
-using bridge::not_available;
 
-void register_stage_commands(bridge::CommandTable& table, ShellContext&) {
-    table.add({"open_stage_window", {}, CommandKind::asynchronous, not_available("open_stage_window")});
-    table.add({"close_stage_window", {}, CommandKind::asynchronous, not_available("close_stage_window")});
+constexpr auto title_delay = std::chrono::seconds(4);
+
+Mounted mounted_flag(const ShellContext& context) { return context.stage_mounted ? Mounted::yes : Mounted::no; }
+
+// Whichever window is the Stage when this runs gets the title; it may be a
+// newer one than the rule was scheduled for, or none at all.
+void apply_title_rule(ShellContext& context) {
+    if (auto* stage = context.windows.find(std::string(stage_label))) stage->set_title(stage_title(mounted_flag(context)));
+}
+
+void start_title_timer(ShellContext& context) {
+    try {
+        std::thread([&context] {
+            std::this_thread::sleep_for(title_delay);
+            platform::post_to_main([&context] { apply_title_rule(context); });
+        }).detach();
+    } catch (const std::system_error&) {
+        std::cerr << "failed to spawn thread\n";
+        std::abort();
+    }
+}
+
+Result<Json> open_on_main(ShellContext& context) {
+    if (auto* existing = context.windows.find(std::string(stage_label))) {
+        gtk_widget_show(GTK_WIDGET(existing->gtk_window()));
+        existing->set_fullscreen(true);
+        existing->present();
+        return Json();
+    }
+    context.stage_mounted = false;
+    const auto* main_window = context.windows.find("main");
+    const auto spec = stage_window_spec(
+        start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
+    // A driven session can only reach the Stage page if its view is driven too.
+    const auto automation = main_window != nullptr && webkit_web_view_is_controlled_by_automation(main_window->view())
+                                ? platform::Automation::controlled
+                                : platform::Automation::off;
+    auto& stage = context.windows.create(spec, automation);
+    platform::WindowRegistry::show(stage, spec);
+    stage.present();
+    start_title_timer(context);
+    return Json();
+}
+
+Result<Json> close_on_main(ShellContext& context) {
+    auto* stage = context.windows.find(std::string(stage_label));
+    const bool existed = stage != nullptr;
+    // Destroyed outright: a close request is something the page could veto.
+    if (existed) stage->destroy();
+    return Json{{"existed", existed}, {"labels", context.windows.labels()}};
+}
+
+}  // namespace
+
+void register_stage_commands(bridge::CommandTable& table, ShellContext& context) {
+    // Creating a window on the main thread from inside an immediate command
+    // would keep that thread from delivering the window's first navigation, so
+    // both window changes run as asynchronous commands that hop over to it.
+    table.add({"open_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
+                   return platform::run_on_main([&context] { return open_on_main(context); });
+               }});
+    table.add({"close_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
+                   return platform::run_on_main([&context] { return close_on_main(context); });
+               }});
     table.add({"stage_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
                CommandKind::immediate,
-               not_available("stage_set_fullscreen")});
-    table.add({"stage_mounted", {}, CommandKind::immediate, not_available("stage_mounted")});
-    table.add({"window_report", {}, CommandKind::immediate, not_available("window_report")});
+               [&context](const Args& args, const Caller&) -> Result<Json> {
+                   auto* stage = context.windows.find(std::string(stage_label));
+                   if (stage == nullptr) return fail("the stage window is not open");
+                   stage->set_fullscreen(args.boolean("fullscreen"));
+                   return Json();
+               }});
+    table.add({"stage_mounted", {}, CommandKind::immediate, [&context](const Args&, const Caller&) -> Result<Json> {
+                   context.stage_mounted = true;
+                   apply_title_rule(context);
+                   return Json();
+               }});
+    table.add({"window_report", {}, CommandKind::immediate, [&context](const Args&, const Caller&) -> Result<Json> {
+                   std::vector<WindowSnapshot> snapshots;
+                   for (const auto* window : context.windows.windows()) {
+                       snapshots.push_back({window->label(), window->uri(), window->visible(), window->title()});
+                   }
+                   return window_report_json(std::move(snapshots), mounted_flag(context));
+               }});
+    table.add({"window_set_fullscreen",
+               {{"fullscreen", ArgType::boolean}},
+               CommandKind::immediate,
+               [&context](const Args& args, const Caller& caller) -> Result<Json> {
+                   auto* window = context.windows.find(caller.window_label);
+                   if (window == nullptr) return fail("could not change fullscreen: the window has closed");
+                   window->set_fullscreen(args.boolean("fullscreen"));
+                   return Json();
+               }});
 }
 
 }  // namespace orv::stage

@@ -6,7 +6,7 @@
 namespace orv::stage {
 
 // open_stage_window, close_stage_window, stage_set_fullscreen, stage_mounted,
-// window_report.
+// window_report, and window_set_fullscreen for the calling window.
 void register_stage_commands(bridge::CommandTable& table, ShellContext& context);
 
 }  // namespace orv::stage

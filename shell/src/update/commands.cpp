@@ -1,13 +1,21 @@
 #include "update/commands.hpp"
 
+#include "update/updater.hpp"
+
 namespace orv::update {
 
+using bridge::Args;
 using bridge::ArgType;
+using bridge::Caller;
 using bridge::CommandKind;
-using bridge::not_available;
 
-void register_update_commands(bridge::CommandTable& table, ShellContext&) {
-    table.add({"update_check", {{"baseUrl", ArgType::text}}, CommandKind::asynchronous, not_available("update_check")});
+void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
+    table.add({"update_check",
+               {{"baseUrl", ArgType::text}},
+               CommandKind::asynchronous,
+               [](const Args& args, const Caller&) -> Result<Json> {
+                   return to_json(check_for_update(args.text("baseUrl")));
+               }});
     table.add({"update_install",
                {{"build",
                  ArgType::object,
@@ -17,7 +25,20 @@ void register_update_commands(bridge::CommandTable& table, ShellContext&) {
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
                CommandKind::asynchronous,
-               not_available("update_install")});
+               [local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
+                   const Args build = args.object("build");
+                   const PublishedBuild published{
+                       .version = build.text("version"),
+                       .notes = build.nullable_text("notes"),
+                       .url = build.text("url"),
+                       .sha256 = build.text("sha256"),
+                       .bytes = build.integer("bytes"),
+                   };
+                   PkexecLauncher launcher;
+                   auto outcome = install_update(local_data_dir, published, launcher);
+                   if (!outcome) return outcome.error();
+                   return to_json(*outcome);
+               }});
 }
 
 }  // namespace orv::update

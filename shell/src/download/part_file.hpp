@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace orv::download {
+
+enum class OpenMode { append, truncate };
+
+// The file a transfer streams into. Closed without syncing if dropped early:
+// a partial file only has to hold what it holds for a later resume. Failures
+// are error codes so each caller words them its own way.
+class PartFile {
+  public:
+    PartFile(const std::filesystem::path& path, OpenMode mode, std::error_code& error);
+    ~PartFile();
+    PartFile(PartFile&& other) noexcept;
+    PartFile& operator=(PartFile&& other) = delete;
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    std::error_code write(std::span<const char> bytes);
+    // Forces the bytes to the disk before anyone hashes or renames them.
+    std::error_code sync_and_close();
+
+  private:
+    int m_fd = -1;
+};
+
+}  // namespace orv::download

@@ -1,0 +1,253 @@
+#include "download/transfer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "download/http_client.hpp"
+#include "download/part_file.hpp"
+#include "platform/sha256.hpp"
+#include "store/blob_files.hpp"
+#include "store/segment.hpp"
+
+namespace orv::download {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int attempts_per_call = 2;
+const std::string cancelled_text = "download cancelled";
+
+Error network_error(const std::string& detail) { return fail("network error: " + detail); }
+
+Error file_system_error(const std::string& what, const fs::path& path, const std::error_code& error) {
+    return fail("file system error: could not " + what + " " + path.string() + ": " + error.message());
+}
+
+std::string seconds_since_epoch() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::to_string(std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+}
+
+// One call of download_artifact. The phases run in order; an attempt that
+// fails while downloading or verifying goes back to downloading once, from
+// zero, and cancellation ends the transfer wherever it is seen.
+class Transfer {
+  public:
+    Transfer(store::ShellStore& store, const DownloadRequest& request, const ProgressSink& progress)
+        : m_store(store), m_request(request), m_progress(progress),
+          m_base_total(std::max<std::int64_t>(0, request.total_bytes)) {
+        const std::string stem = store::blob_stem(request.item_id, request.version_id, request.artifact_id);
+        m_final = store.blob_dir() / (stem + ".bin");
+        m_partial = store.blob_dir() / (stem + ".part");
+        m_thumbnail = store::thumbnail_path(m_final);
+    }
+
+    Result<DownloadOutcome> run() {
+        std::error_code error;
+        fs::create_directories(m_store.blob_dir(), error);
+        if (error) return file_system_error("create", m_store.blob_dir(), error);
+
+        Phase phase = Phase::connecting;
+        Status last_failure;
+        for (;;) {
+            switch (phase) {
+                case Phase::connecting:
+                    report(Phase::connecting, 0, m_base_total);
+                    phase = Phase::downloading;
+                    break;
+                case Phase::downloading:
+                    if (cancelled()) return fail(cancelled_text);
+                    last_failure = receive_body();
+                    if (m_cancelled) return fail(cancelled_text);
+                    phase = last_failure ? Phase::verifying : retry_or_give_up();
+                    break;
+                case Phase::verifying:
+                    report(Phase::verifying, m_base_total, m_base_total);
+                    last_failure = verify();
+                    phase = last_failure ? Phase::storing : retry_or_give_up();
+                    break;
+                case Phase::storing:
+                    report(Phase::storing, m_base_total, m_base_total);
+                    return store_file();
+            }
+            if (m_gave_up) return last_failure.error();
+        }
+    }
+
+  private:
+    bool cancelled() const { return m_store.cancel_set().contains(m_request.key); }
+
+    void report(Phase phase, std::int64_t done, std::int64_t total) const {
+        if (m_progress) m_progress({phase, done, total});
+    }
+
+    Phase retry_or_give_up() {
+        if (m_attempt < attempts_per_call) {
+            ++m_attempt;
+            return Phase::downloading;
+        }
+        std::error_code ignored;
+        fs::remove(m_partial, ignored);
+        m_gave_up = true;
+        return Phase::downloading;
+    }
+
+    // Only the first attempt resumes; the second starts over because what the
+    // first left may be what made it fail.
+    std::int64_t resume_offset() const {
+        std::error_code error;
+        if (m_attempt > 1) {
+            fs::remove(m_partial, error);
+            return 0;
+        }
+        const auto size = fs::file_size(m_partial, error);
+        return error ? 0 : static_cast<std::int64_t>(size);
+    }
+
+    Status receive_body() {
+        const std::int64_t offset = resume_offset();
+        auto client = HttpClient::create();
+        if (!client) return network_error(client.error().message);
+
+        std::optional<PartFile> file;
+        std::int64_t bytes_done = 0;
+        std::int64_t expected_total = m_base_total;
+        BodySink sink{
+            .on_head = [&](const ResponseHead& head) -> Status {
+                if (head.status < 200 || head.status > 299) {
+                    return fail("server returned " + std::to_string(head.status));
+                }
+                // A server that ignores the range sends the whole file again.
+                const std::int64_t start = head.status == 206 ? offset : 0;
+                if (head.content_length) expected_total = start + *head.content_length;
+                std::error_code error;
+                file.emplace(m_partial, start > 0 ? OpenMode::append : OpenMode::truncate, error);
+                if (error) return file_system_error("open", m_partial, error);
+                bytes_done = start;
+                return {};
+            },
+            .on_chunk = [&](std::span<const char> chunk) -> Status {
+                if (cancelled()) {
+                    m_cancelled = true;
+                    return fail(cancelled_text);
+                }
+                if (auto error = file->write(chunk)) return file_system_error("write", m_partial, error);
+                bytes_done += static_cast<std::int64_t>(chunk.size());
+                report(Phase::downloading, bytes_done, std::max(expected_total, bytes_done));
+                return {};
+            },
+        };
+        HttpGet get{.url = m_request.url, .range_from = offset > 0 ? std::optional(offset) : std::nullopt};
+        if (auto received = client->get(get, sink, network_error); !received) return received;
+        if (auto error = file->sync_and_close()) return file_system_error("sync", m_partial, error);
+        return {};
+    }
+
+    Status verify() {
+        auto actual = platform::sha256_file_hex(m_partial);
+        if (!actual) return actual.error();
+        if (*actual != m_request.checksum_sha256) {
+            return fail("checksum mismatch: expected " + m_request.checksum_sha256 + ", got " + *actual);
+        }
+        m_checksum = std::move(*actual);
+        return {};
+    }
+
+    Result<DownloadOutcome> store_file() {
+        std::error_code error;
+        fs::rename(m_partial, m_final, error);
+        if (error) return file_system_error("rename", m_partial, error);
+        const auto size = fs::file_size(m_final, error);
+        if (error) return file_system_error("read the size of", m_final, error);
+
+        DownloadOutcome outcome;
+        if (m_request.thumbnail_url && !cancelled()) outcome.thumbnail_handle = fetch_thumbnail();
+        outcome.blob = store::StoredBlob{
+            .item_id = m_request.item_id,
+            .version_id = m_request.version_id,
+            .artifact_id = m_request.artifact_id,
+            .handle = m_final.string(),
+            .size_bytes = static_cast<std::int64_t>(size),
+            .checksum_sha256 = m_checksum,
+            .mime = m_request.mime,
+            .filename = m_request.filename,
+            .verified_at = seconds_since_epoch(),
+        };
+        return outcome;
+    }
+
+    // A thumbnail is a nicety: any failure leaves the download successful and
+    // simply without one.
+    std::optional<std::string> fetch_thumbnail() const {
+        auto client = HttpClient::create();
+        if (!client) return std::nullopt;
+        std::optional<PartFile> file;
+        BodySink sink{
+            .on_head = [&](const ResponseHead& head) -> Status {
+                if (head.status < 200 || head.status > 299) return fail("thumbnail refused");
+                std::error_code error;
+                file.emplace(m_thumbnail, OpenMode::truncate, error);
+                if (error) return file_system_error("open", m_thumbnail, error);
+                return {};
+            },
+            .on_chunk = [&](std::span<const char> chunk) -> Status {
+                if (auto error = file->write(chunk)) return file_system_error("write", m_thumbnail, error);
+                return {};
+            },
+        };
+        const Status fetched = client->get({.url = *m_request.thumbnail_url}, sink, network_error);
+        if (!fetched || file->sync_and_close()) {
+            std::error_code ignored;
+            if (file) fs::remove(m_thumbnail, ignored);
+            return std::nullopt;
+        }
+        return m_thumbnail.string();
+    }
+
+    store::ShellStore& m_store;
+    const DownloadRequest& m_request;
+    const ProgressSink& m_progress;
+    const std::int64_t m_base_total;
+    fs::path m_final;
+    fs::path m_partial;
+    fs::path m_thumbnail;
+    int m_attempt = 1;
+    bool m_cancelled = false;
+    bool m_gave_up = false;
+    std::string m_checksum;
+};
+
+}  // namespace
+
+std::string_view phase_name(Phase phase) {
+    switch (phase) {
+        case Phase::connecting: return "connecting";
+        case Phase::downloading: return "downloading";
+        case Phase::verifying: return "verifying";
+        case Phase::storing: return "storing";
+    }
+    return "connecting";
+}
+
+Json to_json(const DownloadOutcome& outcome) {
+    return Json{{"blob", store::to_json(outcome.blob)},
+                {"thumbnailHandle", outcome.thumbnail_handle ? Json(*outcome.thumbnail_handle) : Json()}};
+}
+
+Result<DownloadOutcome> download_artifact(store::ShellStore& store, const DownloadRequest& request,
+                                          const ProgressSink& progress) {
+    // A new request clears a cancel left by an earlier transfer of this key; a
+    // cancel that arrives right after still stops this one before it connects.
+    store.cancel_set().remove(request.key);
+    if (store.cancel_set().contains(request.key)) return fail(cancelled_text);
+
+    auto outcome = Transfer(store, request, progress).run();
+    if (!outcome) return outcome;
+    if (auto recorded = store.record_blob(outcome->blob); !recorded) return recorded.error();
+    return outcome;
+}
+
+}  // namespace orv::download

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.hpp"
+#include "platform/gtk_window.hpp"
+
+namespace orv::stage {
+
+inline constexpr std::string_view stage_label = "stage";
+
+enum class Mounted { no, yes };
+
+// The Stage's title is the one thing still readable when the window is a
+// black rectangle in a meeting's window picker, so it says whether the page
+// inside ever reported itself, and names nothing else.
+std::string stage_title(Mounted mounted);
+
+// The Stage runs the same start page as the main window, on the same origin,
+// whether that is the built-in UI or the development server; the fallback is
+// for a main window that shows no address yet.
+std::string start_page_beside(std::string_view main_window_uri, std::string_view fallback);
+
+platform::WindowSpec stage_window_spec(std::string start_page);
+
+// What window_report says of one window, read on the main thread.
+struct WindowSnapshot {
+    std::string label;
+    std::string url;
+    bool visible = false;
+    std::string title;
+};
+
+// One StageWindowInfo per window, in byte order of the labels; only the
+// Stage can be mounted.
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted);
+
+}  // namespace orv::stage

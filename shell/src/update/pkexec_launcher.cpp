@@ -1,0 +1,50 @@
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "update/launcher.hpp"
+
+extern char** environ;
+
+namespace orv::update {
+
+namespace {
+// pkexec's own answers when the administrator prompt was dismissed or refused.
+constexpr int prompt_dismissed = 126;
+constexpr int not_authorised = 127;
+}  // namespace
+
+Status PkexecLauncher::start(const std::filesystem::path& installer) {
+    // The path is absolute, so the package installer cannot read it as an option.
+    std::vector<std::string> argv_text = {"pkexec", "apt-get", "install", "--yes", installer.string()};
+    std::vector<char*> argv;
+    for (auto& argument : argv_text) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t child = 0;
+    if (const int error = ::posix_spawnp(&child, "pkexec", nullptr, nullptr, argv.data(), environ); error != 0) {
+        return fail("Linux would not start the installer (pkexec could not be run: " + std::string(std::strerror(error)) +
+                    "). It is downloaded and verified at " + installer.string());
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (code == prompt_dismissed || code == not_authorised) {
+        return fail("Linux would not start the installer (pkexec returned " + std::to_string(code) +
+                    "). If the administrator prompt was dismissed or refused, that is the whole answer \u2014 the "
+                    "installer cannot run without it. It is downloaded and verified at " +
+                    installer.string());
+    }
+    if (code != 0) {
+        return fail("the package installer stopped with exit code " + std::to_string(code) +
+                    ". It is downloaded and verified at " + installer.string());
+    }
+    return {};
+}
+
+}  // namespace orv::update
