@@ -7,7 +7,7 @@ import { ApiClient, ApiError } from "../../api/client.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
-import { blob, manifest } from "../testing/fixtures.ts";
+import { blob, item, manifest } from "../testing/fixtures.ts";
 import { openStudio } from "../testing/library-server.ts";
 import type { PresenterStore } from "./index.ts";
 import { createPresenterStore } from "./index.ts";
@@ -303,6 +303,58 @@ describe("sync passes", () => {
     await store.syncNow();
     expect(store.state.sync).toEqual({ running: false, passes: 2 });
     expect(store.state.error).toBe("Could not fetch the portfolio catalog (503)");
+  });
+});
+
+describe("a refresh during a pass", () => {
+  const rep = { id: "u", name: "Rep", email: "rep@example.test", role: "rep" as const, mustChangePassword: false };
+  const device = { id: "d", name: "Laptop", platform: "windows" };
+
+  /** A signed-in window whose automatic pass hangs on its one download until released. */
+  async function hangingPass() {
+    const { store } = await launch();
+    const catalogue = manifest([item({ id: "a" })]);
+    const getManifest = vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
+    vi.spyOn(store.api, "getDownloadGrant").mockResolvedValue({
+      url: "https://storage/a", artifactId: "a-v1-file", filename: "a.mp4", mime: "video/mp4", sizeBytes: 1000, checksumSha256: "0",
+    });
+    let release = (): void => undefined;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    vi.spyOn(store.platform, "downloadAndStore").mockImplementation(async () => {
+      await released;
+      throw new Error("connection reset");
+    });
+    vi.useFakeTimers();
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.state.sync.running).toBe(true);
+    return { store, getManifest, release };
+  }
+
+  afterEach(() => vi.useRealTimers());
+
+  it("reads the catalogue only once the pass has ended", async () => {
+    const { store, getManifest, release } = await hangingPass();
+    const refresh = store.refreshCatalogue();
+    await vi.advanceTimersByTimeAsync(10_000);
+    expect(getManifest).toHaveBeenCalledTimes(1);
+    release();
+    await vi.advanceTimersByTimeAsync(1_200);
+    expect(store.state.sync.running).toBe(false);
+    await vi.advanceTimersByTimeAsync(250);
+    expect(getManifest).toHaveBeenCalledTimes(2);
+    await refresh;
+  });
+
+  it("stops waiting after 30 seconds", async () => {
+    const { store, getManifest } = await hangingPass();
+    const refresh = store.refreshCatalogue();
+    await vi.advanceTimersByTimeAsync(29_750);
+    expect(getManifest).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(getManifest).toHaveBeenCalledTimes(2);
+    await refresh;
+    expect(store.state.sync.running).toBe(true);
   });
 });
 
