@@ -1,0 +1,162 @@
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { createServer as createHttpServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+
+// The built bundle, served the way a plain web server would, against the reference server with
+// the demo catalogue. Each test starts from a fresh browser profile, so nothing is on the laptop.
+
+const appRoot = fileURLToPath(new URL("../..", import.meta.url));
+const DEADLINE_MS = 90_000;
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".woff2": "font/woff2",
+};
+
+let bundleDir: string;
+let files: Server;
+let origin: string;
+let server: TestServer;
+const contexts: BrowserContext[] = [];
+const profiles: string[] = [];
+
+function serveBundle(dir: string): Promise<Server> {
+  const httpServer = createHttpServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
+    const file = join(dir, path === "/" ? "index.html" : path);
+    if (!file.startsWith(dir)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => res.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  return new Promise((resolve) => httpServer.listen(0, "127.0.0.1", () => resolve(httpServer)));
+}
+
+async function openApp(): Promise<Page> {
+  const profile = await mkdtemp(join(tmpdir(), "screens-chromium-"));
+  profiles.push(profile);
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  contexts.push(context);
+  const page = await context.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.getByLabel("Email").waitFor({ timeout: DEADLINE_MS });
+  return page;
+}
+
+async function signIn(page: Page, email: string, password: string): Promise<void> {
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByRole("button", { name: "Sign in" }).click();
+}
+
+beforeAll(async () => {
+  // The page's origin must be known before the server starts (it is an allowed CORS origin),
+  // and the server's address before the bundle is built (it is a build setting).
+  bundleDir = await mkdtemp(join(tmpdir(), "screens-bundle-"));
+  files = await serveBundle(bundleDir);
+  origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
+  server = await startTestServer({
+    accounts: {
+      rep: { role: "rep", name: "Leila Haddad", email: "rep@example.com" },
+      newcomer: { role: "rep", name: "Noor Aziz", email: "noor@example.com", mustChangePassword: true },
+    },
+    allowedOrigins: [origin],
+    demoCatalogue: true,
+  });
+  await build({
+    root: appRoot,
+    configFile: join(appRoot, "vite.config.ts"),
+    logLevel: "silent",
+    define: { __LIBRARY_SERVER_URL__: JSON.stringify(server.baseUrl) },
+    build: { outDir: bundleDir, emptyOutDir: true },
+  });
+});
+
+afterEach(async () => {
+  for (const context of contexts.splice(0)) await context.close();
+});
+
+afterAll(async () => {
+  await server?.close();
+  files?.closeAllConnections();
+  await new Promise((resolve) => files?.close(resolve));
+  for (const dir of [bundleDir, ...profiles]) if (dir) await rm(dir, { recursive: true, force: true });
+});
+
+describe("first screens in a browser", () => {
+  it("signs the demo rep in, passes the gate once the portfolio is here, and shows the grid with covers", async () => {
+    const page = await openApp();
+    await signIn(page, "rep@example.com", server.accounts.rep!.password);
+
+    await page.getByRole("heading", { name: "Getting this laptop ready" }).waitFor({ timeout: DEADLINE_MS });
+    const grid = page.getByRole("list", { name: "Library" });
+    await grid.waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => grid.locator("img.cover__image").count(), { timeout: DEADLINE_MS }).toBeGreaterThan(0);
+
+    const published = server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status = 'published'").get() as { n: number };
+    expect(await grid.getByRole("listitem").count()).toBe(published.n);
+    await expect
+      .poll(() => page.getByRole("button", { name: "Everything in the catalogue is here" }).count(), { timeout: DEADLINE_MS })
+      .toBe(1);
+  });
+
+  it("shows the server's sentence above an empty form after a wrong password", async () => {
+    const refusal = await fetch(`${server.baseUrl}/api/auth/login`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ email: "rep@example.com", password: "Not-The-Password-1", deviceName: "Probe", platform: "web", appVersion: "0.1.28" }),
+    });
+    const sentence = ((await refusal.json()) as { error: string }).error;
+
+    const page = await openApp();
+    await signIn(page, "rep@example.com", "Not-The-Password-1");
+    const banner = page.getByRole("alert");
+    await banner.waitFor({ timeout: DEADLINE_MS });
+    expect(await banner.textContent()).toBe(sentence);
+    expect(await page.getByLabel("Email").inputValue()).toBe("");
+    expect(await page.getByLabel("Password", { exact: true }).inputValue()).toBe("");
+  });
+
+  it("takes an account on an administrator's password through the first-password screen", async () => {
+    const page = await openApp();
+    await signIn(page, "noor@example.com", server.accounts.newcomer!.password);
+    await page.getByText("Noor Aziz, an administrator set the password", { exact: false }).waitFor({ timeout: DEADLINE_MS });
+
+    await page.getByLabel("The password you just used").fill(server.accounts.newcomer!.password);
+    await page.getByLabel("Your new password", { exact: true }).fill("Lantern-Orchard-73");
+    await page.getByLabel("Your new password again").fill("Lantern-Orchard-73");
+    await page.getByRole("button", { name: "Save and continue" }).click();
+
+    await page.getByRole("heading", { name: "Getting this laptop ready" }).or(page.getByRole("list", { name: "Library" })).first().waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByText("Choose your password").count()).toBe(0);
+  });
+});
