@@ -45,7 +45,9 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   ensureWorkspace(db);
   const now = options.now ?? Date.now;
   const storage = new ObjectStorage(paths.objects, paths.incoming);
-  return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations: new Derivations(db, storage, now), now };
+  const derivations = new Derivations(db, storage, now);
+  derivations.resumePending();
+  return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, now };
 }
 
 /** Every route of the library server, for a Fastify instance that supplies nothing else. */
@@ -96,7 +98,7 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   // A route this server does not have answers with no body at all, which clients read as an older server.
   app.setNotFoundHandler((_request, reply) => reply.code(404).send());
   app.addHook("onClose", async () => {
-    await ctx.derivations.idle();
+    await ctx.derivations.stop();
     ctx.db.close();
   });
   await app.register(libraryServer(ctx));

@@ -30,6 +30,7 @@ export function rolesOwed(kind: string): ArtifactRole[] {
  */
 export class Derivations {
   private chain: Promise<void> = Promise.resolve();
+  private readonly stopping = new AbortController();
 
   constructor(
     private readonly db: Db,
@@ -47,9 +48,28 @@ export class Derivations {
     return this.chain;
   }
 
+  /**
+   * Stops at once (an hour-long proxy must not hold up a restart). Interrupted work stays
+   * pending in the database and `resumePending` takes it up on the next start.
+   */
+  stop(): Promise<void> {
+    this.stopping.abort();
+    return this.chain;
+  }
+
+  resumePending(): void {
+    const pending = this.db
+      .prepare(
+        `SELECT a.id, i.kind FROM artifacts a JOIN versions v ON v.id = a.version_id JOIN items i ON i.id = v.item_id
+         WHERE a.derivation = 'pending' AND a.state = 'committed' ORDER BY a.seq`,
+      )
+      .all() as { id: string; kind: string }[];
+    for (const { id, kind } of pending) this.schedule(id, kind);
+  }
+
   private async derive(sourceId: string, kind: string): Promise<void> {
     const source = artifactRow(this.db, sourceId);
-    if (!source) return;
+    if (!source || this.stopping.signal.aborted) return;
     const made: DerivedFile[] = [];
     try {
       const input = this.storage.pathOf(sourceId);
@@ -60,6 +80,7 @@ export class Derivations {
       for (const file of made) await this.store(source, file);
       this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
     } catch (error) {
+      if (this.stopping.signal.aborted) return;
       this.db
         .prepare("UPDATE artifacts SET derivation = 'failed', derivation_error = ? WHERE id = ?")
         .run(error instanceof Error ? error.message : String(error), sourceId);
@@ -94,7 +115,7 @@ export class Derivations {
         "ffmpeg",
         ["-v", "error", "-y", "-i", input, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
           "-vf", "scale=-2:'min(1080,ih)'", "-c:a", "aac", "-movflags", "+faststart", proxy],
-        60 * 60 * 1000,
+        { timeoutMs: 60 * 60 * 1000, signal: this.stopping.signal },
       );
       files.push({ role: "proxy", filename: "proxy.mp4", mime: "video/mp4", file: proxy });
     }
@@ -112,7 +133,7 @@ export class Derivations {
     await runTool("ffmpeg", [
       "-v", "error", "-y", "-ss", String(atSeconds), "-i", input, "-filter_complex", graph,
       ...files.flatMap((file, index) => ["-map", `[o${index}]`, "-frames:v", "1", file.file]),
-    ]);
+    ], { signal: this.stopping.signal });
     return files;
   }
 

@@ -13,10 +13,15 @@ export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo"): boolean {
   return found;
 }
 
+export interface ToolLimits {
+  timeoutMs?: number;
+  signal?: AbortSignal;
+}
+
 /** Runs a tool with arguments as a list (never through a shell) and answers its standard output. */
-export function runTool(name: string, args: string[], timeoutMs = 120_000): Promise<string> {
+export function runTool(name: string, args: string[], { timeoutMs = 120_000, signal }: ToolLimits = {}): Promise<string> {
   return new Promise((resolve, reject) => {
-    execFile(name, args, { timeout: timeoutMs, maxBuffer: 8 * 1024 * 1024 }, (error, stdout, stderr) => {
+    execFile(name, args, { timeout: timeoutMs, maxBuffer: 8 * 1024 * 1024, signal }, (error, stdout, stderr) => {
       if (error) reject(new Error(`${name} failed: ${stderr.trim().split("\n").pop() || error.message}`));
       else resolve(stdout);
     });
