@@ -1,0 +1,100 @@
+import type { Platform, PublishedBuild, UpdateCheck } from "../../platform/types.ts";
+import { UpdateChecker, updateVerdict } from "../../lib/update.ts";
+
+export const INSTALLER_STARTED =
+  "The installer is starting. It closes this app and opens it again when the new build is in place; this laptop's library and sign-in stay where they are.";
+export const DISK_IMAGE_OPENED =
+  "The disk image is open. Drag Orvane Presenter into Applications, replacing the old copy, then reopen it.";
+
+export interface NoticeSnapshot {
+  result: UpdateCheck | null;
+  open: boolean;
+  /** The version the rep answered "Not now" to; forgotten when the application restarts. */
+  deferred: string | null;
+  busy: boolean;
+  started: string | null;
+  problem: string | null;
+}
+
+/** The build to offer, or null when the notice shows nothing. */
+export function offeredBuild(snapshot: NoticeSnapshot): PublishedBuild | null {
+  if (!snapshot.result) return null;
+  const verdict = updateVerdict(snapshot.result);
+  if (verdict.kind !== "available" || verdict.build.version === snapshot.deferred) return null;
+  return verdict.build;
+}
+
+/**
+ * What the notice knows, kept outside the view: the library shell that holds the notice gives way
+ * to the presenter screen, and a rep coming back must not be re-offered a deferred version or set
+ * off a fresh check because the view was drawn again.
+ */
+export class UpdateNoticeModel {
+  private snapshot: NoticeSnapshot = { result: null, open: false, deferred: null, busy: false, started: null, problem: null };
+  private readonly listeners = new Set<() => void>();
+  private readonly checker: UpdateChecker;
+
+  constructor(
+    private readonly platform: Platform,
+    baseUrl: string,
+    now: () => number = Date.now,
+  ) {
+    this.checker = new UpdateChecker(
+      () => platform.checkForUpdate(baseUrl),
+      (result) => this.set({ result }),
+      now,
+    );
+  }
+
+  get state(): NoticeSnapshot {
+    return this.snapshot;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  ask(): Promise<void> {
+    if (!this.platform.capabilities.selfUpdate) return Promise.resolve();
+    return this.checker.ask();
+  }
+
+  toggle(): void {
+    this.set({ open: !this.snapshot.open });
+  }
+
+  notNow(build: PublishedBuild): void {
+    this.set({ deferred: build.version, open: false });
+  }
+
+  async install(build: PublishedBuild): Promise<void> {
+    if (this.snapshot.busy) return;
+    this.set({ busy: true, problem: null });
+    try {
+      const outcome = await this.platform.installUpdate(build);
+      this.set({ started: outcome.kind === "installer" ? INSTALLER_STARTED : DISK_IMAGE_OPENED });
+    } catch (error) {
+      this.set({ problem: error instanceof Error && error.message ? error.message : String(error) });
+    } finally {
+      this.set({ busy: false });
+    }
+  }
+
+  private set(change: Partial<NoticeSnapshot>): void {
+    this.snapshot = { ...this.snapshot, ...change };
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+const models = new WeakMap<Platform, UpdateNoticeModel>();
+
+/** One model per window, for the life of the window. */
+export function noticeModelFor(platform: Platform, baseUrl: string): UpdateNoticeModel {
+  let model = models.get(platform);
+  if (!model) {
+    model = new UpdateNoticeModel(platform, baseUrl);
+    models.set(platform, model);
+  }
+  return model;
+}
