@@ -8,7 +8,7 @@ import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
 import { createAccount } from "./services/accounts.ts";
 
-export interface TestAccountSpec {
+export interface TestAccountRequest {
   role: UserRole;
   email?: string;
   name?: string;
@@ -27,7 +27,7 @@ export interface TestAccount {
 
 export interface TestServerOptions {
   /** Accounts by a key of your choice; one account of each role when left out. */
-  accounts?: Record<string, TestAccountSpec>;
+  accounts?: Record<string, TestAccountRequest>;
   allowedOrigins?: LibraryServerOptions["allowedOrigins"];
   /** Also fill the catalogue with the demo workspace's items (made with ffmpeg; takes seconds). */
   demoCatalogue?: boolean;
@@ -42,7 +42,7 @@ export interface TestServer {
   close(): Promise<void>;
 }
 
-export const DEFAULT_TEST_ACCOUNTS: Record<string, TestAccountSpec> = {
+export const DEFAULT_TEST_ACCOUNTS: Record<string, TestAccountRequest> = {
   superAdmin: { role: "super_admin", name: "Sam Owner" },
   admin: { role: "admin", name: "Alex Admin" },
   operator: { role: "operator", name: "Olive Operator" },
@@ -58,12 +58,12 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
   const { app, ctx } = await buildApp({ dataDir, allowedOrigins: options.allowedOrigins, now: options.now });
   try {
     const accounts: Record<string, TestAccount> = {};
-    for (const [key, spec] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
-      const email = spec.email ?? `${key.toLowerCase()}@example.test`;
-      const name = spec.name ?? key;
-      const password = spec.password ?? generatePassword({ email, name });
-      const row = await createAccount(ctx, { email, name, role: spec.role, password, mustChangePassword: spec.mustChangePassword ?? false });
-      if (spec.active === false) ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(row.id);
+    for (const [key, wanted] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
+      const email = wanted.email ?? `${key.toLowerCase()}@example.test`;
+      const name = wanted.name ?? key;
+      const password = wanted.password ?? generatePassword({ email, name });
+      const row = await createAccount(ctx, { email, name, role: wanted.role, password, mustChangePassword: wanted.mustChangePassword ?? false });
+      if (wanted.active === false) ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(row.id);
       accounts[key] = { id: row.id, email: row.email, name: row.name, role: row.role, password };
     }
     await app.listen({ host: "127.0.0.1", port: 0 });

@@ -10,7 +10,7 @@ import { workspace } from "../services/catalog-store.ts";
 import { ingestFile } from "./ingest.ts";
 import { canMakeMedia, makeDeck, makeImage, makeVideo } from "./media.ts";
 
-export interface DemoAccountSpec {
+export interface DemoAccount {
   role: UserRole;
   name: string;
   email: string;
@@ -18,7 +18,7 @@ export interface DemoAccountSpec {
   passwordVariable: string;
 }
 
-export const DEMO_ACCOUNTS: readonly DemoAccountSpec[] = [
+export const DEMO_ACCOUNTS: readonly DemoAccount[] = [
   { role: "super_admin", name: "Morgan Hale", email: "owner@example.com", passwordVariable: "ORVANE_DEMO_SUPER_ADMIN_PASSWORD" },
   { role: "admin", name: "Priya Nair", email: "admin@example.com", passwordVariable: "ORVANE_DEMO_ADMIN_PASSWORD" },
   { role: "operator", name: "Tomas Berg", email: "operator@example.com", passwordVariable: "ORVANE_DEMO_OPERATOR_PASSWORD" },
@@ -35,16 +35,16 @@ export interface DemoAccountOutcome {
 /** Creates the demo accounts that are missing; existing ones keep their password unless asked. */
 export async function seedDemoAccounts(ctx: ServerContext, env: NodeJS.ProcessEnv, resetPasswords: boolean): Promise<DemoAccountOutcome[]> {
   const outcomes: DemoAccountOutcome[] = [];
-  for (const spec of DEMO_ACCOUNTS) {
-    const existing = userByEmail(ctx.db, spec.email);
+  for (const account of DEMO_ACCOUNTS) {
+    const existing = userByEmail(ctx.db, account.email);
     if (existing && !resetPasswords) {
-      outcomes.push({ role: spec.role, email: spec.email, password: null });
+      outcomes.push({ role: account.role, email: account.email, password: null });
       continue;
     }
-    const password = env[spec.passwordVariable] || generatePassword({ email: spec.email, name: spec.name });
+    const password = env[account.passwordVariable] || generatePassword({ email: account.email, name: account.name });
     if (existing) await setPassword(ctx, existing.id, password, false);
-    else await createAccount(ctx, { email: spec.email, name: spec.name, role: spec.role, password, mustChangePassword: false });
-    outcomes.push({ role: spec.role, email: spec.email, password });
+    else await createAccount(ctx, { email: account.email, name: account.name, role: account.role, password, mustChangePassword: false });
+    outcomes.push({ role: account.role, email: account.email, password });
   }
   return outcomes;
 }
