@@ -44,7 +44,8 @@ describe("LoginScreen", () => {
     const { onDismissError } = renderLogin({ error: "That email and password do not match." });
     expect(screen.getByLabelText("Email")).toHaveProperty("value", "");
     expect(screen.getByLabelText("Password")).toHaveProperty("value", "");
-    fireEvent.click(screen.getByRole("alert"));
+    expect(screen.getByRole("alert").textContent).toBe("That email and password do not match.");
+    fireEvent.click(screen.getByRole("button", { name: "That email and password do not match." }));
     expect(onDismissError).toHaveBeenCalledOnce();
   });
 });

@@ -36,14 +36,18 @@ export function LoginScreen({ error, notice, onSignIn, onDismissError, onDismiss
       <section className="door__panel panel" style={{ maxWidth: 420 }} aria-label="Sign in">
         <BrandHeader caption="Portfolio" />
         {error && (
-          <button type="button" className="banner banner--error" role="alert" onClick={onDismissError}>
-            {error}
-          </button>
+          <div role="alert">
+            <button type="button" className="banner banner--error" onClick={onDismissError}>
+              {error}
+            </button>
+          </div>
         )}
         {notice && (
-          <button type="button" className="banner banner--info" onClick={onDismissNotice}>
-            {notice}
-          </button>
+          <div role="status">
+            <button type="button" className="banner banner--info" onClick={onDismissNotice}>
+              {notice}
+            </button>
+          </div>
         )}
         <form className="form" onSubmit={(event) => void submit(event)}>
           <div className="field">

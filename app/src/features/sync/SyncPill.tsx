@@ -50,6 +50,7 @@ export function SyncPillView({ progress, health, running, onSync }: SyncPillView
     <div
       className="sync-pill__wrap"
       tabIndex={running ? 0 : undefined}
+      role={running ? "group" : undefined}
       aria-label={running ? `Mirror progress: ${label}` : undefined}
       onPointerEnter={() => setOpen(true)}
       onPointerLeave={() => setOpen(false)}
