@@ -23,6 +23,7 @@ beforeAll(async () => {
       rep: { role: "rep", name: "Riley Rep" },
       other: { role: "rep", name: "Robin Rep" },
       fresh: { role: "rep", name: "Fran Fresh", mustChangePassword: true },
+      firstTime: { role: "rep", name: "Finn First", mustChangePassword: true },
       reset: { role: "rep", name: "Remy Reset" },
       closed: { role: "rep", name: "Cleo Closed" },
     },
@@ -134,6 +135,20 @@ describe("sign-in and the automatic pass", () => {
     expect(store.state.status).toBe("signed-out");
     expect(store.state.error).toBeTruthy();
     expect(platform.disk.secrets.size).toBe(0);
+  });
+
+  it("after the first password is chosen, remembers it and fetches the catalogue it was refused", async () => {
+    const { store, platform } = await launch();
+    const { email, password } = server.accounts.firstTime!;
+    await store.signIn(email, password, "Test laptop");
+    expect(store.state).toMatchObject({ status: "ready", manifest: null });
+    expect(await store.changePassword(password, "Velvet-Orchard-Compass-7391")).toBe(0);
+    expect(store.state.user?.mustChangePassword).toBe(false);
+    expect(store.state.notice).toBe("Password changed. This device stays signed in.");
+    expect(JSON.parse(platform.disk.secrets.get("pendingUser")!).mustChangePassword).toBe(false);
+    await until(mirrored(store), "the catalogue and its first pass");
+    await expect(store.changePassword("wrong", "Another-Good-Secret-5512")).rejects.toThrow();
+    expect(store.state.user?.mustChangePassword).toBe(false);
   });
 
   it("sends an account that must change its password to that screen without asking for the catalogue", async () => {
