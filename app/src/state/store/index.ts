@@ -10,6 +10,8 @@ import type { DeckCoverRenderer } from "./covers.ts";
 import { startCoverPasses } from "./covers.ts";
 import type { PlanOperations } from "./plan.ts";
 import { planOperations } from "./plan.ts";
+import type { PresentingOperations } from "./presenting.ts";
+import { presentingOperations } from "./presenting.ts";
 import { secureTokenStore } from "./secure.ts";
 import type { SessionOperations } from "./session.ts";
 import { sessionOperations } from "./session.ts";
@@ -35,6 +37,7 @@ export interface PresenterStore
   extends Omit<SessionOperations, "boot">,
     Omit<CatalogueOperations, "announceRemovals">,
     PlanOperations,
+    PresentingOperations,
     WorkspaceOperations {
   readonly state: AppState;
   readonly platform: Platform;
@@ -61,6 +64,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
   const session = sessionOperations(core, catalogue, coordinator);
   const plan = planOperations(core);
   const workspace = workspaceOperations(core);
+  const presenting = presentingOperations(core, catalogue.refreshCatalogue);
   startCoverPasses(core, options.renderDeckCover ?? null);
 
   async function evict(itemId: string): Promise<void> {
@@ -98,6 +102,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     syncNow: catalogue.syncNow,
     refreshCatalogue: catalogue.refreshCatalogue,
     ...plan,
+    ...presenting,
     ...workspace,
     evict,
     selectItem: (itemId) => core.dispatch({ type: "select-item", itemId }),

@@ -1,0 +1,341 @@
+import type { ManifestItem } from "@orvane/shared";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { StageWindowInfo } from "../../platform/types.ts";
+import { blob, item, manifest } from "../testing/fixtures.ts";
+import { MemoryPlatform, type MemoryPlatformOptions } from "../testing/memory-platform.ts";
+import type { PresenterStore } from "./index.ts";
+import { createPresenterStore } from "./index.ts";
+import { NOTHING_SELECTED, NOT_ON_DEVICE, NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS } from "./presenting.ts";
+
+// Nothing listens on the discard port: the catalogue refresh and telemetry flush after Stop fail
+// quietly, which is what they do offline.
+const OFFLINE = "http://127.0.0.1:9";
+
+const stores: PresenterStore[] = [];
+afterEach(() => {
+  for (const store of stores.splice(0)) store.dispose();
+  vi.useRealTimers();
+});
+
+function deck(id: string, pageCount: number): ManifestItem {
+  const base = item({ id, kind: "deck" });
+  return { ...base, artifacts: base.artifacts.map((a) => ({ ...a, mime: "application/pdf", pageCount })) };
+}
+
+/** A window whose library holds a video, a deck and an image; the image has no stored file. */
+async function windowWith(options: MemoryPlatformOptions = {}) {
+  const platform = new MemoryPlatform(options);
+  const store = createPresenterStore({ platform, baseUrl: OFFLINE });
+  stores.push(store);
+  await store.booted;
+  const items = [item({ id: "video" }), deck("deck", 14), item({ id: "image", kind: "image" }), item({ id: "outdated", version: "outdated-v2" })];
+  store.core.dispatch({ type: "manifest", manifest: manifest(items) });
+  store.core.dispatch({ type: "blobs", blobs: { video: blob("video"), deck: blob("deck"), outdated: blob("outdated", "outdated-v1") } });
+  return { store, platform };
+}
+
+const lastBroadcast = (platform: MemoryPlatform) => platform.broadcasts.at(-1);
+const stageWindow = (overrides: Partial<StageWindowInfo>): StageWindowInfo => ({
+  label: "stage",
+  url: "app://ui/index.html",
+  visible: true,
+  title: "Orvane Presenter 0.1.28 — Stage",
+  mounted: true,
+  ...overrides,
+});
+
+describe("putting entries on the Stage", () => {
+  it("presents a stored item: state, broadcast with the stored file's address, Stage window opened", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck"], 0);
+
+    expect(store.state.presenting).toMatchObject({ active: true, queue: ["video", "deck"], index: 0, deckPage: 1 });
+    expect(store.state.stageUrl).toBe("memory:///blobs/video-video-v1-video-v1-file.bin");
+    expect(lastBroadcast(platform)).toEqual({
+      blank: false,
+      kind: "video",
+      itemId: "video",
+      title: "video",
+      url: store.state.stageUrl,
+      mime: "video/mp4",
+      pageCount: null,
+      deckPage: 1,
+      cueInMs: null,
+      cueOutMs: null,
+      stale: false,
+    });
+    expect(platform.stageOpen).toBe(true);
+  });
+
+  it.each([
+    ["an item with no stored file", () => ["image"], 0, NOT_ON_DEVICE],
+    ["an index past the end", () => ["video"], 3, NOTHING_SELECTED],
+  ])("refuses %s with a notice and starts nothing", async (_label, ids, index, notice) => {
+    const { store, platform } = await windowWith();
+    await store.present(ids(), index);
+    expect(store.state.notice).toBe(notice);
+    expect(store.state.presenting.active).toBe(false);
+    expect(platform.broadcasts).toEqual([]);
+    expect(platform.stageOpen).toBe(false);
+  });
+
+  it("keeps a running presentation on its item when the next entry is not on the laptop", async () => {
+    const { store } = await windowWith();
+    await store.present(["video", "image"], 0);
+    await store.next();
+    expect(store.state.notice).toBe(NOT_ON_DEVICE);
+    expect(store.state.presenting).toMatchObject({ active: true, index: 0 });
+  });
+
+  it("marks an outdated copy stale and still presents it", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["outdated"], 0);
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "outdated", stale: true, blank: false });
+    expect(store.stageState().stale).toBe(true);
+  });
+
+  it("opens the next deck on page 1 after page 14 of another", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck", "video"], 0);
+    await store.setDeckPage(14);
+    await store.next();
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "video", deckPage: 1 });
+    expect(store.state.presenting.deckPage).toBe(1);
+  });
+
+  it("does nothing, and closes no telemetry slot, for next on the last entry or previous on the first", async () => {
+    const { store, platform } = await windowWith();
+    const record = vi.spyOn(store.core.telemetry, "record");
+    await store.present(["video", "deck"], 1);
+    await store.next();
+    await store.goto(0);
+    await store.previous();
+    expect(store.state.presenting.index).toBe(0);
+    expect(store.state.notice).toBeNull();
+    expect(platform.broadcasts.map((state) => state.itemId)).toEqual(["deck", "video"]);
+    expect(record).toHaveBeenCalledTimes(1);
+  });
+
+  it("records each slot with the version on screen when it opened, even for the same item again", async () => {
+    vi.useFakeTimers({ toFake: ["Date"], now: Date.parse("2026-03-02T09:00:00Z") });
+    const { store } = await windowWith();
+    await store.present(["video", "video"], 0);
+    vi.setSystemTime(Date.parse("2026-03-02T09:00:05Z"));
+    await store.next();
+    vi.setSystemTime(Date.parse("2026-03-02T09:00:08Z"));
+    await store.stopPresenting();
+    expect(store.core.telemetry.snapshot().pending).toMatchObject([
+      { itemId: "video", versionId: "video-v1", runOfShowId: null, startedAt: "2026-03-02T09:00:00.000Z", endedAt: "2026-03-02T09:00:05.000Z" },
+      { itemId: "video", versionId: "video-v1", startedAt: "2026-03-02T09:00:05.000Z", endedAt: "2026-03-02T09:00:08.000Z" },
+    ]);
+  });
+
+  it("replaces the queue when a different list is presented mid-presentation, so the cockpit names what is on screen", async () => {
+    const { store } = await windowWith();
+    await store.present(["video", "deck"], 0);
+    await store.present(["outdated", "video"], 0);
+    expect(store.state.presenting).toMatchObject({ active: true, queue: ["outdated", "video"], index: 0 });
+    expect(store.stageState().itemId).toBe("outdated");
+  });
+
+  it("presents a held suggestion from its first slot when the selection is not in it", async () => {
+    const { store } = await windowWith();
+    const slot = (itemId: string) => ({ itemId, arc: "hook" as const, reason: "" });
+    store.core.dispatch({ type: "suggestion", suggestion: { slots: [slot("deck"), slot("video")], notes: [], totalSeconds: 0, targetSeconds: 0 } });
+    store.selectItem("outdated");
+    await store.presentSelection();
+    expect(store.state.presenting).toMatchObject({ queue: ["deck", "video"], index: 0 });
+    store.core.dispatch({ type: "present-stop" });
+    store.selectItem("video");
+    await store.presentSelection();
+    expect(store.state.presenting).toMatchObject({ queue: ["deck", "video"], index: 1 });
+  });
+
+  it("reports the Stage window's own failure to open and keeps presenting in this window", async () => {
+    const { store, platform } = await windowWith();
+    vi.spyOn(platform, "openStageWindow").mockRejectedValue(new Error("could not open the stage window: no display"));
+    await store.present(["video"], 0);
+    expect(store.state.notice).toBe("could not open the stage window: no display");
+    expect(store.state.presenting.active).toBe(true);
+  });
+});
+
+describe("the load check five seconds after opening", () => {
+  it.each([
+    [false, true],
+    [null, false],
+    [true, false],
+  ])("a Stage window reporting mounted %s is an error: %s", async (mounted, error) => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    const { store, platform } = await windowWith();
+    const report = vi.spyOn(platform, "windowReport").mockResolvedValue([stageWindow({ mounted, url: "" })]);
+    await store.present(["video"], 0);
+    await vi.advanceTimersByTimeAsync(STAGE_LOAD_CHECK_MS - 1);
+    expect(report).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(report).toHaveBeenCalledTimes(1);
+    expect(store.state.error).toBe(
+      error
+        ? "The Stage window opened but no page loaded in it, so the client's screen is black: stage — no address, visible. Press Present again — the same window is reused and a second attempt usually loads it — and quit every other copy of Orvane Presenter, because a window left behind by an older install looks exactly like this one."
+        : null,
+    );
+  });
+});
+
+describe("Stop", () => {
+  const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: false };
+
+  it.each([
+    ["the Stage window closed", true, [main], null, null],
+    ["there was no Stage window and nothing else is open", false, [main], null, NO_STAGE_TO_CLOSE],
+    [
+      "the Stage window did not close",
+      true,
+      [main, stageWindow({})],
+      "The Stage window did not close: stage — app://ui/index.html, visible",
+      null,
+    ],
+    [
+      "a stage window the close could not find",
+      false,
+      [main, stageWindow({ url: "app://ui/old.html" })],
+      "A window called stage is open that the close command could not find: stage — app://ui/old.html, visible",
+      null,
+    ],
+    [
+      "there was no Stage window but another visible window remains",
+      false,
+      [main, stageWindow({ label: "stray", url: "" }), stageWindow({ label: "helper", visible: false })],
+      "The Stage window closed, and these windows did not: stray — no address, visible",
+      null,
+    ],
+    ["a hidden stage window lingers", true, [main, stageWindow({ visible: false })], null, null],
+  ])("when %s", async (_label, existed, report, error, notice) => {
+    const { store, platform } = await windowWith();
+    await store.present(["video"], 0);
+    vi.spyOn(platform, "closeStageWindow").mockResolvedValue({ existed, labels: report.map((w) => w.label) });
+    vi.spyOn(platform, "windowReport").mockResolvedValue(report);
+    await store.stopPresenting();
+    expect(store.state.error).toBe(error);
+    expect(store.state.notice).toBe(notice);
+    expect(store.state.presenting.active).toBe(false);
+    expect(store.state.stageUrl).toBeNull();
+    expect(lastBroadcast(platform)).toMatchObject({ blank: true, itemId: null, deckPage: 1 });
+  });
+
+  it("asks for the report only after giving the shell time to tear the window down", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    const { store, platform } = await windowWith();
+    await store.present(["video"], 0);
+    const report = vi.spyOn(platform, "windowReport");
+    const stopped = store.stopPresenting();
+    await vi.advanceTimersByTimeAsync(STAGE_CLOSE_CHECK_MS - 1);
+    expect(report).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(1);
+    await stopped;
+    expect(report).toHaveBeenCalledTimes(1);
+    expect(store.state.error).toBeNull();
+  });
+
+  it("names the failure when the close command fails", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video"], 0);
+    vi.spyOn(platform, "closeStageWindow").mockRejectedValue(new Error("could not close the stage window: gone"));
+    await store.stopPresenting();
+    expect(store.state.error).toBe("The Stage window would not close: could not close the stage window: gone");
+  });
+
+  it("says nothing about a Stage window in a browser tab, which never has one", async () => {
+    const { store } = await windowWith({ capabilities: { multiWindow: false } });
+    await store.present(["video"], 0);
+    await store.stopPresenting();
+    expect(store.state.notice).toBeNull();
+    expect(store.state.error).toBeNull();
+  });
+});
+
+describe("talking with the Stage window", () => {
+  it("answers a stage request with the current item and the blank flag", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    await store.setDeckPage(3);
+    await platform.requestStageState();
+    await vi.waitFor(() => expect(platform.broadcasts).toHaveLength(3));
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", blank: false, deckPage: 3, pageCount: 14, mime: "video/mp4" });
+
+    await store.setBlank(true);
+    await platform.requestStageState();
+    await vi.waitFor(() => expect(platform.broadcasts).toHaveLength(5));
+    expect(lastBroadcast(platform)).toMatchObject({ blank: true, itemId: null, url: null, deckPage: 3 });
+  });
+
+  it("answers blank when nothing is presented, whatever is selected in the library", async () => {
+    const { store, platform } = await windowWith();
+    store.selectItem("video");
+    await platform.requestStageState();
+    await vi.waitFor(() => expect(platform.broadcasts).toHaveLength(1));
+    expect(lastBroadcast(platform)).toMatchObject({ blank: true, itemId: null, url: null });
+  });
+
+  it("never answers from the Stage window itself, nor registers the keys there", async () => {
+    const { platform } = await windowWith({ stageWindow: true });
+    await platform.requestStageState();
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(platform.broadcasts).toEqual([]);
+    expect(platform.shortcuts).toEqual([]);
+  });
+
+  it.each([
+    ["the current deck", "deck", 7],
+    ["another item", "video", 1],
+  ])("follows a page announced by the Stage for %s", async (_label, itemId, page) => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    await platform.broadcastStage({ ...store.stageState(), itemId, deckPage: 7 });
+    expect(store.state.presenting.deckPage).toBe(page);
+  });
+
+  it("broadcasts page 1 for a deck page of 0", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    await store.setDeckPage(0);
+    expect(lastBroadcast(platform)?.deckPage).toBe(1);
+  });
+});
+
+describe("the clock and the keys", () => {
+  it("ticks every second while presenting and stops with the presentation", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"], now: 0 });
+    const { store } = await windowWith({ capabilities: { multiWindow: false } });
+    await store.present(["video"], 0);
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(store.state.presenting.elapsedMs).toBe(3_000);
+    await store.stopPresenting();
+    await vi.advanceTimersByTimeAsync(3_000);
+    expect(store.state.presenting.elapsedMs).toBe(3_000);
+  });
+
+  it("registers the three keys and acts on the latest state, even after Stop", async () => {
+    const { store, platform } = await windowWith();
+    expect(platform.shortcuts).toEqual([
+      { action: "blankScreen", accelerator: "CommandOrControl+B" },
+      { action: "nextItem", accelerator: "CommandOrControl+Right" },
+      { action: "previousItem", accelerator: "CommandOrControl+Left" },
+    ]);
+    await store.present(["video", "deck", "outdated"], 0);
+    platform.press("nextItem");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
+    platform.press("blankScreen");
+    await vi.waitFor(() => expect(store.state.presenting.blank).toBe(true));
+    platform.press("blankScreen");
+    await vi.waitFor(() => expect(store.state.presenting.blank).toBe(false));
+    await store.stopPresenting();
+    platform.press("nextItem");
+    await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ active: true, index: 2 }));
+    platform.press("previousItem");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
+
+    store.dispose();
+    await vi.waitFor(() => expect(platform.shortcuts).toEqual([]));
+  });
+});
