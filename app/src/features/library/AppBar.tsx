@@ -1,7 +1,8 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { useEffect, useRef } from "react";
 import { LOGO_SRC } from "../../components/BrandHeader.tsx";
 import { Icon } from "../../components/Icon.tsx";
 import { SyncPill } from "../sync/SyncPill.tsx";
+import { UpdateNotice } from "../update/UpdateNotice.tsx";
 
 export interface AppBarProps {
   railOpen: boolean;
@@ -11,8 +12,6 @@ export interface AppBarProps {
   user: { name: string; email: string } | null;
   onOpenAccount: () => void;
   onSignOut: () => void;
-  /** The update notice sits between the mirror chip and the account. */
-  updateNotice?: ReactNode;
 }
 
 export function AppBar({
@@ -23,7 +22,6 @@ export function AppBar({
   user,
   onOpenAccount,
   onSignOut,
-  updateNotice,
 }: AppBarProps) {
   const search = useRef<HTMLInputElement>(null);
 
@@ -93,7 +91,7 @@ export function AppBar({
       </form>
       <div className="app-bar__end">
         <SyncPill />
-        {updateNotice}
+        <UpdateNotice />
         <button
           type="button"
           className="btn btn--ghost app-bar__account"

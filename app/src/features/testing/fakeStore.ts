@@ -8,6 +8,7 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
   let state = initial;
   const listeners = new Set<() => void>();
   const platform = {
+    capabilities: { selfUpdate: false },
     isStageWindow: () => isStageWindow,
     setMainFullscreen: vi.fn(async (_fullscreen: boolean) => {}),
   };
