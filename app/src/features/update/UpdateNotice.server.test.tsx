@@ -131,7 +131,7 @@ describe("UpdateNotice against the update site", () => {
   it("shows a checksum mismatch in the panel and leaves both buttons working", async () => {
     const claimed = "f".repeat(64);
     publish("0.1.29", { claimed });
-    const { install, answered } = show();
+    const { install, model, answered } = show();
     await answered();
     fireEvent.click(chip() as HTMLElement);
     fireEvent.click(screen.getByRole("button", { name: "Update now" }));
@@ -147,6 +147,14 @@ describe("UpdateNotice against the update site", () => {
     await waitFor(() => expect(screen.getByRole("button", { name: "Not now" })).toHaveProperty("disabled", false));
     fireEvent.click(screen.getByRole("button", { name: "Not now" }));
     expect(chip()).toBeNull();
+
+    // The next build is offered without the earlier build's failure under its name.
+    publish("0.1.30");
+    clock += UPDATE_RECHECK_MS;
+    await act(() => model.ask());
+    fireEvent.click(chip() as HTMLElement);
+    expect(screen.getByRole("button", { name: "Update now" })).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("keeps a deferred version quiet until a newer one appears, and offers it again after a restart", async () => {

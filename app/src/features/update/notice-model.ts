@@ -41,7 +41,7 @@ export class UpdateNoticeModel {
   ) {
     this.checker = new UpdateChecker(
       () => platform.checkForUpdate(baseUrl),
-      (result) => this.set({ result }),
+      (result) => this.answered(result),
       now,
     );
   }
@@ -58,6 +58,14 @@ export class UpdateNoticeModel {
   ask(): Promise<void> {
     if (!this.platform.capabilities.selfUpdate) return Promise.resolve();
     return this.checker.ask();
+  }
+
+  private answered(result: UpdateCheck): void {
+    const before = offeredBuild(this.snapshot)?.version;
+    const next = { ...this.snapshot, result };
+    // A failed install speaks of the build it tried; under another build's name it would mislead.
+    const offerChanged = offeredBuild(next)?.version !== before;
+    this.set(offerChanged ? { result, problem: null } : { result });
   }
 
   toggle(): void {
