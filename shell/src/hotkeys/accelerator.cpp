@@ -54,11 +54,13 @@ std::optional<std::string> key_named(std::string_view token) {
         }
     }
     static const std::array<std::pair<std::string_view, std::string_view>, 19> keys = {{
-        {"right", "Right"},   {"left", "Left"},       {"up", "Up"},           {"down", "Down"},
-        {"home", "Home"},     {"end", "End"},         {"pageup", "PageUp"},   {"pagedown", "PageDown"},
-        {"insert", "Insert"}, {"delete", "Delete"},   {"backspace", "Backspace"}, {"tab", "Tab"},
-        {"space", "Space"},   {"enter", "Enter"},     {"return", "Enter"},    {"escape", "Escape"},
-        {"esc", "Escape"},    {"plus", "Plus"},       {"minus", "Minus"},
+        {"right", "Right"},   {"left", "Left"},           {"up", "Up"},
+        {"down", "Down"},     {"home", "Home"},           {"end", "End"},
+        {"pageup", "PageUp"}, {"pagedown", "PageDown"},   {"insert", "Insert"},
+        {"delete", "Delete"}, {"backspace", "Backspace"}, {"tab", "Tab"},
+        {"space", "Space"},   {"enter", "Enter"},         {"return", "Enter"},
+        {"escape", "Escape"}, {"esc", "Escape"},          {"plus", "Plus"},
+        {"minus", "Minus"},
     }};
     for (const auto& [candidate, canonical] : keys) {
         if (candidate == name) return std::string(canonical);

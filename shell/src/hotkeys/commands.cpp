@@ -38,8 +38,8 @@ void release_when_closed(const std::shared_ptr<Hotkeys>& hotkeys, platform::AppW
             watch->hotkeys->watched.erase(watch->id);
             watch->hotkeys->service.remove_all(watch->label);
         }),
-        new Watch{hotkeys, window.id(), window.label()}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
-        GConnectFlags{});
+        new Watch{hotkeys, window.id(), window.label()},
+        [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags{});
 }
 
 }  // namespace
@@ -51,8 +51,9 @@ void register_hotkey_commands(bridge::CommandTable& table, ShellContext& context
                                                      platform::KeyState state) {
                             auto* window = windows.find(label);
                             if (window == nullptr) return;
-                            const Json payload{{"accelerator", accelerator},
-                                               {"state", state == platform::KeyState::pressed ? "Pressed" : "Released"}};
+                            const Json payload{
+                                {"accelerator", accelerator},
+                                {"state", state == platform::KeyState::pressed ? "Pressed" : "Released"}};
                             window->evaluate(bridge::event_script("global-shortcut", payload));
                         }),
         {},
@@ -70,7 +71,9 @@ void register_hotkey_commands(bridge::CommandTable& table, ShellContext& context
                    release_when_closed(hotkeys, *window);
                    return Json();
                }});
-    table.add({"shortcut_unregister_all", {}, CommandKind::immediate,
+    table.add({"shortcut_unregister_all",
+               {},
+               CommandKind::immediate,
                [hotkeys](const Args&, const Caller& caller) -> Result<Json> {
                    hotkeys->service.remove_all(caller.window_label);
                    return Json();

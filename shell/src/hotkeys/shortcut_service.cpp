@@ -16,9 +16,8 @@ Status ShortcutService::add(const std::string& window, const std::string& accele
     const auto chord = parse_accelerator(accelerator);
     if (!chord) return refuse(chord.error());
     if (!m_grabber) {
-        auto grabber = m_make_grabber([this](const platform::KeyChord& key, platform::KeyState state) {
-            on_key(key, state);
-        });
+        auto grabber =
+            m_make_grabber([this](const platform::KeyChord& key, platform::KeyState state) { on_key(key, state); });
         if (!grabber) return refuse(grabber.error());
         m_grabber = std::move(*grabber);
     }

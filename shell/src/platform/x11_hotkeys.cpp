@@ -12,6 +12,9 @@
 #include <string_view>
 #include <utility>
 
+// Xlib spells its return code type as a macro that would hide ours.
+#undef Status
+
 namespace orv::platform {
 namespace {
 
@@ -57,8 +60,8 @@ class ErrorTrap {
 std::string x11_key_name(const std::string& key) {
     if (key.size() == 1) return std::string(1, static_cast<char>(g_ascii_tolower(key[0])));
     static const std::map<std::string_view, std::string_view> renamed = {
-        {"Space", "space"}, {"Enter", "Return"}, {"Backspace", "BackSpace"}, {"PageUp", "Prior"},
-        {"PageDown", "Next"}, {"Plus", "plus"}, {"Minus", "minus"},
+        {"Space", "space"},   {"Enter", "Return"}, {"Backspace", "BackSpace"}, {"PageUp", "Prior"},
+        {"PageDown", "Next"}, {"Plus", "plus"},    {"Minus", "minus"},
     };
     const auto found = renamed.find(key);
     return found != renamed.end() ? std::string(found->second) : key;

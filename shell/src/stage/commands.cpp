@@ -21,12 +21,15 @@ using bridge::CommandKind;
 
 constexpr auto title_delay = std::chrono::seconds(4);
 
-Mounted mounted_flag(const ShellContext& context) { return context.stage_mounted ? Mounted::yes : Mounted::no; }
+Mounted mounted_flag(const ShellContext& context) {
+    return context.stage_mounted ? Mounted::yes : Mounted::no;
+}
 
 // Whichever window is the Stage when this runs gets the title; it may be a
 // newer one than the rule was scheduled for, or none at all.
 void apply_title_rule(ShellContext& context) {
-    if (auto* stage = context.windows.find(std::string(stage_label))) stage->set_title(stage_title(mounted_flag(context)));
+    if (auto* stage = context.windows.find(std::string(stage_label)))
+        stage->set_title(stage_title(mounted_flag(context)));
 }
 
 void start_title_timer(ShellContext& context) {
@@ -50,8 +53,8 @@ Result<Json> open_on_main(ShellContext& context) {
     }
     context.stage_mounted = false;
     const auto* main_window = context.windows.find("main");
-    const auto spec = stage_window_spec(
-        start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
+    const auto spec =
+        stage_window_spec(start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
     // A driven session can only reach the Stage page if its view is driven too.
     const auto automation = main_window != nullptr && webkit_web_view_is_controlled_by_automation(main_window->view())
                                 ? platform::Automation::controlled

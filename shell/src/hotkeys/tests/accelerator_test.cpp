@@ -34,7 +34,7 @@ TEST(ParseAccelerator, RefusesWhatNamesNoSingleKnownKey) {
         {"", "the shortcut is empty"},
         {"Ctrl+Shift", "it names no key after its modifiers"},
         {"Ctrl++", "it has an empty part (write \"Plus\" for the + key)"},
-        {"Ctrl+B+", "it has an empty part (write \"Plus\" for the + key)"},
+        {"+B", "it has an empty part (write \"Plus\" for the + key)"},
         {"Ctrl+B+C", "\u201cB\u201d is not a modifier"},
         {"Hyper+B", "\u201cHyper\u201d is not a modifier"},
         {"Ctrl+Banana", "\u201cBanana\u201d is not a key that can be grabbed"},

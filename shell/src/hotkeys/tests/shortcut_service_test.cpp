@@ -100,14 +100,16 @@ TEST(ShortcutService, RefusalsNameTheShortcutAndLeaveNothingRecorded) {
     f.display.taken_elsewhere.insert(ctrl_b);
     const auto taken = f.service.add("main", "CommandOrControl+B");
     ASSERT_FALSE(taken.ok());
-    EXPECT_EQ(taken.error().message, "could not register the shortcut CommandOrControl+B: another application already uses it");
+    EXPECT_EQ(taken.error().message,
+              "could not register the shortcut CommandOrControl+B: another application already uses it");
     f.display.listener(ctrl_b, KeyState::pressed);
     EXPECT_TRUE(f.delivered.empty());
 
     const auto unknown = f.service.add("main", "CommandOrControl+Banana");
     ASSERT_FALSE(unknown.ok());
-    EXPECT_EQ(unknown.error().message,
-              "could not register the shortcut CommandOrControl+Banana: \u201cBanana\u201d is not a key that can be grabbed");
+    EXPECT_EQ(
+        unknown.error().message,
+        "could not register the shortcut CommandOrControl+Banana: \u201cBanana\u201d is not a key that can be grabbed");
 }
 
 TEST(ShortcutService, WithoutADisplayRegistrationFailsAndCanBeRetried) {
