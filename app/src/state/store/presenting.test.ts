@@ -329,6 +329,14 @@ describe("the clock and the keys", () => {
     await vi.waitFor(() => expect(store.state.presenting.blank).toBe(true));
     platform.press("blankScreen");
     await vi.waitFor(() => expect(store.state.presenting.blank).toBe(false));
+    platform.press("blankScreen");
+    await vi.waitFor(() => expect(store.state.presenting.blank).toBe(true));
+    // Moving on shows the next entry, so the flag follows and the next press blanks again.
+    platform.press("previousItem");
+    await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ index: 0, blank: false }));
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "video", blank: false });
+    platform.press("nextItem");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
     await store.stopPresenting();
     platform.press("nextItem");
     await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ active: true, index: 2 }));

@@ -172,6 +172,8 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
       core.dispatch({ type: "present-start", queue, index, stageUrl: state.url, nowMs });
     } else if (sameQueue(presenting.queue, queue)) {
       core.dispatch({ type: "present-goto", index, stageUrl: state.url });
+      // The new entry goes out unblanked; a flag left set would make the next Blank press a no-op.
+      if (presenting.blank) core.dispatch({ type: "present-blank", blank: false });
     } else {
       // A different list while presenting replaces the queue; moving within the old one would
       // leave the cockpit naming another item than the one on the Stage. The clock runs on.
