@@ -179,6 +179,25 @@ describe("the Stage window and global shortcuts in the real shell", () => {
     await waitFor("fullscreen again", async () => ((await session.geometry(xid)).width === 1920 ? true : undefined));
   }, 60_000);
 
+  it("changes fullscreen only for the window that asks", async () => {
+    const main = await waitFor("the main X window", async () => {
+      const found = await session.x("xdotool", "search", "--onlyvisible", "--name", "^Orvane Presenter$").catch(() => "");
+      return found.split("\n").find(Boolean);
+    });
+    const stage = await session.stageXWindow();
+    expect(await session.invoke("main", "window_set_fullscreen", { fullscreen: false })).toEqual({ ok: null });
+    await waitFor("the main window at its windowed size", async () => {
+      const size = await session.geometry(main);
+      return size.width === 1400 && size.height === 900 ? true : undefined;
+    });
+    expect((await session.geometry(stage)).width).toBe(1920);
+
+    expect(await session.invoke("main", "window_set_fullscreen", { fullscreen: true })).toEqual({ ok: null });
+    await waitFor("the main window fullscreen again", async () =>
+      (await session.geometry(main)).width === 1920 ? true : undefined,
+    );
+  }, 60_000);
+
   it("passes a stage-state from the main window to the Stage page and back", async () => {
     await record(session, "stage", "stage-state");
     await record(session, "main", "stage-state");
