@@ -33,35 +33,41 @@ struct Attachment {
 
 // Owns the WebKit reply until it is answered; an answer for a window that has
 // gone meanwhile is dropped.
-struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context;
-    platform::WindowRegistry* windows;
-    std::uint64_t window_id;
+class PendingReply {
+  public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, platform::WindowRegistry* windows,
+                 std::uint64_t window_id)
+        : m_reply(webkit_script_message_reply_ref(reply)),
+          m_context(JSC_CONTEXT(g_object_ref(context))),
+          m_windows(windows),
+          m_window_id(window_id) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        webkit_script_message_reply_unref(m_reply);
+        g_object_unref(m_context);
+    }
 
     void answer(const Result<Json>& outcome) const {
-        if (windows->alive(window_id)) {
-            const std::string text = encode_outcome(outcome);
-            JSCValue* value = jsc_value_new_string(context, text.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-        }
+        if (!m_windows->alive(m_window_id)) return;
+        const std::string text = encode_outcome(outcome);
+        JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+        webkit_script_message_reply_return_value(m_reply, value);
+        g_object_unref(value);
     }
-    ~PendingReply() {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
-    }
+
+  private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+    platform::WindowRegistry* m_windows;
+    std::uint64_t m_window_id;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* attachment = static_cast<Attachment*>(data);
-    auto pending = std::make_shared<PendingReply>(PendingReply{webkit_script_message_reply_ref(reply),
-                                                               JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))),
-                                                               attachment->windows, attachment->window_id});
-    platform::AppWindow* window = nullptr;
-    for (auto* candidate : attachment->windows->windows()) {
-        if (candidate->id() == attachment->window_id) window = candidate;
-    }
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), attachment->windows,
+                                                  attachment->window_id);
+    const platform::AppWindow* window = attachment->windows->find(attachment->window_id);
     if (window == nullptr || !(*attachment->trusted)(window->uri())) {
         pending->answer(fail("the bridge is only available to the application's own pages"));
         return TRUE;

@@ -118,6 +118,11 @@ AppWindow* WindowRegistry::find(const std::string& label) {
     return nullptr;
 }
 
+AppWindow* WindowRegistry::find(std::uint64_t id) {
+    const auto found = m_windows.find(id);
+    return found == m_windows.end() ? nullptr : found->second.get();
+}
+
 bool WindowRegistry::alive(std::uint64_t id) const { return m_windows.contains(id); }
 
 std::vector<std::string> WindowRegistry::labels() const {

@@ -73,6 +73,7 @@ class WindowRegistry {
     void on_destroyed(Destroyed handler) { m_destroyed = std::move(handler); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);
+    [[nodiscard]] AppWindow* find(std::uint64_t id);
     [[nodiscard]] bool alive(std::uint64_t id) const;
     // Labels in byte order.
     [[nodiscard]] std::vector<std::string> labels() const;

@@ -1,0 +1,132 @@
+import { mkdirSync, writeFileSync, existsSync } from "node:fs";
+import { dirname, join } from "node:path";
+import Database from "better-sqlite3";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startDesktopSession, type DesktopSession } from "../../../test-support/desktop-session.ts";
+import { startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
+import { invoke, type Outcome } from "./page.ts";
+
+const EMPTY_SHA256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+const ABC_SHA256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+let session: DesktopSession;
+let shell: ShellDriver;
+let blobs: string;
+
+beforeAll(async () => {
+  session = await startDesktopSession();
+  shell = await startShellDriver(session);
+  await shell.driver.manage().setTimeouts({ script: 30_000 });
+  blobs = join(session.dataHome, "com.orvanestudios.presenter", "blobs");
+});
+
+afterAll(async () => {
+  await shell?.stop();
+  await session?.stop();
+});
+
+const call = (command: string, args?: unknown): Promise<Outcome> => invoke(shell.driver, command, args);
+
+describe("the command bridge", () => {
+  it.each([
+    ["sha256_hex", { payload: [] }, { ok: EMPTY_SHA256 }],
+    ["sha256_hex", { payload: [97, 98, 99] }, { ok: ABC_SHA256 }],
+    [
+      "sha256_hex",
+      { payload: [1, 256] },
+      { error: "invalid call to sha256_hex: argument payload must be an array of byte values 0-255" },
+    ],
+    [
+      "sha256_hex",
+      { payload: [-1] },
+      { error: "invalid call to sha256_hex: argument payload must be an array of byte values 0-255" },
+    ],
+    ["sha256_hex", {}, { error: "invalid call to sha256_hex: missing argument payload" }],
+    ["no_such_command", {}, { error: "unknown command: no_such_command" }],
+    ["state_write", { json: 5 }, { error: "invalid call to state_write: argument json must be text" }],
+  ])("%s %j answers %j", async (command, args, expected) => {
+    expect(await call(command, args)).toEqual(expected);
+  });
+
+  it("keeps the state record exactly as written", async () => {
+    expect(await call("state_read")).toEqual({ ok: null });
+    expect(await call("state_write", { json: "not json, kept as is ✓" })).toEqual({ ok: null });
+    expect(await call("state_read")).toEqual({ ok: "not json, kept as is ✓" });
+  });
+
+  it("stores, replaces and deletes secrets in the session's keyring", async () => {
+    expect(await call("secret_get", { key: "never-written" })).toEqual({ ok: null });
+    expect(await call("secret_delete", { key: "never-written" })).toEqual({ ok: null });
+    expect(await call("secret_set", { key: "tokens", value: "first" })).toEqual({ ok: null });
+    expect(await call("secret_set", { key: "tokens", value: "second" })).toEqual({ ok: null });
+    expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: "second" });
+    expect(await call("secret_delete", { key: "tokens" })).toEqual({ ok: null });
+    expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: null });
+  });
+
+  it("lists stored files, forgetting rows whose file has gone", async () => {
+    const kept = join(blobs, "item1-v1-a.bin");
+    const gone = join(blobs, "item2-v1-a.bin");
+    writeFileSync(kept, "12345");
+    const db = new Database(join(dirname(blobs), "presenter.db"));
+    const insert = db.prepare(
+      "INSERT INTO blobs (handle, item_id, version_id, artifact_id, size_bytes, checksum_sha256, mime, filename, verified_at) VALUES (?, ?, 'v1', 'a', 5, 'aa', 'video/mp4', 'clip.mp4', ?)",
+    );
+    insert.run(kept, "item1", "100");
+    insert.run(gone, "item2", "200");
+    db.close();
+
+    expect(await call("blob_list")).toEqual({
+      ok: [
+        {
+          itemId: "item1",
+          versionId: "v1",
+          artifactId: "a",
+          handle: kept,
+          sizeBytes: 5,
+          checksumSha256: "aa",
+          mime: "video/mp4",
+          filename: "clip.mp4",
+          verifiedAt: "100",
+        },
+      ],
+    });
+
+    writeFileSync(join(blobs, "item1-v1-a.thumb.jpg"), "jpg");
+    expect(await call("blob_delete", { handle: kept })).toEqual({ ok: null });
+    expect(existsSync(kept)).toBe(false);
+    expect(existsSync(join(blobs, "item1-v1-a.thumb.jpg"))).toBe(false);
+    expect(await call("blob_list")).toEqual({ ok: [] });
+  });
+
+  it("purges every file of an item, and a hostile id reaches nothing outside the blob folder", async () => {
+    writeFileSync(join(blobs, "item-3-v1-a.bin"), "1234");
+    writeFileSync(join(blobs, "item-3-v1-a.thumb.jpg"), "12");
+    writeFileSync(join(blobs, "item-3-v2-a.part"), "1");
+    writeFileSync(join(blobs, "item-4-v1-a.bin"), "other item");
+    expect(await call("blob_delete_item", { itemId: "item/3" })).toEqual({
+      ok: { files: 3, bytes: 7, filesLeft: 0 },
+    });
+    expect(existsSync(join(blobs, "item-4-v1-a.bin"))).toBe(true);
+
+    const outside = join(session.dataHome, "x-v1-a.bin");
+    mkdirSync(dirname(outside), { recursive: true });
+    writeFileSync(outside, "outside");
+    for (const itemId of ["../../x", "../x", "a/b", "é"]) {
+      expect(await call("blob_delete_item", { itemId })).toEqual({ ok: { files: 0, bytes: 0, filesLeft: 0 } });
+    }
+    expect(existsSync(outside)).toBe(true);
+  });
+
+  it("relays page events untouched to every window", async () => {
+    const payload = { blank: false, kind: "deck", deckPage: 3, title: "“Quarterly” </script>" };
+    const received = await shell.driver.executeAsyncScript<unknown>(
+      `const [payload, done] = arguments;
+       const bridge = window.__ORVANE_BRIDGE__;
+       const unlisten = bridge.listen("stage-state", (got) => { unlisten(); done(got); });
+       bridge.emit("stage-state", payload);`,
+      payload,
+    );
+    expect(received).toEqual(payload);
+  });
+});

@@ -1,0 +1,74 @@
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, statSync } from "node:fs";
+import { join } from "node:path";
+import { afterEach, beforeEach, expect, it } from "vitest";
+import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
+import { shellBinary } from "../../../test-support/shell-driver.ts";
+
+let session: DesktopSession;
+
+beforeEach(async () => {
+  session = await startDesktopSession();
+});
+
+afterEach(async () => {
+  await session?.stop();
+});
+
+interface Run {
+  exit: Promise<{ code: number | null; stderr: string }>;
+  kill(): void;
+}
+
+function launch(env: NodeJS.ProcessEnv): Run {
+  const child = spawn(shellBinary, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let stderr = "";
+  child.stderr.on("data", (chunk: Buffer) => (stderr += chunk.toString()));
+  return {
+    exit: new Promise((resolve) => child.on("exit", (code) => resolve({ code, stderr }))),
+    kill: () => child.kill("SIGKILL"),
+  };
+}
+
+async function xdotool(...args: string[]): Promise<string> {
+  return new Promise((resolve) => {
+    const child = spawn("xdotool", args, { env: session.env, stdio: ["ignore", "pipe", "ignore"] });
+    let out = "";
+    child.stdout.on("data", (chunk: Buffer) => (out += chunk.toString()));
+    child.on("close", () => resolve(out.trim()));
+  });
+}
+
+it("creates its folders on first launch, opens fullscreen and exits with 0 when the main window closes", async () => {
+  const run = launch(session.env);
+  try {
+    const window = await waitFor("the main window", async () => {
+      const found = await xdotool("search", "--onlyvisible", "--name", "^Orvane Presenter$");
+      return found ? found.split("\n")[0] : undefined;
+    });
+    const local = join(session.dataHome, "com.orvanestudios.presenter");
+    expect(statSync(join(local, "blobs")).isDirectory()).toBe(true);
+    expect(existsSync(join(local, "presenter.db"))).toBe(true);
+    const geometry = await waitFor("fullscreen", async () => {
+      const text = await xdotool("getwindowgeometry", window!);
+      return text.includes("1920x1080") ? text : undefined;
+    });
+    expect(geometry).toContain("1920x1080");
+
+    await xdotool("windowactivate", "--sync", window!);
+    await xdotool("key", "--clearmodifiers", "alt+F4");
+    expect((await run.exit).code).toBe(0);
+  } finally {
+    run.kill();
+  }
+});
+
+it("stops with the database message when presenter.db cannot be opened, leaving it in place", async () => {
+  const local = join(session.dataHome, "com.orvanestudios.presenter");
+  mkdirSync(join(local, "presenter.db"), { recursive: true });
+  const run = launch(session.env);
+  const { code, stderr } = await run.exit;
+  expect(code).not.toBe(0);
+  expect(stderr).toContain("could not open the local presenter database");
+  expect(statSync(join(local, "presenter.db")).isDirectory()).toBe(true);
+});

@@ -1,0 +1,162 @@
+import { spawn, type ChildProcess } from "node:child_process";
+import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+/**
+ * A private desktop for one test: its own X display (Xvfb with openbox, which
+ * fullscreen and focus need), session bus, unlocked throw-away keyring, home and
+ * data folders. Nothing is shared with other tests or with the machine's session.
+ */
+export interface DesktopSession {
+  /** Environment to start programs in this desktop with. */
+  readonly env: NodeJS.ProcessEnv;
+  /** The X display, e.g. ":97". */
+  readonly display: string;
+  /** The session's own folders, removed by stop(). */
+  readonly dataHome: string;
+  readonly configHome: string;
+  /** Stops everything this session started, by PID, and removes its folders. */
+  stop(): Promise<void>;
+}
+
+const STARTUP_DEADLINE_MS = 20_000;
+
+export async function waitFor<T>(
+  what: string,
+  probe: () => Promise<T | undefined> | T | undefined,
+  deadlineMs = STARTUP_DEADLINE_MS,
+): Promise<T> {
+  const until = Date.now() + deadlineMs;
+  for (;;) {
+    const value = await probe();
+    if (value !== undefined) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+function run(command: string, args: string[], env: NodeJS.ProcessEnv): Promise<{ code: number; stdout: string }> {
+  return new Promise((resolve) => {
+    const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "ignore"] });
+    let stdout = "";
+    child.stdout.on("data", (chunk: Buffer) => (stdout += chunk.toString()));
+    child.on("error", () => resolve({ code: -1, stdout }));
+    child.on("close", (code) => resolve({ code: code ?? -1, stdout }));
+  });
+}
+
+function exited(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => child.once("exit", () => resolve()));
+}
+
+export async function stopProcess(child: ChildProcess): Promise<void> {
+  if (child.pid === undefined || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = exited(child);
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), 5_000);
+  await gone;
+  clearTimeout(timer);
+}
+
+/** Reads one line a child writes to the given stream (Xvfb's display, the bus address). */
+function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    let text = "";
+    const timer = setTimeout(() => reject(new Error(`timed out waiting for ${what}`)), STARTUP_DEADLINE_MS);
+    stream.on("data", (chunk: Buffer) => {
+      text += chunk.toString();
+      const end = text.indexOf("\n");
+      if (end >= 0) {
+        clearTimeout(timer);
+        resolve(text.slice(0, end).trim());
+      }
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${what}: the process ended with ${String(code)}`));
+    });
+  });
+}
+
+export async function startDesktopSession(): Promise<DesktopSession> {
+  const base = mkdtempSync(join(tmpdir(), "orvane-desktop-"));
+  const runtime = join(base, "runtime");
+  const home = join(base, "home");
+  const dataHome = join(base, "data");
+  const configHome = join(base, "config");
+  for (const dir of [runtime, home, dataHome, configHome]) mkdirSync(dir, { recursive: true });
+  chmodSync(runtime, 0o700);
+
+  const started: ChildProcess[] = [];
+  const stop = async (): Promise<void> => {
+    for (const child of started.reverse()) await stopProcess(child);
+    rmSync(base, { recursive: true, force: true });
+  };
+
+  try {
+    const baseEnv: NodeJS.ProcessEnv = {
+      ...process.env,
+      HOME: home,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_DATA_HOME: dataHome,
+      XDG_CONFIG_HOME: configHome,
+      XDG_CACHE_HOME: join(home, "cache"),
+    };
+    delete baseEnv.DBUS_SESSION_BUS_ADDRESS;
+
+    // Xvfb picks a free display itself and tells us which on the given descriptor.
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+      env: baseEnv,
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    started.push(xvfb);
+    const displayPipe = xvfb.stdio[3];
+    if (!displayPipe || !("on" in displayPipe)) throw new Error("Xvfb gave no display descriptor");
+    const display = `:${await firstLine(xvfb, displayPipe as NodeJS.ReadableStream, "the Xvfb display")}`;
+
+    const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1", `--address=unix:dir=${runtime}`], {
+      env: baseEnv,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    started.push(bus);
+    const busAddress = await firstLine(bus, bus.stdout!, "the session bus address");
+
+    const env: NodeJS.ProcessEnv = { ...baseEnv, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: busAddress };
+
+    const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+      env,
+      stdio: ["pipe", "ignore", "ignore"],
+    });
+    started.push(keyring);
+    keyring.stdin!.end(`throw-away-${process.pid}-${Date.now()}`);
+    await waitFor("the keyring on the session bus", async () => {
+      const { stdout } = await run(
+        "dbus-send",
+        [
+          "--session",
+          "--print-reply",
+          "--dest=org.freedesktop.DBus",
+          "/org/freedesktop/DBus",
+          "org.freedesktop.DBus.NameHasOwner",
+          "string:org.freedesktop.secrets",
+        ],
+        env,
+      );
+      return stdout.includes("boolean true") ? true : undefined;
+    });
+
+    const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+    started.push(openbox);
+    await waitFor("the window manager", async () => {
+      const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env);
+      return stdout.includes("window id") ? true : undefined;
+    });
+
+    return { env, display, dataHome, configHome, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
