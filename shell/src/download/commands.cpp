@@ -33,10 +33,11 @@ DownloadRequest request_from(const Args& args) {
 
 void register_download_commands(bridge::CommandTable& table, ShellContext& context) {
     const std::vector<Param> request = {
-        {"key", ArgType::text},          {"itemId", ArgType::text},         {"versionId", ArgType::text},
-        {"artifactId", ArgType::text},   {"url", ArgType::text},            {"thumbnailUrl", ArgType::nullable_text},
-        {"totalBytes", ArgType::integer}, {"checksumSha256", ArgType::text}, {"mime", ArgType::text},
-        {"filename", ArgType::text},
+        {"key", ArgType::text},           {"itemId", ArgType::text},
+        {"versionId", ArgType::text},     {"artifactId", ArgType::text},
+        {"url", ArgType::text},           {"thumbnailUrl", ArgType::nullable_text},
+        {"totalBytes", ArgType::integer}, {"checksumSha256", ArgType::text},
+        {"mime", ArgType::text},          {"filename", ArgType::text},
     };
     table.add({"download_artifact",
                {{"request", ArgType::object, request}},

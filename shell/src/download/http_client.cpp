@@ -95,8 +95,8 @@ Status HttpClient::get(const HttpGet& request, BodySink& sink,
     const CURLcode code = curl_easy_perform(curl);
     if (!exchange.sink_failure.ok()) return exchange.sink_failure;
     if (code != CURLE_OK) {
-        const std::string detail = m_handle->error_text[0] != '\0' ? m_handle->error_text.data()
-                                                                   : curl_easy_strerror(code);
+        const std::string detail =
+            m_handle->error_text[0] != '\0' ? m_handle->error_text.data() : curl_easy_strerror(code);
         return transport_error(detail);
     }
     if (!exchange.head_sent && !exchange.send_head()) return exchange.sink_failure;

@@ -27,8 +27,8 @@ struct BodySink {
 
 struct HttpGet {
     std::string url;
-    std::optional<std::int64_t> range_from;       // sends "Range: bytes={n}-"
-    std::chrono::milliseconds time_limit{0};      // whole request; zero means none
+    std::optional<std::int64_t> range_from;   // sends "Range: bytes={n}-"
+    std::chrono::milliseconds time_limit{0};  // whole request; zero means none
 };
 
 // One libcurl easy handle, for one request. Only http and https are spoken, on
@@ -47,8 +47,7 @@ class HttpClient {
     // Streams the body chunk by chunk into the sink. A transport failure answers
     // `transport_error(curl's sentence)`; a sink failure answers itself. The head
     // reaches the sink exactly once, before any chunk, even for an empty body.
-    Status get(const HttpGet& request, BodySink& sink,
-               const std::function<Error(const std::string&)>& transport_error);
+    Status get(const HttpGet& request, BodySink& sink, const std::function<Error(const std::string&)>& transport_error);
 
   private:
     struct Handle;

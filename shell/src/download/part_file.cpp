@@ -9,7 +9,9 @@
 namespace orv::download {
 
 namespace {
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
 }  // namespace
 
 PartFile::PartFile(const std::filesystem::path& path, OpenMode mode, std::error_code& error) {

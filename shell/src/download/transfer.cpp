@@ -20,7 +20,9 @@ namespace {
 constexpr int attempts_per_call = 2;
 const std::string cancelled_text = "download cancelled";
 
-Error network_error(const std::string& detail) { return fail("network error: " + detail); }
+Error network_error(const std::string& detail) {
+    return fail("network error: " + detail);
+}
 
 Error file_system_error(const std::string& what, const fs::path& path, const std::error_code& error) {
     return fail("file system error: could not " + what + " " + path.string() + ": " + error.message());
@@ -37,7 +39,9 @@ std::string seconds_since_epoch() {
 class Transfer {
   public:
     Transfer(store::ShellStore& store, const DownloadRequest& request, const ProgressSink& progress)
-        : m_store(store), m_request(request), m_progress(progress),
+        : m_store(store),
+          m_request(request),
+          m_progress(progress),
           m_base_total(std::max<std::int64_t>(0, request.total_bytes)) {
         const std::string stem = store::blob_stem(request.item_id, request.version_id, request.artifact_id);
         m_final = store.blob_dir() / (stem + ".bin");
@@ -224,10 +228,14 @@ class Transfer {
 
 std::string_view phase_name(Phase phase) {
     switch (phase) {
-        case Phase::connecting: return "connecting";
-        case Phase::downloading: return "downloading";
-        case Phase::verifying: return "verifying";
-        case Phase::storing: return "storing";
+        case Phase::connecting:
+            return "connecting";
+        case Phase::downloading:
+            return "downloading";
+        case Phase::verifying:
+            return "verifying";
+        case Phase::storing:
+            return "storing";
     }
     return "connecting";
 }

@@ -27,8 +27,8 @@ Status PkexecLauncher::start(const std::filesystem::path& installer) {
 
     pid_t child = 0;
     if (const int error = ::posix_spawnp(&child, "pkexec", nullptr, nullptr, argv.data(), environ); error != 0) {
-        return fail("Linux would not start the installer (pkexec could not be run: " + std::string(std::strerror(error)) +
-                    "). It is downloaded and verified at " + installer.string());
+        return fail("Linux would not start the installer (pkexec could not be run: " +
+                    std::string(std::strerror(error)) + "). It is downloaded and verified at " + installer.string());
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -19,7 +19,9 @@ using download::ResponseHead;
 
 namespace {
 
-Error http_client_error(const Error& error) { return fail("could not create an HTTP client: " + error.message); }
+Error http_client_error(const Error& error) {
+    return fail("could not create an HTTP client: " + error.message);
+}
 
 Status require_success(const std::string& url, const ResponseHead& head) {
     if (head.status >= 200 && head.status <= 299) return {};
@@ -148,8 +150,8 @@ Result<UpdateOutcome> install_update(const fs::path& local_data_dir, const Publi
     if (!actual) return actual.error();
     if (*actual != build.sha256) {
         fs::remove(partial, error);
-        return fail("the build that arrived is not the build that was published (expected " + build.sha256 +
-                    ", got " + *actual + "). Nothing was installed.");
+        return fail("the build that arrived is not the build that was published (expected " + build.sha256 + ", got " +
+                    *actual + "). Nothing was installed.");
     }
     fs::rename(partial, installer, error);
     if (error) return fail("could not put the build at " + installer.string() + ": " + error.message());

@@ -1,10 +1,10 @@
 #include "http_peer.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +26,18 @@ bool send_all(int connection, std::string_view bytes) {
 
 std::string reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 206: return "Partial Content";
-        case 404: return "Not Found";
-        case 416: return "Range Not Satisfiable";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 206:
+            return "Partial Content";
+        case 404:
+            return "Not Found";
+        case 416:
+            return "Range Not Satisfiable";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -87,9 +93,13 @@ void HttpPeer::route(const std::string& path, PeerRoute route) {
     m_served[path] = 0;
 }
 
-std::string HttpPeer::base_url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+std::string HttpPeer::base_url() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
 
-std::string HttpPeer::url(std::string_view path) const { return base_url() + std::string(path); }
+std::string HttpPeer::url(std::string_view path) const {
+    return base_url() + std::string(path);
+}
 
 std::vector<PeerRequest> HttpPeer::requests() const {
     std::lock_guard lock(m_mutex);
@@ -194,15 +204,15 @@ void HttpPeer::serve(int connection) {
     send_body(connection, route, from, length, faulty);
 }
 
-bool HttpPeer::send_body(int connection, const PeerRoute& route, std::int64_t from, std::int64_t length,
-                         bool faulty) {
+bool HttpPeer::send_body(int connection, const PeerRoute& route, std::int64_t from, std::int64_t length, bool faulty) {
     if (!route.file.empty()) {
         const int fd = ::open(route.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
         off_t offset = from;
         std::int64_t left = length;
         while (left > 0) {
-            const ssize_t sent = ::sendfile(connection, fd, &offset, static_cast<size_t>(std::min<std::int64_t>(left, 1 << 30)));
+            const ssize_t sent =
+                ::sendfile(connection, fd, &offset, static_cast<size_t>(std::min<std::int64_t>(left, 1 << 30)));
             if (sent <= 0) break;
             left -= sent;
         }

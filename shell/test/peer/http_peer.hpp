@@ -22,8 +22,8 @@ struct PeerRoute {
     std::string body;
     std::filesystem::path file;  // served instead of `body` when set, straight from disk
     std::string content_type = "application/octet-stream";
-    bool honour_ranges = true;    // false: answer every range with the whole file and 200
-    bool declare_length = true;   // false: no Content-Length, the body ends when the connection closes
+    bool honour_ranges = true;               // false: answer every range with the whole file and 200
+    bool declare_length = true;              // false: no Content-Length, the body ends when the connection closes
     std::optional<std::size_t> drop_after;   // close the connection after this many body bytes
     std::optional<std::size_t> stall_after;  // wait for release_stall() after this many body bytes
     std::size_t throttle_bytes = 0;          // send the body in pieces of this size...

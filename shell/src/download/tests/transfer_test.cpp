@@ -118,7 +118,9 @@ TEST_P(ResumeTest, EndsWithThePublishedBytes) {
     ASSERT_EQ(ranges.size(), param.requests);
     EXPECT_EQ(ranges.front(), "bytes=" + std::to_string(param.partial_size) + "-");
     // Only the first attempt may resume.
-    if (param.requests == 2) EXPECT_EQ(ranges.back(), std::nullopt);
+    if (param.requests == 2) {
+        EXPECT_EQ(ranges.back(), std::nullopt);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Partials, ResumeTest,
