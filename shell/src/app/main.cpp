@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -153,5 +154,9 @@ int main(int argc, char** argv) {
     }
     gtk_main();
     for (auto* window : windows.windows()) window->destroy();
-    return 0;
+    // A worker may be blocked on a stalled transfer that nothing will end;
+    // returning would join it and keep the process alive after its main
+    // window. Every write so far is already committed to the database.
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
