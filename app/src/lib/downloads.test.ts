@@ -44,7 +44,10 @@ function harness(options: { grantSize?: number; refuseGrants?: number } = {}) {
     onProgress: (key, phase) => events.push(`${phase} ${key}`),
     onDone: (key, _blob, handle, url) => events.push(`done ${key} ${handle} ${url}`),
     onFailed: (key, message) => events.push(`failed ${key} ${message}`),
-    onStateChanged: (local) => states.push(local),
+    onStateChanged: (local) => {
+      states.push(local);
+      events.push(`state ${Object.keys(local.versions).join(",")}`);
+    },
   };
   const coordinator = new DownloadCoordinator(platform, api, callbacks);
   return { coordinator, transfers, events, states, api, platform };
@@ -80,7 +83,8 @@ describe("DownloadCoordinator", () => {
     expect(transfers[0]?.request.thumbnailUrl).toBe("https://storage/i0-v1-thumb");
     transfers[0]?.finish();
     expect(await pass).toEqual({ done: 1 });
-    expect(events).toContain("done i0:i0-v1 /b/t.thumb.jpg asset:///b/t.thumb.jpg");
+    // The ready record lands before the entry leaves the transfers, so the mirror's progress never dips.
+    expect(events.slice(-2)).toEqual(["state i0", "done i0:i0-v1 /b/t.thumb.jpg asset:///b/t.thumb.jpg"]);
     expect(states.at(-1)?.versions.i0).toEqual({
       versionId: "i0-v1", state: "ready", path: blob("i0").handle, verifiedAt: blob("i0").verifiedAt,
     });

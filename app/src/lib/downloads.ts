@@ -40,6 +40,13 @@ export interface DownloadPassResult {
   done: number;
 }
 
+/** A transfer that ended verified, with its cover when one came along. */
+interface StoredTransfer {
+  blob: StoredBlob;
+  thumbnailHandle: string | null;
+  thumbnailAddress: string | null;
+}
+
 type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob">;
 
 const wait = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
@@ -78,8 +85,9 @@ export class DownloadCoordinator {
       while (!this.cancelled) {
         const task = downloads[cursor++];
         if (!task) return;
-        const blob = await this.transfer(task);
-        if (!blob) continue;
+        const stored = await this.transfer(task);
+        if (!stored) continue;
+        const { blob } = stored;
         result.done += 1;
         working = {
           ...working,
@@ -88,7 +96,10 @@ export class DownloadCoordinator {
             [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
           },
         };
+        // The ready record goes first: were the entry to leave `downloads` before it, the item's bytes
+        // would count neither as in flight nor as present, and the mirror's progress would dip.
         this.callbacks.onStateChanged(working);
+        this.callbacks.onDone(task.key, blob, stored.thumbnailHandle, stored.thumbnailAddress);
       }
     };
     const workers = Math.max(1, Math.min(MAX_CONCURRENT, downloads.length));
@@ -111,7 +122,7 @@ export class DownloadCoordinator {
     return next;
   }
 
-  private async transfer(task: DownloadTask): Promise<StoredBlob | null> {
+  private async transfer(task: DownloadTask): Promise<StoredTransfer | null> {
     const controller = new AbortController();
     this.transfers.set(task.key, controller);
     this.callbacks.onQueued({
@@ -141,7 +152,7 @@ export class DownloadCoordinator {
     return null;
   }
 
-  private async attempt(task: DownloadTask, signal: AbortSignal): Promise<StoredBlob> {
+  private async attempt(task: DownloadTask, signal: AbortSignal): Promise<StoredTransfer> {
     // Grants are short-lived, so every attempt asks for a fresh one.
     const grant = await this.api.getDownloadGrant(task.artifactId);
     let thumbnailUrl: string | null = null;
@@ -179,7 +190,6 @@ export class DownloadCoordinator {
         thumbnailAddress = null;
       }
     }
-    this.callbacks.onDone(task.key, outcome.blob, outcome.thumbnailHandle, thumbnailAddress);
-    return outcome.blob;
+    return { blob: outcome.blob, thumbnailHandle: outcome.thumbnailHandle, thumbnailAddress };
   }
 }
