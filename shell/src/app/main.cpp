@@ -82,9 +82,9 @@ void start_automation(WebKitWebContext* context, platform::WindowRegistry& windo
                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
                                  auto* registry = static_cast<platform::WindowRegistry*>(inner);
                                  if (auto* existing = registry->find("main")) return existing->view();
-                                 const auto spec = main_window_spec();
-                                 auto& window = registry->create(spec, platform::Automation::controlled);
-                                 platform::WindowRegistry::show(window, spec);
+                                 const auto window_spec = main_window_spec();
+                                 auto& window = registry->create(window_spec, platform::Automation::controlled);
+                                 platform::WindowRegistry::show(window, window_spec);
                                  return window.view();
                              }),
                              data);
@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     if (automation) {
         start_automation(web_context, windows);
     } else {
-        const auto spec = main_window_spec();
-        platform::WindowRegistry::show(windows.create(spec, platform::Automation::off), spec);
+        const auto window_spec = main_window_spec();
+        platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);
     }
     gtk_main();
     for (auto* window : windows.windows()) window->destroy();

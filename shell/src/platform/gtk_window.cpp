@@ -55,17 +55,17 @@ void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(m_window)); }
 WindowRegistry::WindowRegistry(WebKitWebContext* context, ViewSetup setup)
     : m_context(context), m_setup(std::move(setup)) {}
 
-AppWindow& WindowRegistry::create(const WindowSpec& spec, Automation automation) {
+AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation automation) {
     const std::uint64_t id = m_next_id++;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    if (spec.init_script) {
+    if (window_spec.init_script) {
         WebKitUserScript* script =
-            webkit_user_script_new(spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            webkit_user_script_new(window_spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
     }
-    m_setup(content, spec.label, id);
+    m_setup(content, window_spec.label, id);
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
                                               content, "is-controlled-by-automation",
@@ -73,16 +73,16 @@ AppWindow& WindowRegistry::create(const WindowSpec& spec, Automation automation)
     g_object_unref(content);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_title(window, window_spec.title.c_str());
+    gtk_window_set_default_size(window, window_spec.width, window_spec.height);
     GdkGeometry minimum{};
-    minimum.min_width = spec.min_width;
-    minimum.min_height = spec.min_height;
+    minimum.min_width = window_spec.min_width;
+    minimum.min_height = window_spec.min_height;
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     paint_black(window, view);
 
-    auto owned = std::make_unique<AppWindow>(id, spec.label, window, view);
+    auto owned = std::make_unique<AppWindow>(id, window_spec.label, window, view);
     AppWindow& created = *owned;
     m_windows.emplace(id, std::move(owned));
 
@@ -105,10 +105,10 @@ AppWindow& WindowRegistry::create(const WindowSpec& spec, Automation automation)
     return created;
 }
 
-void WindowRegistry::show(AppWindow& window, const WindowSpec& spec) {
-    if (spec.fullscreen) gtk_window_fullscreen(window.gtk_window());
+void WindowRegistry::show(AppWindow& window, const WindowSpec& window_spec) {
+    if (window_spec.fullscreen) gtk_window_fullscreen(window.gtk_window());
     gtk_widget_show_all(GTK_WIDGET(window.gtk_window()));
-    if (!spec.uri.empty()) webkit_web_view_load_uri(window.view(), spec.uri.c_str());
+    if (!window_spec.uri.empty()) webkit_web_view_load_uri(window.view(), window_spec.uri.c_str());
 }
 
 AppWindow* WindowRegistry::find(const std::string& label) {

@@ -67,8 +67,8 @@ class WindowRegistry {
 
     // Builds the window and its view without loading anything yet; show() and
     // load happen in open() or, under automation, when the driver asks.
-    AppWindow& create(const WindowSpec& spec, Automation automation);
-    static void show(AppWindow& window, const WindowSpec& spec);
+    AppWindow& create(const WindowSpec& window_spec, Automation automation);
+    static void show(AppWindow& window, const WindowSpec& window_spec);
 
     void on_destroyed(Destroyed handler) { m_destroyed = std::move(handler); }
 

@@ -84,12 +84,12 @@ std::variant<fs::path, AssetRefusal> resolve_asset(std::string_view uri, const s
 std::optional<std::variant<ByteRange, Unsatisfiable>> parse_range(std::string_view header, std::uint64_t size) {
     constexpr std::string_view unit = "bytes=";
     if (!header.starts_with(unit)) return std::nullopt;
-    const std::string_view spec = header.substr(unit.size());
-    if (spec.find(',') != std::string_view::npos) return std::nullopt;
-    const auto dash = spec.find('-');
+    const std::string_view range_text = header.substr(unit.size());
+    if (range_text.find(',') != std::string_view::npos) return std::nullopt;
+    const auto dash = range_text.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
-    const std::string_view first_text = spec.substr(0, dash);
-    const std::string_view last_text = spec.substr(dash + 1);
+    const std::string_view first_text = range_text.substr(0, dash);
+    const std::string_view last_text = range_text.substr(dash + 1);
 
     if (first_text.empty()) {
         // "bytes=-n": the last n bytes.

@@ -53,14 +53,14 @@ Result<Json> open_on_main(ShellContext& context) {
     }
     context.stage_mounted = false;
     const auto* main_window = context.windows.find("main");
-    const auto spec =
+    const auto window_spec =
         stage_window_spec(start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
     // A driven session can only reach the Stage page if its view is driven too.
     const auto automation = main_window != nullptr && webkit_web_view_is_controlled_by_automation(main_window->view())
                                 ? platform::Automation::controlled
                                 : platform::Automation::off;
-    auto& stage = context.windows.create(spec, automation);
-    platform::WindowRegistry::show(stage, spec);
+    auto& stage = context.windows.create(window_spec, automation);
+    platform::WindowRegistry::show(stage, window_spec);
     stage.present();
     start_title_timer(context);
     return Json();
