@@ -5,10 +5,11 @@ import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DownloadProgress, DownloadRequest, Platform, StageState } from "../../src/platform/types.ts";
+import { launchChromium } from "./chromium.ts";
 
 // The browser adapter runs for real in Chromium: IndexedDB, WebCrypto, fetch and BroadcastChannel
 // are exactly what a developer's tab gives it.
@@ -130,20 +131,7 @@ beforeAll(async () => {
   await vite.listen();
   pageUrl = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
   profileDir = await mkdtemp(join(tmpdir(), "platform-chromium-"));
-  browser = await chromium.launchPersistentContext(profileDir, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchChromium(profileDir);
 });
 
 afterAll(async () => {

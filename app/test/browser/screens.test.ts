@@ -5,9 +5,10 @@ import { tmpdir } from "node:os";
 import { extname, join, normalize } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchChromium } from "./chromium.ts";
 
 // The built bundle, served the way a plain web server would, against the reference server with
 // the demo catalogue. Each test starts from a fresh browser profile, so nothing is on the laptop.
@@ -50,21 +51,7 @@ function serveBundle(dir: string): Promise<Server> {
 async function openApp(): Promise<Page> {
   const profile = await mkdtemp(join(tmpdir(), "screens-chromium-"));
   profiles.push(profile);
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  const context = await launchChromium(profile, { viewport: { width: 1280, height: 800 } });
   contexts.push(context);
   const page = await context.newPage();
   await page.goto(`${origin}/index.html`);

@@ -4,13 +4,14 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildDefines } from "../../build-settings.ts";
 import type { AppState } from "../../src/state/state.ts";
 import type { PresenterStore } from "../../src/state/store/index.ts";
 import { openStudio } from "../../src/state/testing/library-server.ts";
+import { launchChromium } from "./chromium.ts";
 
 // The store runs headless in a real Chromium page on the browser adapter (IndexedDB, WebCrypto,
 // fetch) against a real library server; reloading the page is restarting the application.
@@ -103,20 +104,7 @@ beforeAll(async () => {
 
   const profileDir = await mkdtemp(join(tmpdir(), "store-chromium-"));
   folders.push(profileDir);
-  browser = await chromium.launchPersistentContext(profileDir, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchChromium(profileDir);
 });
 
 afterAll(async () => {

@@ -8,11 +8,12 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import type { Measurements } from "@orvane/shared";
-import { chromium, type BrowserContext, type Page } from "playwright-core";
+import type { BrowserContext, Page } from "playwright-core";
 import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildDefines } from "../../build-settings.ts";
 import type { UploadProgress } from "../../src/features/studio/api/index.ts";
+import { launchChromium } from "./chromium.ts";
 
 // File measurement and the whole upload run for real in Chromium: media elements, object
 // addresses, the PDF renderer, XHR upload progress and CORS against the reference server.
@@ -111,20 +112,7 @@ beforeAll(async () => {
   await vite.listen();
   pageOrigin = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
   library = await startTestServer({ allowedOrigins: [pageOrigin] });
-  browser = await chromium.launchPersistentContext(profileDir, {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  browser = await launchChromium(profileDir);
 });
 
 afterAll(async () => {
