@@ -140,10 +140,10 @@ describe("the desktop app against the demo catalogue", () => {
     );
     expect(titles.sort()).toEqual(manifest.items.map((item) => item.title).sort());
 
-    // The gate showed, its bar rose as bytes arrived, and it let the rep in once nothing was missing.
+    // The gate showed, its bar only ever rose as bytes arrived, and it let the rep in once nothing was missing.
     const trace = await driver.executeScript<number[]>("return window.__gateTrace");
     expect(trace.length).toBeGreaterThan(1);
-    expect(Math.max(...trace)).toBeGreaterThan(trace[0]!);
+    expect(trace).toEqual([...trace].sort((a, b) => a - b));
     expect(await present(driver, ".sync-gate")).toBe(false);
 
     const blobs = await invoke<StoredBlob[]>(driver, "blob_list");
