@@ -1,16 +1,14 @@
 import { ROLE_LABELS, type UserRole } from "@orvane/shared";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect } from "react";
 import { ApiError } from "../../api/client.ts";
 import { PasswordFields } from "./PasswordFields.tsx";
-import { passwordFormError, type PasswordFormValues } from "./passwordForm.ts";
+import { usePasswordForm } from "./usePasswordForm.ts";
 
 export interface ChangePasswordDialogProps {
   user: { name: string; email: string; role: UserRole } | null;
   changePassword: (current: string, next: string) => Promise<unknown>;
   onClose: () => void;
 }
-
-const EMPTY: PasswordFormValues = { current: "", next: "", repeat: "" };
 
 const WORDING = {
   emptyCurrent: "Enter your current password",
@@ -19,10 +17,16 @@ const WORDING = {
 };
 
 export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePasswordDialogProps) {
-  const [values, setValues] = useState(EMPTY);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const owner = { email: user?.email ?? null, name: user?.name ?? null };
+  const { values, setValues, busy, error, save } = usePasswordForm({
+    owner,
+    wording: WORDING,
+    changePassword,
+    onSaved: onClose,
+    // A network failure's own text is no sentence for this dialog; only the server's is.
+    describeFailure: (failure) =>
+      failure instanceof ApiError && failure.message ? failure.message : "Could not change your password",
+  });
 
   // Escape closes even while a change runs; the change still completes and the store reports it.
   useEffect(() => {
@@ -32,26 +36,6 @@ export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePa
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [onClose]);
-
-  async function save(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault();
-    if (busy) return;
-    const refusal = passwordFormError(values, owner, WORDING);
-    if (refusal) {
-      setError(refusal);
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await changePassword(values.current, values.next);
-      onClose();
-    } catch (failure) {
-      // A network failure's own text is no sentence for this dialog; only the server's is.
-      setError(failure instanceof ApiError && failure.message ? failure.message : "Could not change your password");
-      setBusy(false);
-    }
-  }
 
   return (
     <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>

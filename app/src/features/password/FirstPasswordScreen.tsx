@@ -1,15 +1,12 @@
-import { useState, type FormEvent } from "react";
 import { BrandHeader } from "../../components/BrandHeader.tsx";
 import { PasswordFields } from "./PasswordFields.tsx";
-import { passwordFormError, type PasswordFormValues } from "./passwordForm.ts";
+import { usePasswordForm } from "./usePasswordForm.ts";
 
 export interface FirstPasswordScreenProps {
   user: { name: string; email: string } | null;
   changePassword: (current: string, next: string) => Promise<unknown>;
   signOut: () => void;
 }
-
-const EMPTY: PasswordFormValues = { current: "", next: "", repeat: "" };
 
 const WORDING = {
   emptyCurrent: "Enter the password you just signed in with",
@@ -22,29 +19,15 @@ const WORDING = {
  * signing out is the one other way off it.
  */
 export function FirstPasswordScreen({ user, changePassword, signOut }: FirstPasswordScreenProps) {
-  const [values, setValues] = useState(EMPTY);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const owner = { email: user?.email ?? null, name: user?.name ?? null };
-
-  async function save(event: FormEvent<HTMLFormElement>) {
-    event.preventDefault();
-    if (busy) return;
-    const refusal = passwordFormError(values, owner, WORDING);
-    if (refusal) {
-      setError(refusal);
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await changePassword(values.current, values.next);
-      // Success needs nothing here: the account is no longer pending and the root moves on.
-    } catch (failure) {
-      setError(failure instanceof Error && failure.message ? failure.message : "Could not change your password");
-      setBusy(false);
-    }
-  }
+  const { values, setValues, busy, error, save } = usePasswordForm({
+    owner,
+    wording: WORDING,
+    changePassword,
+    // Success needs nothing here: the account is no longer pending and the root moves on.
+    describeFailure: (failure) =>
+      failure instanceof Error && failure.message ? failure.message : "Could not change your password",
+  });
 
   const opening = user?.name ? `${user.name}, an` : "An";
   return (
