@@ -7,5 +7,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     passWithNoTests: true,
+    // Suites that start a real library server set it up and tear it down in hooks; on a busy
+    // two-core machine that can outlast the default ten seconds.
+    hookTimeout: 30_000,
   },
 });

@@ -77,7 +77,11 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       dataDir,
       ctx,
       async close() {
-        await app.close();
+        const closing = app.close();
+        // A test that leaves an answer unread keeps its connection busy, and a graceful close
+        // would wait on it for ever; a test server has nobody to be graceful to.
+        app.server.closeAllConnections();
+        await closing;
         rmSync(dataDir, { recursive: true, force: true });
       },
     };
