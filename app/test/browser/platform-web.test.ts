@@ -4,19 +4,17 @@ import { createServer as createHttpServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { BrowserContext, Page } from "playwright-core";
-import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { DownloadProgress, DownloadRequest, Platform, StageState } from "../../src/platform/types.ts";
 import { launchChromium } from "./chromium.ts";
+import { servePage, type PageServer } from "./page-server.ts";
 
 // The browser adapter runs for real in Chromium: IndexedDB, WebCrypto, fetch and BroadcastChannel
 // are exactly what a developer's tab gives it.
 
 type PageWindow = Window & { platform: Platform; platformReady: Promise<void> };
 
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const PAGE_PATH = "/platform-under-test.html";
 const PAGE_HTML = `<!doctype html><title>platform under test</title>
 <script type="module">
@@ -29,12 +27,11 @@ const GOOD = Buffer.from("verified bytes of a short presentation video");
 const THUMB = Buffer.from("thumbnail bytes");
 const sha256 = (bytes: Buffer) => createHash("sha256").update(bytes).digest("hex");
 
-let vite: ViteDevServer;
+let vite: PageServer;
 let files: Server;
 let filesOrigin: string;
 let pageUrl: string;
 let profileDir: string;
-let viteCacheDir: string;
 let browser: BrowserContext;
 
 function serveFiles(): Promise<Server> {
@@ -108,28 +105,8 @@ function download(page: Page, req: DownloadRequest, abortAfterFirstChunk = false
 beforeAll(async () => {
   files = await serveFiles();
   filesOrigin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
-  viteCacheDir = await mkdtemp(join(tmpdir(), "platform-vite-"));
-  vite = await createViteServer({
-    configFile: false,
-    root: appRoot,
-    logLevel: "silent",
-    cacheDir: viteCacheDir,
-    server: { host: "127.0.0.1", port: 0, hmr: false },
-    optimizeDeps: { noDiscovery: true, include: [] },
-    plugins: [
-      {
-        name: "platform-page",
-        configureServer(server) {
-          server.middlewares.use(PAGE_PATH, (_req, res) => {
-            res.setHeader("Content-Type", "text/html");
-            res.end(PAGE_HTML);
-          });
-        },
-      },
-    ],
-  });
-  await vite.listen();
-  pageUrl = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
+  vite = await servePage(PAGE_PATH, PAGE_HTML);
+  pageUrl = vite.origin;
   profileDir = await mkdtemp(join(tmpdir(), "platform-chromium-"));
   browser = await launchChromium(profileDir);
 });
@@ -139,7 +116,7 @@ afterAll(async () => {
   await vite?.close();
   files?.closeAllConnections();
   await new Promise((resolve) => files?.close(resolve));
-  for (const dir of [profileDir, viteCacheDir]) if (dir) await rm(dir, { recursive: true, force: true });
+  for (const dir of [profileDir]) if (dir) await rm(dir, { recursive: true, force: true });
 });
 
 describe("browser adapter storage", () => {

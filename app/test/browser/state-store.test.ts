@@ -1,24 +1,20 @@
 import { mkdtemp, rm } from "node:fs/promises";
-import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import type { BrowserContext, Page } from "playwright-core";
-import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildDefines } from "../../build-settings.ts";
 import type { AppState } from "../../src/state/state.ts";
 import type { PresenterStore } from "../../src/state/store/index.ts";
 import { openStudio } from "../../src/state/testing/library-server.ts";
 import { launchChromium } from "./chromium.ts";
+import { servePage, type PageServer } from "./page-server.ts";
 
 // The store runs headless in a real Chromium page on the browser adapter (IndexedDB, WebCrypto,
 // fetch) against a real library server; reloading the page is restarting the application.
 
 type StoreWindow = Window & { store: PresenterStore };
 
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const PAGE_PATH = "/store-under-test.html";
 const PAGE_HTML = `<!doctype html><title>store under test</title>
 <script type="module">
@@ -28,7 +24,7 @@ const PAGE_HTML = `<!doctype html><title>store under test</title>
   window.store = createPresenterStore({ platform: createPlatform(window), baseUrl });
 </script>`;
 
-let vite: ViteDevServer;
+let vite: PageServer;
 let server: TestServer;
 let pageOrigin: string;
 let browser: BrowserContext;
@@ -70,30 +66,8 @@ async function deadAddress(): Promise<string> {
 }
 
 beforeAll(async () => {
-  const viteCacheDir = await mkdtemp(join(tmpdir(), "store-vite-"));
-  folders.push(viteCacheDir);
-  vite = await createViteServer({
-    configFile: false,
-    root: appRoot,
-    logLevel: "silent",
-    cacheDir: viteCacheDir,
-    define: buildDefines,
-    server: { host: "127.0.0.1", port: 0, hmr: false },
-    optimizeDeps: { noDiscovery: true, include: [] },
-    plugins: [
-      {
-        name: "store-page",
-        configureServer(dev) {
-          dev.middlewares.use(PAGE_PATH, (_req, res) => {
-            res.setHeader("Content-Type", "text/html");
-            res.end(PAGE_HTML);
-          });
-        },
-      },
-    ],
-  });
-  await vite.listen();
-  pageOrigin = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
+  vite = await servePage(PAGE_PATH, PAGE_HTML);
+  pageOrigin = vite.origin;
   server = await startTestServer({
     allowedOrigins: [pageOrigin],
     accounts: { admin: { role: "admin" }, rep: { role: "rep", name: "Riley Rep" }, other: { role: "rep", name: "Robin Rep" } },

@@ -1,24 +1,20 @@
 import { execFile } from "node:child_process";
 import { createHash } from "node:crypto";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import type { Measurements } from "@orvane/shared";
 import type { BrowserContext, Page } from "playwright-core";
-import { createServer as createViteServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildDefines } from "../../build-settings.ts";
 import type { UploadProgress } from "../../src/features/studio/api/index.ts";
 import { launchChromium } from "./chromium.ts";
+import { servePage, type PageServer } from "./page-server.ts";
 
 // File measurement and the whole upload run for real in Chromium: media elements, object
 // addresses, the PDF renderer, XHR upload progress and CORS against the reference server.
 
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const PAGE_PATH = "/studio-under-test.html";
 const PAGE_HTML = `<!doctype html><title>studio under test</title>
 <input type="file" id="files" multiple>
@@ -39,9 +35,8 @@ interface PageModules {
 const run = promisify(execFile);
 
 let media: string;
-let viteCacheDir: string;
 let profileDir: string;
-let vite: ViteDevServer;
+let vite: PageServer;
 let pageOrigin: string;
 let library: TestServer;
 let browser: BrowserContext;
@@ -86,31 +81,10 @@ async function openPage(files: string[]): Promise<Page> {
 
 beforeAll(async () => {
   media = await mkdtemp(join(tmpdir(), "studio-media-"));
-  viteCacheDir = await mkdtemp(join(tmpdir(), "studio-vite-"));
   profileDir = await mkdtemp(join(tmpdir(), "studio-chromium-"));
   await generateMedia(media);
-  vite = await createViteServer({
-    configFile: false,
-    root: appRoot,
-    logLevel: "silent",
-    cacheDir: viteCacheDir,
-    define: buildDefines,
-    server: { host: "127.0.0.1", port: 0, hmr: false },
-    optimizeDeps: { noDiscovery: true, include: [] },
-    plugins: [
-      {
-        name: "studio-page",
-        configureServer(server) {
-          server.middlewares.use(PAGE_PATH, (_req, res) => {
-            res.setHeader("Content-Type", "text/html");
-            res.end(PAGE_HTML);
-          });
-        },
-      },
-    ],
-  });
-  await vite.listen();
-  pageOrigin = `http://127.0.0.1:${(vite.httpServer?.address() as AddressInfo).port}`;
+  vite = await servePage(PAGE_PATH, PAGE_HTML);
+  pageOrigin = vite.origin;
   library = await startTestServer({ allowedOrigins: [pageOrigin] });
   browser = await launchChromium(profileDir);
 });
@@ -119,7 +93,7 @@ afterAll(async () => {
   await browser?.close();
   await library?.close();
   await vite?.close();
-  for (const dir of [media, viteCacheDir, profileDir]) if (dir) await rm(dir, { recursive: true, force: true });
+  for (const dir of [media, profileDir]) if (dir) await rm(dir, { recursive: true, force: true });
 });
 
 describe("measuring files in the browser", () => {
