@@ -1,18 +1,8 @@
 import { createHash } from "node:crypto";
 import { readFile } from "node:fs/promises";
-import { createConnection, createServer, type Socket } from "node:net";
 import type { CatalogManifest } from "@orvane/shared";
-import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
-import { startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
-import { libraryServerUrl } from "../../build-settings.ts";
-
-// The real shell, with the bundle it embeds, in a private desktop against the reference server
-// with the demo catalogue. A fresh data folder means nothing is on the laptop at sign-in.
-
-const DEADLINE_MS = 120_000;
+import { invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
 
 interface StoredBlob {
   itemId: string;
@@ -24,53 +14,10 @@ interface StoredBlob {
   mime: string;
 }
 
-interface Relay {
-  close(): Promise<void>;
-}
-
-let server: TestServer;
-let forwarder: Relay;
-let session: DesktopSession;
-let shell: ShellDriver;
-
-/**
- * The bundle and the shell have the server's address compiled in, while the test server takes
- * an ephemeral port. Relaying the built port to it keeps one shared build for every suite; the
- * Host header passes through, so the addresses the server signs name the built origin too.
- */
-function relay(fromPort: number, toPort: number): Promise<Relay> {
-  const sockets = new Set<Socket>();
-  const relayServer = createServer((incoming) => {
-    const outgoing = createConnection({ host: "127.0.0.1", port: toPort });
-    for (const socket of [incoming, outgoing]) {
-      sockets.add(socket);
-      socket.once("close", () => sockets.delete(socket));
-    }
-    incoming.on("error", () => outgoing.destroy());
-    outgoing.on("error", () => incoming.destroy());
-    incoming.pipe(outgoing).pipe(incoming);
-  });
-  return new Promise((resolve, reject) => {
-    relayServer.once("error", (error: NodeJS.ErrnoException) =>
-      reject(
-        error.code === "EADDRINUSE"
-          ? new Error(`port ${fromPort}, where the app is built to find the library server, is taken; stop what listens there (a running make demo?) and run again`)
-          : error,
-      ),
-    );
-    relayServer.listen(fromPort, "127.0.0.1", () =>
-      resolve({
-        // Closing waits for open connections, so the ones a keep-alive client left are cut first.
-        close: () => {
-          sockets.forEach((socket) => socket.destroy());
-          return new Promise((done) => relayServer.close(() => done()));
-        },
-      }),
-    );
-  });
-}
+let app: AppSession;
 
 async function repManifest(): Promise<CatalogManifest> {
+  const { server } = app;
   const rep = server.accounts.rep!;
   const login = await fetch(`${server.baseUrl}/api/auth/login`, {
     method: "POST",
@@ -80,18 +27,6 @@ async function repManifest(): Promise<CatalogManifest> {
   const { accessToken } = (await login.json()) as { accessToken: string };
   const response = await fetch(`${server.baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${accessToken}` } });
   return (await response.json()) as CatalogManifest;
-}
-
-function invoke<T>(driver: WebDriver, command: string): Promise<T> {
-  return driver.executeAsyncScript<T>(
-    `const done = arguments[arguments.length - 1];
-     window.__ORVANE_BRIDGE__.invoke(arguments[0], {}).then(done, (error) => done({ failed: String(error) }));`,
-    command,
-  );
-}
-
-async function present(driver: WebDriver, css: string): Promise<boolean> {
-  return (await driver.findElements(By.css(css))).length > 0;
 }
 
 /**
@@ -109,32 +44,21 @@ const TRACE_GATE = `
 `;
 
 beforeAll(async () => {
-  server = await startTestServer({ accounts: { rep: { role: "rep", name: "Riley Rep" } }, demoCatalogue: true });
-  forwarder = await relay(Number(new URL(libraryServerUrl).port || 80), Number(new URL(server.baseUrl).port));
-  session = await startDesktopSession();
-  shell = await startShellDriver(session);
+  app = await startAppSession();
 });
 
 afterAll(async () => {
-  await shell?.stop();
-  await session?.stop();
-  await forwarder?.close();
-  await server?.close();
+  await app?.stop();
 });
 
 describe("the desktop app against the demo catalogue", () => {
   it("signs the rep in, fills the gate, shows every item and stores every presentation file verified", async () => {
-    const { driver } = shell;
+    const { driver, desktop } = app;
     const manifest = await repManifest();
     expect(manifest.items.length).toBeGreaterThan(0);
 
-    const email = await waitFor("the sign-in form", () => driver.findElements(By.id("login-email")).then((found) => found[0]), DEADLINE_MS);
-    await driver.executeScript(TRACE_GATE);
-    await email.sendKeys(server.accounts.rep!.email);
-    await driver.findElement(By.id("login-password")).sendKeys(server.accounts.rep!.password);
-    await driver.findElement(By.css("button[type=submit]")).click();
-
-    await waitFor("the library grid", async () => ((await present(driver, 'ul[aria-label="Library"]')) ? true : undefined), DEADLINE_MS);
+    await signInAsRep(app, TRACE_GATE);
+    await waitForLibraryGrid(driver);
     const titles = await driver.executeScript<string[]>(
       `return [...document.querySelectorAll('ul[aria-label="Library"] > li .media-card__title')].map((title) => title.textContent);`,
     );
@@ -144,7 +68,7 @@ describe("the desktop app against the demo catalogue", () => {
     const trace = await driver.executeScript<number[]>("return window.__gateTrace");
     expect(trace.length).toBeGreaterThan(1);
     expect(trace).toEqual([...trace].sort((a, b) => a - b));
-    expect(await present(driver, ".sync-gate")).toBe(false);
+    expect(await isShown(driver, ".sync-gate")).toBe(false);
 
     const blobs = await invoke<StoredBlob[]>(driver, "blob_list");
     for (const item of manifest.items) {
@@ -157,7 +81,7 @@ describe("the desktop app against the demo catalogue", () => {
         checksumSha256: artifact.checksumSha256,
       });
       // The row is only a claim: the bytes on disk must be the ones the manifest promised.
-      expect(blob!.handle.startsWith(session.dataHome)).toBe(true);
+      expect(blob!.handle.startsWith(desktop.dataHome)).toBe(true);
       const bytes = await readFile(blob!.handle);
       expect(createHash("sha256").update(bytes).digest("hex"), item.title).toBe(artifact.checksumSha256);
     }

@@ -1,0 +1,112 @@
+import { execFile } from "node:child_process";
+import { createConnection, createServer, type Socket } from "node:net";
+import { promisify } from "node:util";
+import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
+import { By, type WebDriver } from "selenium-webdriver";
+import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
+import { startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
+import { libraryServerUrl } from "../../build-settings.ts";
+
+// The real shell, with the bundle it embeds, in a private desktop against the reference server
+// with the demo catalogue. A fresh data folder means nothing is on the laptop at sign-in.
+
+export const DEADLINE_MS = 120_000;
+
+interface Relay {
+  close(): Promise<void>;
+}
+
+export interface AppSession {
+  readonly server: TestServer;
+  readonly desktop: DesktopSession;
+  readonly driver: WebDriver;
+  /** Runs an X client (xdotool) on the session's display and answers what it printed. */
+  x(command: string, ...args: string[]): Promise<string>;
+  stop(): Promise<void>;
+}
+
+/**
+ * The bundle and the shell have the server's address compiled in, while the test server takes
+ * an ephemeral port. Relaying the built port to it keeps one shared build for every suite; the
+ * Host header passes through, so the addresses the server signs name the built origin too.
+ */
+function relay(fromPort: number, toPort: number): Promise<Relay> {
+  const sockets = new Set<Socket>();
+  const relayServer = createServer((incoming) => {
+    const outgoing = createConnection({ host: "127.0.0.1", port: toPort });
+    for (const socket of [incoming, outgoing]) {
+      sockets.add(socket);
+      socket.once("close", () => sockets.delete(socket));
+    }
+    incoming.on("error", () => outgoing.destroy());
+    outgoing.on("error", () => incoming.destroy());
+    incoming.pipe(outgoing).pipe(incoming);
+  });
+  return new Promise((resolve, reject) => {
+    relayServer.once("error", (error: NodeJS.ErrnoException) =>
+      reject(
+        error.code === "EADDRINUSE"
+          ? new Error(`port ${fromPort}, where the app is built to find the library server, is taken; stop what listens there (a running make demo?) and run again`)
+          : error,
+      ),
+    );
+    relayServer.listen(fromPort, "127.0.0.1", () =>
+      resolve({
+        // Closing waits for open connections, so the ones a keep-alive client left are cut first.
+        close: () => {
+          sockets.forEach((socket) => socket.destroy());
+          return new Promise((done) => relayServer.close(() => done()));
+        },
+      }),
+    );
+  });
+}
+
+/** A demo library with one rep, the relay to it, a private desktop and the shell under WebDriver. */
+export async function startAppSession(): Promise<AppSession> {
+  const server = await startTestServer({ accounts: { rep: { role: "rep", name: "Riley Rep" } }, demoCatalogue: true });
+  const stack: (() => Promise<void>)[] = [() => server.close()];
+  const stop = async () => {
+    for (const step of stack.reverse()) await step();
+  };
+  try {
+    const forwarder = await relay(Number(new URL(libraryServerUrl).port || 80), Number(new URL(server.baseUrl).port));
+    stack.push(() => forwarder.close());
+    const desktop = await startDesktopSession();
+    stack.push(() => desktop.stop());
+    const shell: ShellDriver = await startShellDriver(desktop);
+    stack.push(() => shell.stop());
+    const x = async (command: string, ...args: string[]) =>
+      (await promisify(execFile)(command, args, { env: desktop.env })).stdout.trim();
+    return { server, desktop, driver: shell.driver, x, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+export function invoke<T>(driver: WebDriver, command: string): Promise<T> {
+  return driver.executeAsyncScript<T>(
+    `const done = arguments[arguments.length - 1];
+     window.__ORVANE_BRIDGE__.invoke(arguments[0], {}).then(done, (error) => done({ failed: String(error) }));`,
+    command,
+  );
+}
+
+export async function isShown(driver: WebDriver, css: string): Promise<boolean> {
+  return (await driver.findElements(By.css(css))).length > 0;
+}
+
+/** Fills the sign-in form as the rep; `beforeSubmit` runs in the page before the form is sent. */
+export async function signInAsRep(app: AppSession, beforeSubmit?: string): Promise<void> {
+  const { driver, server } = app;
+  const email = await waitFor("the sign-in form", () => driver.findElements(By.id("login-email")).then((found) => found[0]), DEADLINE_MS);
+  if (beforeSubmit) await driver.executeScript(beforeSubmit);
+  await email.sendKeys(server.accounts.rep!.email);
+  await driver.findElement(By.id("login-password")).sendKeys(server.accounts.rep!.password);
+  await driver.findElement(By.css("button[type=submit]")).click();
+}
+
+export function waitForLibraryGrid(driver: WebDriver): Promise<true> {
+  return waitFor("the library grid", async () => ((await isShown(driver, 'ul[aria-label="Library"]')) ? true : undefined), DEADLINE_MS);
+}
