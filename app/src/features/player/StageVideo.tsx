@@ -1,0 +1,187 @@
+import { useCallback, useEffect, useRef, useState, type SyntheticEvent } from "react";
+import { isSilent, playbackRefusal } from "./media.ts";
+import { formatClock, progressPercent } from "./scrub.ts";
+
+export interface StageVideoProps {
+  url: string;
+  cueInMs: number | null;
+  onAssetError?: (message: string | null) => void;
+}
+
+const UNREADABLE = "The video could not be read from this laptop.";
+
+/**
+ * The Stage's own video. Each new address or cue point gets a fresh element and a fresh playback
+ * mirror, so nothing of the previous video (a refusal, a position, a pending start) carries over.
+ */
+export function StageVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
+  return <OwnVideo key={`${url}\n${cueInMs ?? ""}`} url={url} cueInMs={cueInMs} onAssetError={onAssetError} />;
+}
+
+interface PlaybackMirror {
+  refusal: string | null;
+  playing: boolean;
+  silent: boolean;
+  /** Seconds. */
+  position: number;
+  /** Seconds; 0 until the metadata is read. */
+  length: number;
+}
+
+const INITIAL_MIRROR: PlaybackMirror = { refusal: null, playing: false, silent: false, position: 0, length: 0 };
+
+function finiteLength(video: HTMLVideoElement): number {
+  return Number.isFinite(video.duration) ? video.duration : 0;
+}
+
+function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
+  const videoRef = useRef<HTMLVideoElement>(null);
+  const [mirror, setMirror] = useState<PlaybackMirror>(INITIAL_MIRROR);
+  const update = useCallback((change: Partial<PlaybackMirror>) => setMirror((current) => ({ ...current, ...change })), []);
+
+  const startPlayback = useCallback(
+    (video: HTMLVideoElement) => {
+      // A synchronous throw from an old or stubbed element is a refusal like any other.
+      Promise.resolve()
+        .then(() => video.play())
+        .then(
+          () => update({ refusal: null }),
+          (cause: unknown) => update({ refusal: playbackRefusal(cause) }),
+        );
+    },
+    [update],
+  );
+
+  useEffect(() => {
+    const video = videoRef.current;
+    if (!video) return;
+    setMirror({ ...INITIAL_MIRROR, playing: !video.paused, silent: isSilent(video), length: finiteLength(video) });
+    const start = () => {
+      if (cueInMs !== null && cueInMs > 0) {
+        try {
+          video.currentTime = cueInMs / 1000;
+        } catch {
+          // Starting from the top beats not starting at all.
+        }
+      }
+      startPlayback(video);
+    };
+    // A seek issued before the metadata is read is silently dropped by the element.
+    if (video.readyState >= HTMLMediaElement.HAVE_METADATA) {
+      start();
+      return;
+    }
+    video.addEventListener("loadedmetadata", start, { once: true });
+    return () => video.removeEventListener("loadedmetadata", start);
+  }, [cueInMs, startPlayback]);
+
+  const togglePlay = () => {
+    const video = videoRef.current;
+    if (!video) return;
+    // The click that lands here is the gesture a refused start was waiting for.
+    if (video.paused) startPlayback(video);
+    else video.pause();
+  };
+
+  const toggleSound = () => {
+    const video = videoRef.current;
+    if (!video) return;
+    if (!isSilent(video)) {
+      video.muted = true;
+      return;
+    }
+    // Unmuting at volume 0 would leave the room as quiet as before, so give it a volume too.
+    video.muted = false;
+    if (video.volume === 0) video.volume = 1;
+  };
+
+  const seekTo = (seconds: number) => {
+    const video = videoRef.current;
+    if (!video || !Number.isFinite(seconds)) return;
+    try {
+      video.currentTime = Math.max(0, seconds);
+    } catch {
+      // Not seekable yet; the bar follows the element, so it simply stays where it was.
+    }
+  };
+
+  const follow = {
+    onPlay: () => update({ playing: true }),
+    onPause: () => update({ playing: false }),
+    onVolumeChange: (event: SyntheticEvent<HTMLVideoElement>) => update({ silent: isSilent(event.currentTarget) }),
+    onTimeUpdate: (event: SyntheticEvent<HTMLVideoElement>) => update({ position: event.currentTarget.currentTime }),
+    onSeeked: (event: SyntheticEvent<HTMLVideoElement>) => update({ position: event.currentTarget.currentTime }),
+    onDurationChange: (event: SyntheticEvent<HTMLVideoElement>) => update({ length: finiteLength(event.currentTarget) }),
+    onLoadedMetadata: (event: SyntheticEvent<HTMLVideoElement>) => update({ length: finiteLength(event.currentTarget) }),
+    onLoadedData: () => onAssetError?.(null),
+    onError: () => onAssetError?.(UNREADABLE),
+  };
+
+  return (
+    <div className="stage-video" onClick={togglePlay}>
+      <video ref={videoRef} className="stage-video__element" src={url} preload="auto" playsInline {...follow} />
+      <OwnVideoControls mirror={mirror} onTogglePlay={togglePlay} onToggleSound={toggleSound} onSeek={seekTo} />
+      {mirror.refusal && (
+        <p className="stage-video__refusal" role="status">
+          {mirror.refusal}
+        </p>
+      )}
+    </div>
+  );
+}
+
+interface OwnVideoControlsProps {
+  mirror: PlaybackMirror;
+  onTogglePlay: () => void;
+  onToggleSound: () => void;
+  onSeek: (seconds: number) => void;
+}
+
+function OwnVideoControls({ mirror, onTogglePlay, onToggleSound, onSeek }: OwnVideoControlsProps) {
+  const { playing, silent, position, length } = mirror;
+  // Thumb and clock show the same whole second, never a second apart.
+  const shown = Math.min(Math.floor(position), length);
+  const percent = progressPercent(position, length);
+  const clock = `${formatClock(shown)} / ${formatClock(length)}`;
+  // Pressing a control must not also reach the area beneath, which would undo the press.
+  const keepToControls = (event: SyntheticEvent) => event.stopPropagation();
+
+  return (
+    <div className="stage-video__controls" onClick={keepToControls} onPointerDown={keepToControls}>
+      {length > 0 && (
+        <div className="stage-video__scrub">
+          <input
+            type="range"
+            className="stage-video__track"
+            min={0}
+            max={length}
+            step={1}
+            value={shown}
+            aria-label="Seek through this video"
+            title={`Scrub through this video — ${formatClock(shown)} of ${formatClock(length)}`}
+            style={{
+              background: `linear-gradient(to right, var(--accent) 0%, var(--accent) ${percent}%, rgba(255, 255, 255, 0.28) ${percent}%, rgba(255, 255, 255, 0.28) 100%)`,
+            }}
+            onChange={(event) => onSeek(event.currentTarget.valueAsNumber)}
+          />
+          <span className="stage-video__clock">{clock}</span>
+        </div>
+      )}
+      <div className="stage-video__buttons">
+        <button type="button" className="stage-video__pill" title={playing ? "Pause" : "Play"} aria-label={playing ? "Pause" : "Play"} onClick={onTogglePlay}>
+          {playing ? "❙❙ Pause" : "▶ Play"}
+        </button>
+        <button
+          type="button"
+          className="stage-video__pill"
+          title={silent ? "Turn the sound on" : "Mute"}
+          aria-label={silent ? "Turn the sound on" : "Mute"}
+          aria-pressed={silent}
+          onClick={onToggleSound}
+        >
+          {silent ? "Unmute" : "Mute"}
+        </button>
+      </div>
+    </div>
+  );
+}
