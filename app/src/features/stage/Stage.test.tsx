@@ -1,0 +1,60 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { StageState } from "../../platform/types.ts";
+import { Stage, type StageProps } from "./Stage.tsx";
+import { stageState } from "./testing/stagePlatform.ts";
+
+afterEach(cleanup);
+
+const PICTURE = stageState({ blank: false, kind: "image", itemId: "still", title: "Quay at dusk", url: "asset://quay.png" });
+
+function drawStage(state: StageState, props: Partial<StageProps> = {}) {
+  const onToggleZoom = vi.fn();
+  const onAssetError = vi.fn();
+  const view = render(
+    <Stage state={state} deckPage={state.deckPage} zoomed={false} onToggleZoom={onToggleZoom} onAssetError={onAssetError} {...props} />,
+  );
+  return { view, onToggleZoom, onAssetError, stage: view.container.firstElementChild as HTMLElement };
+}
+
+describe("Stage", () => {
+  it.each<[string, Partial<StageState>]>([
+    ["blanked", { blank: true }],
+    ["without a file", { url: null }],
+  ])("draws only black when %s, even for an outdated item", (_case, fields) => {
+    const { stage } = drawStage({ ...PICTURE, stale: true, ...fields });
+    expect(stage.childElementCount).toBe(0);
+    expect(stage.textContent).toBe("");
+  });
+
+  it("marks an outdated picture and always carries the watermark", () => {
+    const { stage } = drawStage({ ...PICTURE, stale: true });
+    expect(stage.querySelector(".stage__chip")?.textContent).toBe("outdated version on this device");
+    expect(stage.querySelector(".stage__watermark")?.textContent).toBe("Orvane");
+    expect(drawStage(PICTURE).stage.querySelector(".stage__chip")).toBeNull();
+  });
+
+  it("shows nothing of the item but its asset", () => {
+    const { stage } = drawStage({ ...PICTURE, stale: true, url: "asset://localhost/%2Fhome%2Frep%2Fquay.png", deckPage: 4 });
+    expect(stage.textContent).toBe("outdated version on this deviceOrvane");
+  });
+
+  it("reports whether the picture could be read", () => {
+    const { onAssetError } = drawStage(PICTURE);
+    const picture = screen.getByRole("img", { name: "Quay at dusk" });
+    fireEvent.error(picture);
+    fireEvent.load(picture);
+    expect(onAssetError.mock.calls).toEqual([["The picture could not be read from this laptop."], [null]]);
+  });
+
+  it("asks for zoom on a click and draws the zoomed picture larger", () => {
+    const { onToggleZoom, view } = drawStage(PICTURE);
+    const picture = screen.getByRole("img");
+    expect(picture.getAttribute("draggable")).toBe("false");
+    fireEvent.click(picture);
+    expect(onToggleZoom).toHaveBeenCalledOnce();
+    view.rerender(<Stage state={PICTURE} deckPage={1} zoomed onToggleZoom={onToggleZoom} />);
+    expect(screen.getByRole("img").classList).toContain("stage__image--zoomed");
+  });
+});

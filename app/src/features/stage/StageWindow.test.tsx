@@ -1,0 +1,188 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import type { StageState } from "../../platform/types.ts";
+import { PresenterStoreContext } from "../../state/store/react.ts";
+import { StageWindow } from "./StageWindow.tsx";
+import { stagePlatform, stageState } from "./testing/stagePlatform.ts";
+
+afterEach(cleanup);
+
+const DECK = stageState({ blank: false, kind: "deck", itemId: "deck-a", title: "Harbour deck", url: "asset://a.pdf", pageCount: 3 });
+const PICTURE = stageState({ blank: false, kind: "image", itemId: "still", title: "Quay at dusk", url: "asset://quay.png" });
+
+function openStageWindow() {
+  const fake = stagePlatform();
+  const view = render(
+    <PresenterStoreContext.Provider value={fake.store}>
+      <StageWindow />
+    </PresenterStoreContext.Provider>,
+  );
+  return {
+    ...fake,
+    view,
+    send: (state: StageState) => act(() => fake.send(state)),
+    /** Presses a key on the window; true when the window kept the key's default. */
+    press: (key: string, modifiers: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(window, { key, ...modifiers }),
+    announcedPages: () => fake.announced.map((state) => state.deckPage),
+  };
+}
+
+describe("StageWindow start-up", () => {
+  it("listens, asks for the state, reports itself running and asks for fullscreen, in that order", () => {
+    const stage = openStageWindow();
+    expect(stage.calls).toEqual(["subscribe", "request", "mounted", "fullscreen true"]);
+    expect(screen.getByRole("status").textContent).toBe(
+      "Nothing on the Stage yet.Press Present in the main window. This is the window to share.",
+    );
+  });
+
+  it("keeps its context menu closed while open, and lets go of it and the broadcasts when it goes", () => {
+    const stage = openStageWindow();
+    expect(fireEvent.contextMenu(window)).toBe(false);
+    stage.view.unmount();
+    expect(fireEvent.contextMenu(window)).toBe(true);
+    expect(stage.listeners.size).toBe(0);
+  });
+
+  it("survives a shell that refuses every start-up call", async () => {
+    const stage = stagePlatform();
+    const refuse = async () => {
+      throw new Error("no shell here");
+    };
+    stage.platform.requestStageState.mockImplementation(refuse);
+    stage.platform.stageMounted.mockImplementation(refuse);
+    stage.platform.setStageFullscreen.mockImplementation(refuse);
+    render(
+      <PresenterStoreContext.Provider value={stage.store}>
+        <StageWindow />
+      </PresenterStoreContext.Provider>,
+    );
+    await act(async () => stage.send(PICTURE));
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+});
+
+describe("StageWindow idle message", () => {
+  it.each<[string, Partial<StageState>, string]>([
+    ["a blank state from the store", { blank: true }, "Nothing on the Stage yet."],
+    ["an item with no file", { blank: true, itemId: "still", title: "Quay at dusk" }, "Waiting for Quay at dusk…"],
+    ["an unblanked state without an address", { blank: false, kind: "image", title: "Quay at dusk" }, "Waiting for Quay at dusk…"],
+  ])("%s", (_case, fields, first) => {
+    const stage = openStageWindow();
+    stage.send(stageState(fields));
+    expect(screen.getByRole("status").firstElementChild?.textContent).toBe(first);
+  });
+
+  it("says which picture did not load, and clears when another item is presented", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    expect(screen.queryByRole("status")).toBeNull();
+    fireEvent.error(screen.getByRole("img"));
+    expect(screen.getByRole("status").textContent).toBe(
+      "Quay at dusk did not load." +
+        "The picture could not be read from this laptop. Present it again, or check on this laptop that the download finished.",
+    );
+    stage.send({ ...PICTURE, itemId: "other", title: "Other", url: "asset://other.png" });
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("never zooms a picture in the shared window", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    fireEvent.click(screen.getByRole("img"));
+    expect(screen.getByRole("img").className).not.toMatch(/zoomed/);
+  });
+});
+
+describe("StageWindow deck pages", () => {
+  it("opens a different deck on page 1 but follows a page for the deck on screen", () => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, deckPage: 1 });
+    stage.send({ ...DECK, deckPage: 2 });
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([3]);
+
+    // The cockpit's mirror may still hold the last deck's page.
+    stage.send({ ...DECK, itemId: "deck-b", url: "asset://b.pdf", deckPage: 14, pageCount: 20 });
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([3, 2]);
+  });
+
+  it.each<[string, string, Partial<KeyboardEventInit>, number, number | null]>([
+    ["right arrow", "ArrowRight", {}, 2, 3],
+    ["Page Down", "PageDown", {}, 2, 3],
+    ["left arrow", "ArrowLeft", {}, 2, 1],
+    ["Page Up", "PageUp", {}, 2, 1],
+    ["left arrow on the first page", "ArrowLeft", {}, 1, null],
+    ["right arrow on the last page", "ArrowRight", {}, 3, null],
+    ["Ctrl+Right", "ArrowRight", { ctrlKey: true }, 2, null],
+    ["Shift+Right", "ArrowRight", { shiftKey: true }, 2, null],
+    ["Alt+Right", "ArrowRight", { altKey: true }, 2, null],
+    ["Cmd+Right", "ArrowRight", { metaKey: true }, 2, null],
+    ["down arrow", "ArrowDown", {}, 2, null],
+  ])("%s", (_case, key, modifiers, from, to) => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, deckPage: 1 });
+    stage.send({ ...DECK, deckPage: from });
+    const keptDefault = stage.press(key, modifiers);
+    expect(stage.announcedPages()).toEqual(to === null ? [] : [to]);
+    // A key that turns the page must not also scroll the column; one that does not keeps its default.
+    expect(keptDefault).toBe(to === null);
+  });
+
+  it("announces each page once, against the page it announced last", () => {
+    const stage = openStageWindow();
+    stage.send(DECK);
+    stage.press("ArrowRight");
+    stage.press("ArrowRight");
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([2, 3]);
+    expect(stage.announced.at(-1)).toEqual({ ...DECK, deckPage: 3 });
+  });
+
+  it("turns pages without a known count, never below page 1", () => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, pageCount: null });
+    stage.press("ArrowLeft");
+    stage.press("ArrowRight");
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([2, 3]);
+  });
+
+  it.each<[string, Partial<StageState>]>([
+    ["a picture", { kind: "image" }],
+    ["a blanked deck", { blank: true }],
+    ["a deck without a file", { url: null }],
+  ])("leaves the keys alone for %s", (_case, fields) => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, ...fields });
+    expect(stage.press("ArrowRight")).toBe(true);
+    expect(stage.announced).toEqual([]);
+  });
+});
+
+describe("StageWindow fullscreen keys", () => {
+  it("leaves fullscreen on Escape without blanking, and one F11 brings it back", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    stage.press("Escape");
+    expect(stage.platform.setStageFullscreen).toHaveBeenLastCalledWith(false);
+    expect(stage.press("F11")).toBe(false);
+    expect(stage.platform.setStageFullscreen).toHaveBeenLastCalledWith(true);
+    stage.press("F11");
+    expect(stage.platform.setStageFullscreen).toHaveBeenLastCalledWith(false);
+    expect(screen.getByRole("img")).toBeTruthy();
+    expect(stage.announced).toEqual([]);
+  });
+
+  it("asks again for the same change after the shell refused it", async () => {
+    const stage = openStageWindow();
+    stage.platform.setStageFullscreen.mockRejectedValueOnce(new Error("window manager said no"));
+    await act(async () => {
+      stage.press("F11");
+    });
+    stage.press("F11");
+    expect(stage.platform.setStageFullscreen.mock.calls.slice(1)).toEqual([[false], [false]]);
+  });
+});

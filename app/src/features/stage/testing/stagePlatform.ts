@@ -1,0 +1,48 @@
+import { vi } from "vitest";
+import { emptyStageState, type Platform, type StageState } from "../../../platform/types.ts";
+import type { PresenterStore } from "../../../state/store/index.ts";
+
+/** A Stage state with what a test is about laid over the empty one. */
+export function stageState(fields: Partial<StageState>): StageState {
+  return { ...emptyStageState, ...fields };
+}
+
+/**
+ * The Stage operations of a platform, recording the order of calls and what this window
+ * broadcast; `send` plays a state arriving from the main window.
+ */
+export function stagePlatform() {
+  const calls: string[] = [];
+  const listeners = new Set<(state: StageState) => void>();
+  const announced: StageState[] = [];
+  const platform = {
+    onStageState(handler: (state: StageState) => void) {
+      calls.push("subscribe");
+      listeners.add(handler);
+      return () => listeners.delete(handler);
+    },
+    requestStageState: vi.fn(async () => {
+      calls.push("request");
+    }),
+    stageMounted: vi.fn(async () => {
+      calls.push("mounted");
+    }),
+    setStageFullscreen: vi.fn(async (fullscreen: boolean) => {
+      calls.push(`fullscreen ${fullscreen}`);
+    }),
+    broadcastStage: vi.fn(async (state: StageState) => {
+      announced.push(state);
+    }),
+  };
+  const store = { platform: platform as unknown as Platform } as unknown as PresenterStore;
+  return {
+    store,
+    platform,
+    calls,
+    announced,
+    listeners,
+    send(state: StageState) {
+      for (const listener of [...listeners]) listener(state);
+    },
+  };
+}
