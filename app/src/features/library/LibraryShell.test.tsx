@@ -92,6 +92,14 @@ describe("LibraryShell", () => {
     expect(fake.operations.addManyToPlan).toHaveBeenCalledWith(["v2", "v1"]);
   });
 
+  it("counts the run of show in the rail and shows it in place of the grid", () => {
+    renderShell({ ...ready(), planned: ["d1", "v1"] });
+    fireEvent.click(within(rail()).getByRole("button", { name: "Run of show 2" }));
+    expect(screen.getByRole("heading", { name: "Your run of show" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: /^Reorder Quayside deck, position 1 of 2\./ })).toBeTruthy();
+    expect(screen.queryByRole("list", { name: "Library" })).toBeNull();
+  });
+
   it("focuses the search with Ctrl+K and clears it with the clear button", () => {
     renderShell();
     const search = screen.getByRole("searchbox");

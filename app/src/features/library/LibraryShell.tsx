@@ -11,6 +11,7 @@ import {
 import type { AppState } from "../../state/state.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
+import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
 import { AppBar } from "./AppBar.tsx";
 import { emptyStateFor } from "./emptyState.ts";
 import { HomeScreen } from "./HomeScreen.tsx";
@@ -40,6 +41,10 @@ function railGroups(state: AppState): RailGroup[] {
     {
       title: "Browse",
       entries: BROWSE.map((entry) => ({ ...entry, count: kindCount(state, entry.id) })),
+    },
+    {
+      title: "Plan",
+      entries: [{ id: "plan", label: "Run of show", icon: "list", count: state.planned.length }],
     },
   ];
 }
@@ -77,6 +82,7 @@ export function LibraryShell() {
       />
       <NavRail groups={railGroups(state)} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
+        {selection === "plan" && <RunOfShowPanel />}
         {view && (
           <>
             {rows.length > 0 && (
