@@ -49,6 +49,7 @@ const CONTENT_TYPES: Record<string, string> = {
   ".js": "text/javascript",
   ".css": "text/css",
   ".png": "image/png",
+  ".webm": "video/webm",
 };
 
 /** The page's entry exists only for this build, so nothing of it is kept beside the sources. */
@@ -98,9 +99,9 @@ beforeAll(async () => {
   });
   const manifest = JSON.parse(await readFile(join(bundleDir, ".vite", "manifest.json"), "utf8")) as Record<string, { css?: string[] }>;
   await writeFile(join(bundleDir, "index.html"), pageHtml(Object.values(manifest).flatMap((chunk) => chunk.css ?? [])));
-  await promisify(execFile)("ffmpeg", ["-v", "error", "-y", "-f", "lavfi", "-i", "color=c=navy:s=320x180", "-frames:v", "1", "quay.png"], {
-    cwd: bundleDir,
-  });
+  const ffmpeg = (...args: string[]) => promisify(execFile)("ffmpeg", ["-v", "error", "-y", ...args], { cwd: bundleDir });
+  await ffmpeg("-f", "lavfi", "-i", "color=c=navy:s=320x180", "-frames:v", "1", "quay.png");
+  await ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "2", "-c:v", "libvpx", "tour.webm");
   files = await serve(bundleDir);
   origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
 });
@@ -163,5 +164,20 @@ describe("the Stage window in Chromium", () => {
 
     await send(page, { ...PICTURE, itemId: "quay-2", url: `${origin}/quay.png` });
     await expect.poll(() => message.count(), { timeout: DEADLINE_MS }).toBe(0);
+  });
+
+  it("names a video whose file is missing, and clears when a video that plays arrives", async () => {
+    const page = await openStage();
+    const video: Partial<StageState> = { blank: false, kind: "video", itemId: "tour", title: "Harbour tour", mime: "video/webm" };
+    await send(page, { ...video, url: `${origin}/missing.webm` });
+    const message = page.getByRole("status");
+    await expect.poll(() => message.first().textContent(), { timeout: DEADLINE_MS }).toBe(
+      "Harbour tour did not load." +
+        "The video could not be read from this laptop. Present it again, or check on this laptop that the download finished.",
+    );
+
+    await send(page, { ...video, itemId: "tour-2", url: `${origin}/tour.webm` });
+    await expect.poll(() => page.locator("video").evaluate((element: HTMLVideoElement) => element.readyState), { timeout: DEADLINE_MS }).toBeGreaterThanOrEqual(2);
+    expect(await page.getByText("did not load.").count()).toBe(0);
   });
 });

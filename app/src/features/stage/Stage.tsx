@@ -1,4 +1,5 @@
 import type { StageState } from "../../platform/types.ts";
+import { StageVideo } from "../player/StageVideo.tsx";
 
 export interface StageProps {
   state: StageState;
@@ -24,6 +25,7 @@ export function Stage({ state, onAssetError, zoomed, onToggleZoom }: StageProps)
   return (
     <div className="stage">
       <div className="stage__asset">
+        {state.kind === "video" && <StageVideo url={url} cueInMs={state.cueInMs} onAssetError={onAssetError} />}
         {state.kind === "image" && (
           <img
             // A new element per address, so a picture that loaded never vouches for the next one.
