@@ -1,0 +1,212 @@
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join, normalize } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+import type { BrowserContext, Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildDefines } from "../../build-settings.ts";
+import { remoteFileRefusal } from "../../src/features/player/media.ts";
+import { launchChromium } from "./chromium.ts";
+import type { PlayerPage } from "./player-page.tsx";
+
+// The player views in Chromium with a real video file, where what matters is the media element
+// itself: when its metadata arrives, how it seeks while playing, how it fails. The page is built
+// by Vite and served, with the media, by a plain server that answers byte ranges as a media
+// element expects.
+
+const appRoot = fileURLToPath(new URL("../..", import.meta.url));
+const DEADLINE_MS = 30_000;
+const CLIP_SECONDS = 20;
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+  ".webm": "video/webm",
+};
+
+const run = promisify(execFile);
+let folder: string;
+let server: Server;
+let origin: string;
+let browser: BrowserContext;
+
+/** Files under `root`, with single byte ranges answered 206 the way a media element asks. */
+function serveFolder(root: string): Promise<Server> {
+  const httpServer = createServer((req, res) => {
+    const file = join(root, normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)));
+    if (!file.startsWith(root)) {
+      res.writeHead(403).end();
+      return;
+    }
+    readFile(file).then(
+      (body) => {
+        const headers = { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream", "Accept-Ranges": "bytes" };
+        const range = /^bytes=(\d+)-(\d*)$/.exec(req.headers.range ?? "");
+        if (!range) {
+          res.writeHead(200, headers).end(body);
+          return;
+        }
+        const start = Number(range[1]);
+        const end = range[2] ? Math.min(Number(range[2]), body.length - 1) : body.length - 1;
+        if (start > end) {
+          res.writeHead(416, { "Content-Range": `bytes */${body.length}` }).end();
+          return;
+        }
+        res.writeHead(206, { ...headers, "Content-Range": `bytes ${start}-${end}/${body.length}` }).end(body.subarray(start, end + 1));
+      },
+      () => res.writeHead(404).end(),
+    );
+  });
+  return new Promise((resolve) => httpServer.listen(0, "127.0.0.1", () => resolve(httpServer)));
+}
+
+async function openPage(): Promise<Page> {
+  const page = await browser.newPage();
+  await page.goto(`${origin}/test/browser/player-page.html`);
+  await page.waitForFunction(() => "playerPage" in window);
+  return page;
+}
+
+function pageOf(page: Page) {
+  return {
+    showVideo: (url: string, cueInMs: number | null = null) =>
+      page.evaluate(([u, c]) => (window as unknown as { playerPage: PlayerPage }).playerPage.showVideo(u as string, c as number | null), [url, cueInMs] as const),
+    showLink: (url: string) => page.evaluate((u) => (window as unknown as { playerPage: PlayerPage }).playerPage.showLink(u), url),
+    assetErrors: () => page.evaluate(() => (window as unknown as { playerPage: PlayerPage }).playerPage.assetErrors),
+    video: <T>(read: (video: HTMLVideoElement) => T) => page.locator("video").evaluate(read),
+  };
+}
+
+/** Whether the element is playing, after one click on the Stage if the first start was refused. */
+async function playing(page: Page): Promise<void> {
+  const refusal = page.getByRole("status");
+  const pause = page.getByRole("button", { name: "Pause" });
+  await refusal.or(pause).first().waitFor({ timeout: DEADLINE_MS });
+  if (await refusal.isVisible()) {
+    await page.mouse.click(640, 200);
+    await refusal.waitFor({ state: "detached", timeout: DEADLINE_MS });
+  }
+  await pause.waitFor({ timeout: DEADLINE_MS });
+}
+
+beforeAll(async () => {
+  folder = await mkdtemp(join(tmpdir(), "player-browser-"));
+  await build({
+    configFile: false,
+    root: appRoot,
+    logLevel: "silent",
+    define: buildDefines,
+    build: { outDir: folder, emptyOutDir: false, rollupOptions: { input: join(appRoot, "test/browser/player-page.html") } },
+  });
+  await run(
+    "ffmpeg",
+    ["-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"]
+      .concat(["-t", String(CLIP_SECONDS), "-c:v", "libvpx", "-b:v", "80k", "-c:a", "libopus", "clip.webm"]),
+    { cwd: folder },
+  );
+  server = await serveFolder(folder);
+  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  browser = await launchChromium(join(folder, "profile"), { viewport: { width: 1280, height: 720 } });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await new Promise((resolve) => server?.close(resolve));
+  if (folder) await rm(folder, { recursive: true, force: true });
+});
+
+describe("the Stage's own video in Chromium", () => {
+  it("shows the scrub bar once the metadata is read, plays, and reports its first frame", async () => {
+    const page = await openPage();
+    const stage = pageOf(page);
+    await stage.showVideo(`${origin}/clip.webm`);
+    const bar = page.getByRole("slider", { name: "Seek through this video" });
+    await bar.waitFor({ timeout: DEADLINE_MS });
+    expect(await bar.getAttribute("max")).toBe(String(await stage.video((video) => video.duration)));
+    await playing(page);
+    await expect.poll(stage.assetErrors, { timeout: DEADLINE_MS }).toContain(null);
+    expect(await page.getByText(new RegExp(`^0:0\\d / 0:${CLIP_SECONDS}$`)).isVisible()).toBe(true);
+
+    const controls = await page.locator(".stage-video__controls").boundingBox();
+    expect(controls).toMatchObject({ x: 16 });
+    expect(controls!.y + controls!.height).toBeCloseTo(720 - 12, 0);
+    await page.close();
+  });
+
+  it("keeps playing through a seek, a Pause press pauses once, and an arrow moves the bar one whole second", async () => {
+    const page = await openPage();
+    const stage = pageOf(page);
+    await stage.showVideo(`${origin}/clip.webm`, 1000);
+    await playing(page);
+    expect(await stage.video((video) => video.currentTime)).toBeGreaterThanOrEqual(1);
+
+    const bar = page.getByRole("slider", { name: "Seek through this video" });
+    await bar.evaluate((input: HTMLInputElement) => {
+      const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      setValue.call(input, "4");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await expect.poll(() => stage.video((video) => video.currentTime), { timeout: DEADLINE_MS }).toBeGreaterThanOrEqual(4);
+    expect(await stage.video((video) => video.paused)).toBe(false);
+    await expect.poll(() => bar.inputValue(), { timeout: DEADLINE_MS }).toMatch(/^[45]$/);
+
+    await page.getByRole("button", { name: "Pause" }).click();
+    await page.getByRole("button", { name: "Play" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await stage.video((video) => video.paused)).toBe(true);
+
+    // Paused, so the bar cannot move on by itself between reading it and pressing the key.
+    await stage.video((video) => {
+      const seeks: number[] = [];
+      video.addEventListener("seeking", () => seeks.push(video.currentTime));
+      Object.assign(window, { seeks });
+    });
+    await bar.focus();
+    const before = Number(await bar.inputValue());
+    await page.keyboard.press("ArrowLeft");
+    await expect.poll(() => page.evaluate(() => (window as unknown as { seeks: number[] }).seeks), { timeout: DEADLINE_MS }).toEqual([before - 1]);
+    expect(await stage.video((video) => video.paused)).toBe(true);
+    await page.close();
+  });
+
+  it("reports a file it cannot read", async () => {
+    const page = await openPage();
+    const stage = pageOf(page);
+    await stage.showVideo(`${origin}/missing.webm`);
+    await expect.poll(stage.assetErrors, { timeout: DEADLINE_MS }).toEqual(["The video could not be read from this laptop."]);
+    expect(await page.getByRole("slider").count()).toBe(0);
+    await page.close();
+  });
+});
+
+describe("the link player in Chromium", () => {
+  it("fits a framed page 16:9 inside the space above the bar", async () => {
+    const page = await openPage();
+    await pageOf(page).showLink(`${origin}/test/browser/player-page.html`);
+    const frame = await page.locator("iframe").boundingBox();
+    const area = await page.locator(".stage-player__frame").boundingBox();
+    expect(frame!.height).toBeCloseTo(area!.height, 0);
+    expect(frame!.width).toBeCloseTo((area!.height * 16) / 9, 0);
+    expect(frame!.x).toBeCloseTo((1280 - frame!.width) / 2, 0);
+    await page.close();
+  });
+
+  it("plays a linked file with its own controls, and explains one that will not play", async () => {
+    const page = await openPage();
+    const stage = pageOf(page);
+    await stage.showLink(`${origin}/clip.webm`);
+    await expect.poll(() => stage.video((video) => video.readyState), { timeout: DEADLINE_MS }).toBeGreaterThanOrEqual(1);
+    expect(await stage.video((video) => video.controls)).toBe(true);
+
+    await stage.showLink(`${origin}/gone.webm`);
+    await page.getByText(remoteFileRefusal()).waitFor({ timeout: DEADLINE_MS });
+    expect(await page.locator("video").count()).toBe(0);
+    await page.close();
+  });
+});
