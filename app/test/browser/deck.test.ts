@@ -1,0 +1,300 @@
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { tmpdir } from "node:os";
+import { extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { BrowserContext, Page } from "playwright-core";
+import { build, type Plugin } from "vite";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { buildDefines } from "../../build-settings.ts";
+import { launchChromium } from "./chromium.ts";
+import { BLUE, colouredDeck, GREEN, RED } from "./deck-fixtures.ts";
+
+// The deck viewer built the way the app is built (the renderer's worker included) and run in
+// Chromium, where the column really scrolls, canvases really draw and the worker really parses.
+// The page mounts the viewer alone in a box the size of the window and records its callbacks.
+
+const appRoot = fileURLToPath(new URL("../..", import.meta.url));
+const DEADLINE_MS = 30_000;
+const ENTRY = join(appRoot, "deck-under-test.js");
+const ENTRY_CODE = `
+import { createElement } from "react";
+import { createRoot } from "react-dom/client";
+import { DeckViewer } from "/src/features/deck/DeckViewer.tsx";
+import { renderDeckCover } from "/src/lib/deck/cover.ts";
+import "/src/styles/index.css";
+
+const root = createRoot(document.getElementById("root"));
+let url = "";
+window.events = [];
+window.showDeck = (address, page) => {
+  url = address;
+  window.requestPage(page);
+};
+window.requestPage = (page) => {
+  root.render(createElement(DeckViewer, {
+    url,
+    page,
+    onLoaded: (count) => window.events.push(["loaded", count]),
+    onPageChange: (turned) => window.events.push(["page", turned]),
+    onLink: (address) => window.events.push(["link", address]),
+  }));
+};
+window.renderDeckCover = renderDeckCover;
+window.pdfAddress = (base64) =>
+  URL.createObjectURL(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "application/pdf" }));
+`;
+const PAGE_HTML = `<!doctype html><title>Deck under test</title><link rel="stylesheet" href="deck.css">
+<div id="root" style="position:fixed;inset:0"></div><script type="module" src="deck.js"></script>`;
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+};
+
+type DeckEvent = ["loaded", number] | ["page", number] | ["link", string];
+
+interface DeckPage {
+  events: DeckEvent[];
+  showDeck(address: string, page: number): void;
+  requestPage(page: number): void;
+  renderDeckCover(address: string): Promise<string>;
+  pdfAddress(base64: string): string;
+}
+
+/** The page's entry exists only for this build, so nothing of it is kept beside the sources. */
+function deckEntry(): Plugin {
+  return {
+    name: "deck-under-test",
+    resolveId: (id) => (id === ENTRY ? ENTRY : null),
+    load: (id) => (id === ENTRY ? ENTRY_CODE : null),
+  };
+}
+
+let bundleDir: string;
+let files: Server;
+let origin: string;
+const browsers: BrowserContext[] = [];
+const profiles: string[] = [];
+
+function serve(dir: string): Promise<Server> {
+  const server = createServer((req, res) => {
+    const name = new URL(req.url ?? "/", "http://x").pathname.slice(1);
+    if (!/^[\w./-]+$/.test(name) || name.includes("..")) {
+      res.writeHead(404).end();
+      return;
+    }
+    readFile(join(dir, name)).then(
+      (body) => res.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(name)] ?? "application/octet-stream" }).end(body),
+      () => res.writeHead(404).end(),
+    );
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+beforeAll(async () => {
+  bundleDir = await mkdtemp(join(tmpdir(), "deck-bundle-"));
+  await build({
+    root: appRoot,
+    configFile: false,
+    logLevel: "silent",
+    define: buildDefines,
+    plugins: [deckEntry()],
+    build: {
+      outDir: bundleDir,
+      emptyOutDir: true,
+      rollupOptions: { input: ENTRY, output: { entryFileNames: "deck.js", assetFileNames: "deck[extname]" } },
+    },
+  });
+  await writeFile(join(bundleDir, "index.html"), PAGE_HTML);
+  files = await serve(bundleDir);
+  origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
+});
+
+afterEach(async () => {
+  for (const browser of browsers.splice(0)) await browser.close();
+});
+
+afterAll(async () => {
+  files?.closeAllConnections();
+  await new Promise((resolve) => files?.close(resolve));
+  for (const dir of [bundleDir, ...profiles]) if (dir) await rm(dir, { recursive: true, force: true });
+});
+
+async function openPage(viewport = { width: 1280, height: 720 }): Promise<Page> {
+  const profile = await mkdtemp(join(tmpdir(), "deck-chromium-"));
+  profiles.push(profile);
+  const browser = await launchChromium(profile, { viewport });
+  browsers.push(browser);
+  const page = await browser.newPage();
+  await page.goto(`${origin}/index.html`);
+  await page.waitForFunction(() => "showDeck" in window, undefined, { timeout: DEADLINE_MS });
+  return page;
+}
+
+/** Mounts the viewer on a deck handed to the page as an object address. */
+async function showDeck(page: Page, pdf: Buffer, requested = 1): Promise<void> {
+  await page.evaluate(
+    ([base64, at]) => {
+      const deck = window as unknown as DeckPage;
+      deck.showDeck(deck.pdfAddress(base64), at);
+    },
+    [pdf.toString("base64"), requested] as const,
+  );
+}
+
+const events = (page: Page) => page.evaluate(() => (window as unknown as DeckPage).events);
+const pageEvents = async (page: Page) => (await events(page)).filter(([kind]) => kind === "page").map(([, value]) => value);
+const scrollTop = (page: Page) => page.getByRole("region", { name: "Deck pages" }).evaluate((column) => column.scrollTop);
+const slotTops = (page: Page) =>
+  page.locator(".deck-viewer__slot").evaluateAll((slots) => slots.map((slot) => (slot as HTMLElement).offsetTop));
+
+/** The middle pixel of a page's bitmap, once drawn; null while the canvas is still blank. */
+function middlePixel(page: Page, index: number): Promise<number[] | null> {
+  return page.locator(".deck-viewer__canvas").nth(index).evaluate((canvas: HTMLCanvasElement) => {
+    if (canvas.width <= 1) return null;
+    const [r, g, b] = canvas.getContext("2d")!.getImageData(canvas.width / 2, canvas.height / 2, 1, 1).data;
+    return [r!, g!, b!];
+  });
+}
+
+describe("the deck viewer in Chromium", () => {
+  it("lays every page out at the full width in the shape of page 1 and draws those near the viewport", async () => {
+    const page = await openPage();
+    await showDeck(page, colouredDeck([RED, GREEN, BLUE]));
+    await expect.poll(() => events(page), { timeout: DEADLINE_MS }).toContainEqual(["loaded", 3]);
+
+    const column = page.getByRole("region", { name: "Deck pages" });
+    const columnWidth = await column.evaluate((element) => element.clientWidth);
+    const slots = await page.locator(".deck-viewer__slot").evaluateAll((elements) =>
+      elements.map((slot) => ({ width: slot.clientWidth, height: slot.clientHeight, top: (slot as HTMLElement).offsetTop })),
+    );
+    expect(slots).toHaveLength(3);
+    for (const slot of slots) {
+      expect(slot.width).toBe(columnWidth);
+      expect(slot.height).toBeCloseTo((columnWidth * 360) / 640, 0);
+    }
+    expect(slots[1]!.top - (slots[0]!.top + slots[0]!.height)).toBeCloseTo(14, 0);
+
+    await expect.poll(() => middlePixel(page, 0), { timeout: DEADLINE_MS }).toEqual([255, 0, 0]);
+    await expect.poll(() => middlePixel(page, 2), { timeout: DEADLINE_MS }).toEqual([0, 0, 255]);
+    // A bitmap matches the width it is shown at (this window's pixel ratio is 1).
+    expect(await page.locator(".deck-viewer__canvas").first().evaluate((canvas: HTMLCanvasElement) => canvas.width)).toBe(
+      Math.floor(columnWidth),
+    );
+
+    // The rep scrolling to the second page tells the owner so.
+    await column.evaluate((element, top) => (element.scrollTop = top), slots[1]!.top);
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1, 2]);
+  });
+
+  it("turns exactly one page per chevron press in a window taller than it is wide, and says which", async () => {
+    const page = await openPage({ width: 600, height: 900 });
+    await showDeck(page, colouredDeck([RED, GREEN, BLUE, RED]));
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1]);
+    const previous = page.getByRole("button", { name: "Previous page" });
+    const next = page.getByRole("button", { name: "Next page" });
+    expect(await previous.isDisabled()).toBe(true);
+    expect(await next.getAttribute("title")).toBe("Next page — → or Page Down");
+
+    await next.click();
+    const tops = await slotTops(page);
+    await expect.poll(() => scrollTop(page), { timeout: DEADLINE_MS }).toBe(tops[1]);
+    // Let the scroll the press caused be handled: it must not be read back as a second turn.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    expect(await pageEvents(page)).toEqual([1, 2]);
+    expect(await previous.isDisabled()).toBe(false);
+
+    // The rep's next real scroll is still heard: at the bottom, the middle of the window is on page 3.
+    await page.getByRole("region", { name: "Deck pages" }).evaluate((column) => (column.scrollTop = column.scrollHeight));
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1, 2, 3]);
+  });
+
+  it("scrolls a page requested from outside into view, including before the box was measured", async () => {
+    const page = await openPage();
+    // The box the viewer sits in has no width yet: nothing can be parked on.
+    await page.evaluate(() => (document.getElementById("root")!.style.width = "0px"));
+    await showDeck(page, colouredDeck([RED, GREEN, BLUE, GREEN, RED]), 3);
+    await expect.poll(() => events(page), { timeout: DEADLINE_MS }).toContainEqual(["loaded", 5]);
+    expect(await pageEvents(page)).toEqual([]);
+
+    await page.evaluate(() => document.getElementById("root")!.style.removeProperty("width"));
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([3]);
+    const tops = await slotTops(page);
+    await expect.poll(() => scrollTop(page), { timeout: DEADLINE_MS }).toBe(tops[2]);
+    await expect.poll(() => middlePixel(page, 2), { timeout: DEADLINE_MS }).toEqual([0, 0, 255]);
+
+    await page.evaluate(() => (window as unknown as DeckPage).requestPage(2));
+    await expect.poll(() => scrollTop(page), { timeout: DEADLINE_MS }).toBe(tops[1]);
+    // A page past the end is clamped to the last one the column can show.
+    await page.evaluate(() => (window as unknown as DeckPage).requestPage(99));
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([3, 2, 5]);
+  });
+
+  it("redraws the visible pages at the new width when the window is resized", async () => {
+    const page = await openPage();
+    await showDeck(page, colouredDeck([RED, GREEN]));
+    const canvasWidth = () => page.locator(".deck-viewer__canvas").first().evaluate((canvas: HTMLCanvasElement) => canvas.width);
+    await expect.poll(canvasWidth, { timeout: DEADLINE_MS }).toBeGreaterThan(1000);
+    await page.setViewportSize({ width: 700, height: 500 });
+    const columnWidth = await page.getByRole("region", { name: "Deck pages" }).evaluate((element) => element.clientWidth);
+    await expect.poll(canvasWidth, { timeout: DEADLINE_MS }).toBe(columnWidth);
+    await expect.poll(() => middlePixel(page, 0), { timeout: DEADLINE_MS }).toEqual([255, 0, 0]);
+  });
+
+  it("lays a named button over a link that hands the address to the owner and never shows it", async () => {
+    const page = await openPage();
+    const address = "https://www.youtube.com/watch?v=abc123&t=42";
+    await showDeck(page, colouredDeck([RED], [{ rect: [160, 90, 480, 270], url: address }]));
+    const button = page.getByRole("button", { name: "Open YouTube link" });
+    await button.waitFor({ timeout: DEADLINE_MS });
+    expect(await button.getAttribute("title")).toBe("YouTube");
+
+    // Placed over the middle half of the page, as fractions of the slot.
+    const slot = (await page.locator(".deck-viewer__slot").boundingBox())!;
+    const area = (await button.boundingBox())!;
+    expect(area.x - slot.x).toBeCloseTo(slot.width / 4, 0);
+    expect(area.y - slot.y).toBeCloseTo(slot.height / 4, 0);
+    expect(area.width).toBeCloseTo(slot.width / 2, 0);
+
+    await button.click();
+    expect(await events(page)).toContainEqual(["link", address]);
+    expect(await page.locator(".deck-viewer").evaluate((viewer) => viewer.outerHTML)).not.toContain("abc123");
+    // One page: nothing to turn.
+    expect(await page.getByRole("button", { name: "Next page" }).count()).toBe(0);
+  });
+
+  it("shows its own failure when the file is no PDF", async () => {
+    const page = await openPage();
+    await showDeck(page, Buffer.from("this is not a deck"));
+    await page.getByText("This deck could not be opened.").waitFor({ timeout: DEADLINE_MS });
+    const detail = await page.locator(".deck-viewer__error-detail").textContent();
+    expect(detail?.length).toBeGreaterThan(0);
+    expect(await page.getByRole("region", { name: "Deck pages" }).count()).toBe(0);
+  });
+
+  it("renders a deck's cover as a JPEG at the card width", async () => {
+    const page = await openPage();
+    const cover = await page.evaluate(async (base64) => {
+      const deck = window as unknown as DeckPage;
+      const address = await deck.renderDeckCover(deck.pdfAddress(base64));
+      const image = await (await fetch(address)).blob();
+      const bitmap = await createImageBitmap(image);
+      return { address, type: image.type, width: bitmap.width, height: bitmap.height };
+    }, colouredDeck([GREEN, RED]).toString("base64"));
+    expect(cover).toMatchObject({ type: "image/jpeg", width: 1280, height: 720 });
+    expect(cover.address).toMatch(/^blob:/);
+
+    const failure = await page.evaluate(async (base64) => {
+      const deck = window as unknown as DeckPage;
+      return deck.renderDeckCover(deck.pdfAddress(base64)).then(
+        () => "rendered",
+        (error: Error) => error.message,
+      );
+    }, Buffer.from("broken").toString("base64"));
+    expect(failure).not.toBe("rendered");
+  });
+});
