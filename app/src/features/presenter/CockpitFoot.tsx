@@ -1,0 +1,64 @@
+import { SHORTCUTS } from "../../lib/shortcuts.ts";
+import type { ShortcutAction } from "../../platform/types.ts";
+
+export interface CockpitFootProps {
+  index: number;
+  queueLength: number;
+  blank: boolean;
+  /** Any download record, failed or still arriving. */
+  hasDownloads: boolean;
+  zoomed: boolean;
+  shortcutLabel: (action: ShortcutAction) => string;
+  onPrevious: () => void;
+  onNext: () => void;
+  onBlank: (blank: boolean) => void;
+  onFetchMissing: () => void;
+  onStop: () => void;
+}
+
+/** The controls and the only keys worth remembering. No permanent sync button and no rating here. */
+export function CockpitFoot(props: CockpitFootProps) {
+  const { index, queueLength, blank, hasDownloads, zoomed, shortcutLabel } = props;
+  return (
+    <footer className="cockpit-foot">
+      <div className="cockpit-foot__controls">
+        <button type="button" className="btn btn--secondary" disabled={index === 0} onClick={props.onPrevious}>
+          ← Prev
+        </button>
+        <button type="button" className="btn btn--secondary" disabled={index >= queueLength - 1} onClick={props.onNext}>
+          Next →
+        </button>
+        {/* Styled to be found without looking: the one control a rep reaches for in a hurry. */}
+        <button
+          type="button"
+          className={blank ? "btn blank-control blank-control--resume" : "btn blank-control"}
+          onClick={() => props.onBlank(!blank)}
+        >
+          {blank ? "Resume screen" : "Blank screen"}
+        </button>
+        {hasDownloads && (
+          <button
+            type="button"
+            className="btn btn--ghost"
+            title="Try again for anything that failed or has not arrived"
+            onClick={props.onFetchMissing}
+          >
+            Fetch missing
+          </button>
+        )}
+        <span className="cockpit-foot__gap" />
+        <button type="button" className="btn btn--ghost" onClick={props.onStop}>
+          Stop
+        </button>
+      </div>
+      <div className="cockpit-foot__keys faint">
+        {SHORTCUTS.map((shortcut) => (
+          <span key={shortcut.action} className="cockpit-foot__key" title={shortcut.description}>
+            <kbd className="keycap">{shortcutLabel(shortcut.action)}</kbd> {shortcut.description.split(" ")[0]}
+          </span>
+        ))}
+        {zoomed && <span className="presenter-badge presenter-badge--accent">zoomed</span>}
+      </div>
+    </footer>
+  );
+}

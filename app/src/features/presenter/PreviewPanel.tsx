@@ -1,0 +1,34 @@
+import type { ManifestItem } from "@orvane/shared";
+
+export interface PreviewPanelProps {
+  item: ManifestItem | null;
+  blank: boolean;
+  deckPage: number;
+  deckPageCount: number;
+}
+
+/**
+ * Names what is on the Stage rather than showing it: a second playing copy of a video would
+ * double the audio in the meeting.
+ */
+export function PreviewPanel({ item, blank, deckPage, deckPageCount }: PreviewPanelProps) {
+  if (blank) return <section className="presenter-preview presenter-preview--blank" aria-label="Stage preview" />;
+  const seconds = item && item.runtimeMs !== 0 ? `${Math.round(item.runtimeMs / 1000)}s` : "";
+  return (
+    <section className="presenter-preview" aria-label="Stage preview">
+      <span className="presenter-badge presenter-badge--info">Sharing in a separate Stage window</span>
+      <h2 className="presenter-preview__title">{item ? item.title : "Nothing selected"}</h2>
+      <p className="presenter-preview__facts dim">{item ? `${item.kind} · ${seconds}` : ""}</p>
+      <p className="presenter-preview__hint dim">
+        Share the window titled “Orvane Presenter” — not this one. That window contains only the asset, so nothing on this cockpit
+        is ever seen by the client.
+      </p>
+      {item?.kind === "deck" && (
+        <p className="presenter-preview__page mono">
+          page {deckPage}
+          {deckPageCount > 0 && ` of ${deckPageCount}`}
+        </p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,313 @@
+// @vitest-environment jsdom
+import type { ManifestItem } from "@orvane/shared";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PresenterStore } from "../../state/store/index.ts";
+import { createPresenterStore } from "../../state/store/index.ts";
+import { PresenterStoreContext } from "../../state/store/react.ts";
+import { blob, item, manifest } from "../../state/testing/fixtures.ts";
+import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
+import { PresenterScreen, TOGGLE_ZOOM_EVENT } from "./PresenterScreen.tsx";
+
+// Nothing listens on the discard port, so the store's own server calls fail quietly.
+const OFFLINE = "http://127.0.0.1:9";
+
+const stores: PresenterStore[] = [];
+// The presentation clock is an interval: faked so that it never overwrites the elapsed time a test sets.
+beforeEach(() => void vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] }));
+afterEach(() => {
+  cleanup();
+  for (const store of stores.splice(0)) store.dispose();
+  vi.useRealTimers();
+});
+
+function deck(id: string, pageCount: number | null, title = id): ManifestItem {
+  const base = item({ id, title, kind: "deck" });
+  return { ...base, artifacts: base.artifacts.map((a) => ({ ...a, mime: "application/pdf", pageCount })) };
+}
+
+const LIBRARY = [
+  item({ id: "intro", title: "Harbour walkthrough", runtimeMs: 1_800_000 }),
+  item({ id: "atrium", title: "Atrium flythrough", runtimeMs: 1_800_000 }),
+  deck("quay", 5, "Quayside deck"),
+  deck("draft", null, "Uncounted deck"),
+  item({ id: "still", title: "Lobby still", kind: "image", runtimeMs: 0 }),
+];
+
+interface Setup {
+  queue: string[];
+  index?: number;
+  items?: ManifestItem[];
+  multiWindow?: boolean;
+}
+
+/** A window presenting `queue` at `index`, every item stored on the laptop. */
+async function presenting({ queue, index = 0, items = LIBRARY, multiWindow = true }: Setup) {
+  const platform = new MemoryPlatform({ capabilities: { multiWindow } });
+  const store = createPresenterStore({ platform, baseUrl: OFFLINE });
+  stores.push(store);
+  await store.booted;
+  store.core.dispatch({ type: "manifest", manifest: manifest(items) });
+  store.core.dispatch({ type: "blobs", blobs: Object.fromEntries(items.map((entry) => [entry.itemId, blob(entry.itemId)])) });
+  await store.present(queue, index);
+  render(
+    <PresenterStoreContext.Provider value={store}>
+      <PresenterScreen />
+    </PresenterStoreContext.Provider>,
+  );
+  return { store, platform };
+}
+
+/** Store operations run asynchronously; let them land before looking. */
+const settle = () => act(async () => {});
+
+async function key(key: string, held: KeyboardEventInit = {}, target: Element | Window = window) {
+  fireEvent.keyDown(target, { key, ...held });
+  await settle();
+}
+
+const cockpit = () => screen.getByRole("complementary", { name: "Cockpit" });
+const rows = () => within(screen.getByRole("list", { name: "Run of show" })).getAllByRole("button");
+const currentRow = () => rows().findIndex((row) => row.getAttribute("aria-current") === "true");
+
+describe("the time bar", () => {
+  it("is left out for a single asset", async () => {
+    await presenting({ queue: ["intro"] });
+    expect(screen.queryByRole("progressbar")).toBeNull();
+    expect(screen.queryByText(/ left$/)).toBeNull();
+  });
+
+  it.each([
+    // Minutes are not wrapped into hours.
+    [3_725, "62:05 / 60:00", "+2:05 over", "100"],
+    [600, "10:00 / 60:00", "50:00 left", "17"],
+  ])("after %i s against an hour's plan reads %s with %s", async (seconds, clock, badge, percent) => {
+    const { store } = await presenting({ queue: ["intro", "atrium"] });
+    act(() => store.core.dispatch({ type: "tick", nowMs: (store.state.presenting.startedAtMs ?? 0) + seconds * 1000 }));
+    expect(screen.getByText(clock)).toBeTruthy();
+    expect(screen.getByText(badge)).toBeTruthy();
+    expect(screen.getByRole("progressbar").getAttribute("aria-valuenow")).toBe(percent);
+  });
+});
+
+describe("the run of show list", () => {
+  it("gives each queue position its own row, current only at its own position", async () => {
+    const { store } = await presenting({ queue: ["intro", "atrium", "intro"] });
+    expect(rows().map((row) => row.textContent)).toEqual([
+      "01Harbour walkthrough30:00",
+      "02Atrium flythrough30:00",
+      "03Harbour walkthrough30:00",
+    ]);
+    expect(currentRow()).toBe(0);
+    fireEvent.click(rows()[2]!);
+    await settle();
+    expect(store.state.presenting.index).toBe(2);
+    expect(currentRow()).toBe(2);
+  });
+
+  it("names an item gone from the catalogue by its id, with no runtime, and says what is up next", async () => {
+    await presenting({ queue: ["intro", "atrium", "retired-7"] });
+    expect(rows()[2]!.textContent).toBe("03retired-70:00");
+    expect(screen.getByText("Up next: Atrium flythrough")).toBeTruthy();
+  });
+
+  it("shows no up-next line when the next entry is not in the catalogue", async () => {
+    await presenting({ queue: ["intro", "retired-7"] });
+    expect(screen.queryByText(/^Up next/)).toBeNull();
+  });
+
+  it("carries the suggestion's arc and reason, and warns about outdated bytes", async () => {
+    const { store } = await presenting({ queue: ["intro", "atrium"] });
+    act(() => {
+      store.core.dispatch({
+        type: "suggestion",
+        suggestion: { slots: [{ itemId: "atrium", arc: "proof", reason: "Shows the finished atrium" }], notes: [], totalSeconds: 0, targetSeconds: 0 },
+      });
+      store.core.dispatch({
+        type: "local",
+        local: { ...store.state.local, versions: { atrium: { versionId: "atrium-v0", state: "ready" } } },
+      });
+    });
+    const row = rows()[1]!;
+    expect(within(row).getByText("proof").className).toContain("arc-chip--proof");
+    expect(within(row).getByText("Shows the finished atrium")).toBeTruthy();
+    expect(within(row).getByText("Outdated bytes — sync before showing this.")).toBeTruthy();
+    expect(within(rows()[0]!).queryByText(/Outdated/)).toBeNull();
+  });
+});
+
+describe("the cockpit head", () => {
+  it("shows the item's cues, its version and an outdated badge", async () => {
+    const signalled = item({ id: "intro", title: "Harbour walkthrough" });
+    signalled.tags.signals.showWhen = "they ask about phasing";
+    signalled.tags.signals.avoidWhen = "the budget is tight";
+    const { store } = await presenting({ queue: ["intro"], items: [signalled] });
+    act(() => store.core.dispatch({ type: "local", local: { ...store.state.local, versions: { intro: { versionId: "old", state: "ready" } } } }));
+    const head = within(screen.getByRole("region", { name: "On stage" }));
+    expect(head.getByText("outdated")).toBeTruthy();
+    expect(head.getByText("Show when: they ask about phasing")).toBeTruthy();
+    expect(head.getByText("Avoid when: the budget is tight").className).toContain("--avoid");
+    expect(head.getByText("v1 · First cut")).toBeTruthy();
+  });
+
+  it("pages a counted deck and stops the buttons at its ends", async () => {
+    const { store } = await presenting({ queue: ["quay"] });
+    const back = screen.getByRole("button", { name: "‹ Page" });
+    const forward = screen.getByRole("button", { name: "Page ›" });
+    expect(back).toHaveProperty("disabled", true);
+    for (let i = 0; i < 4; i += 1) {
+      fireEvent.click(forward);
+      await settle();
+    }
+    expect(screen.getByText("5 / 5")).toBeTruthy();
+    expect(forward).toHaveProperty("disabled", true);
+    expect(store.state.presenting.deckPage).toBe(5);
+  });
+
+  it("has no page buttons for a deck of unknown length", async () => {
+    await presenting({ queue: ["draft"] });
+    expect(screen.queryByRole("button", { name: "Page ›" })).toBeNull();
+  });
+});
+
+describe("the preview panel", () => {
+  it.each([
+    ["intro", ["Harbour walkthrough", "video · 1800s"]],
+    ["still", ["Lobby still", "image · "]],
+    ["quay", ["Quayside deck", "page 1 of 5"]],
+    ["draft", ["Uncounted deck", "page 1"]],
+  ])("names %s without playing it", async (id, lines) => {
+    await presenting({ queue: [id] });
+    const preview = screen.getByRole("region", { name: "Stage preview" });
+    expect(within(preview).getByText("Sharing in a separate Stage window")).toBeTruthy();
+    // Untrimmed: a line that ends after "· " must really end there.
+    for (const line of lines) expect(within(preview).getByText(line, { normalizer: (text) => text })).toBeTruthy();
+    expect(preview.querySelector("video, img, canvas, iframe")).toBeNull();
+  });
+
+  it("is plain black while the Stage is blank", async () => {
+    const { store } = await presenting({ queue: ["intro"] });
+    await act(() => store.setBlank(true));
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toBe("");
+  });
+});
+
+describe("the foot rows", () => {
+  it("moves, blanks and resumes through the store", async () => {
+    const { store, platform } = await presenting({ queue: ["intro", "atrium"] });
+    expect(screen.getByRole("button", { name: "← Prev" })).toHaveProperty("disabled", true);
+    fireEvent.click(screen.getByRole("button", { name: "Next →" }));
+    await settle();
+    expect(store.state.presenting.index).toBe(1);
+    expect(screen.getByRole("button", { name: "Next →" })).toHaveProperty("disabled", true);
+
+    fireEvent.click(screen.getByRole("button", { name: "Blank screen" }));
+    await settle();
+    expect(platform.broadcasts.at(-1)).toMatchObject({ blank: true, itemId: null });
+    fireEvent.click(screen.getByRole("button", { name: "Resume screen" }));
+    await settle();
+    expect(platform.broadcasts.at(-1)).toMatchObject({ blank: false, itemId: "atrium" });
+  });
+
+  it("offers Fetch missing while a single download is still arriving", async () => {
+    const { store } = await presenting({ queue: ["intro"] });
+    const syncNow = vi.spyOn(store, "syncNow").mockResolvedValue();
+    expect(screen.queryByRole("button", { name: "Fetch missing" })).toBeNull();
+    act(() =>
+      store.core.dispatch({
+        type: "download-queued",
+        entry: { key: "atrium:v2", itemId: "atrium", title: "Atrium flythrough", phase: "downloading", bytesDone: 10, totalBytes: 100 },
+      }),
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Fetch missing" }));
+    expect(syncNow).toHaveBeenCalledTimes(1);
+  });
+
+  it("ends the presentation with Stop", async () => {
+    const { store, platform } = await presenting({ queue: ["intro"] });
+    fireEvent.click(within(cockpit()).getByRole("button", { name: "Stop" }));
+    await settle();
+    expect(store.state.presenting.active).toBe(false);
+    expect(platform.stageOpen).toBe(false);
+  });
+
+  it("lists the three system-wide keys with the platform's labels", async () => {
+    await presenting({ queue: ["intro"] });
+    const caps = [...cockpit().querySelectorAll(".cockpit-foot__key")];
+    expect(caps.map((cap) => cap.textContent)).toEqual(["⌘/Ctrl B Blank", "⌘/Ctrl → Next", "⌘/Ctrl ← Previous"]);
+    expect(caps[0]!.getAttribute("title")).toBe("Blank the shared screen instantly");
+  });
+});
+
+describe("keys in the presenter window", () => {
+  it("pages a deck to its end, stops while held, and moves on with a fresh press", async () => {
+    const { store } = await presenting({ queue: ["quay", "intro"] });
+    for (let i = 0; i < 6; i += 1) await key("ArrowRight", { repeat: i > 0 });
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 5 });
+    await key("PageDown");
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 5 });
+    await key("ArrowRight");
+    expect(store.state.presenting.index).toBe(1);
+  });
+
+  it("stays on an uncounted deck when Page Up is pressed on page 1", async () => {
+    const { store } = await presenting({ queue: ["intro", "draft"], index: 1 });
+    const setDeckPage = vi.spyOn(store, "setDeckPage");
+    await key("PageUp");
+    expect(setDeckPage).toHaveBeenCalledWith(1);
+    expect(store.state.presenting.index).toBe(1);
+  });
+
+  it("leaves a deck with Shift+Right without turning its page, and ignores Ctrl+Right", async () => {
+    const { store } = await presenting({ queue: ["quay", "intro"] });
+    await key("ArrowRight", { ctrlKey: true });
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 1 });
+    await key("ArrowRight", { shiftKey: true });
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
+  });
+
+  it("never un-blanks with Escape, and resumes with Ctrl+B", async () => {
+    const { store } = await presenting({ queue: ["intro"] });
+    await key("Escape");
+    await key("Escape");
+    expect(store.state.presenting.blank).toBe(true);
+    await key("b", { ctrlKey: true });
+    expect(store.state.presenting.blank).toBe(false);
+  });
+
+  it("leaves keys typed into a field, or already answered elsewhere, alone", async () => {
+    const { store } = await presenting({ queue: ["intro", "atrium"] });
+    const field = document.body.appendChild(document.createElement("input"));
+    await key("ArrowRight", {}, field);
+    const answered = (event: KeyboardEvent) => event.preventDefault();
+    window.addEventListener("keydown", answered, { capture: true });
+    await key("b", { ctrlKey: true });
+    window.removeEventListener("keydown", answered, { capture: true });
+    field.remove();
+    expect(store.state.presenting).toMatchObject({ index: 0, blank: false });
+  });
+});
+
+describe("the zoom badge", () => {
+  it("follows the window's zoom event and is cleared by a move", async () => {
+    await presenting({ queue: ["still", "intro"] });
+    act(() => void window.dispatchEvent(new Event(TOGGLE_ZOOM_EVENT)));
+    expect(within(cockpit()).getByText("zoomed")).toBeTruthy();
+    await key("ArrowRight");
+    expect(within(cockpit()).queryByText("zoomed")).toBeNull();
+  });
+});
+
+describe("the single-window layout", () => {
+  it("draws the Stage itself, warns that the cockpit is shared, and zooms the picture on a click", async () => {
+    const { store } = await presenting({ queue: ["still", "intro"], multiWindow: false });
+    expect(screen.queryByText("Sharing in a separate Stage window")).toBeNull();
+    const stage = screen.getByRole("region", { name: "Stage" });
+    expect(within(stage).getByText("browser mode · the cockpit is on the same screen and will be shared with the client")).toBeTruthy();
+    const picture = stage.querySelector("img")!;
+    expect(picture.getAttribute("src")).toBe(store.state.stageUrl);
+    fireEvent.click(picture);
+    expect(within(cockpit()).getByText("zoomed")).toBeTruthy();
+    expect(stage.querySelector("img")!.className).toContain("--zoomed");
+  });
+});
