@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { installFakeMedia, mediaOf, nextMediaStartsWith } from "./fake-media.ts";
+import { installFakeMedia, mediaOf, nextMediaStartsWith, type FakeMedia } from "./fake-media.ts";
 import { StageVideo, type StageVideoProps } from "./StageVideo.tsx";
 
 let restoreMedia: () => void;
@@ -59,12 +59,22 @@ describe("StageVideo", () => {
     expect(media().calls).toEqual(["play"]);
   });
 
-  it("explains a refused start, and one click on the area starts it and clears the sentence", async () => {
+  it.each<[string, (play: FakeMedia["play"]) => void, RegExp]>([
+    ["a refused promise", (play) => play.mockRejectedValueOnce(new DOMException("needs a gesture", "NotAllowedError")), NOT_ALLOWED],
+    [
+      "a throw",
+      (play) =>
+        play.mockImplementationOnce(() => {
+          throw new DOMException("no codec", "NotSupportedError");
+        }),
+      /^This machine cannot play this file\./,
+    ],
+  ])("explains a start refused by %s, and one click on the area starts it and clears the sentence", async (_, refuse, sentence) => {
     const { media, container } = renderVideo();
-    media().play.mockRejectedValueOnce(new DOMException("needs a gesture", "NotAllowedError"));
+    refuse(media().play);
     act(() => media().loadMetadata(30));
     await settle();
-    expect(screen.getByRole("status").textContent).toMatch(NOT_ALLOWED);
+    expect(screen.getByRole("status").textContent).toMatch(sentence);
     expect(screen.getByRole("button", { name: "Play" })).toBeTruthy();
 
     fireEvent.click(container.querySelector(".stage-video")!);

@@ -41,13 +41,18 @@ function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
 
   const startPlayback = useCallback(
     (video: HTMLVideoElement) => {
-      // A synchronous throw from an old or stubbed element is a refusal like any other.
-      Promise.resolve()
-        .then(() => video.play())
-        .then(
-          () => update({ refusal: null }),
-          (cause: unknown) => update({ refusal: playbackRefusal(cause) }),
-        );
+      // Called synchronously, so a click that leads here still counts as the gesture the web view
+      // wants; a synchronous throw is a refusal like any other.
+      let attempt: Promise<void>;
+      try {
+        attempt = Promise.resolve(video.play());
+      } catch (cause) {
+        attempt = Promise.reject(cause);
+      }
+      attempt.then(
+        () => update({ refusal: null }),
+        (cause: unknown) => update({ refusal: playbackRefusal(cause) }),
+      );
     },
     [update],
   );
