@@ -1,6 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App.tsx";
+import { renderDeckCover } from "./lib/deck/cover.ts";
 import { createPlatform } from "./platform/index.ts";
 import { createPresenterStore } from "./state/store/index.ts";
 import { PresenterStoreContext } from "./state/store/react.ts";
@@ -10,7 +11,7 @@ const root = document.getElementById("root");
 if (!root) throw new Error("The page has no element with id root to draw the application into.");
 
 // One store per window, for the life of the window.
-const store = createPresenterStore({ platform: createPlatform() });
+const store = createPresenterStore({ platform: createPlatform(), renderDeckCover });
 
 createRoot(root).render(
   <StrictMode>

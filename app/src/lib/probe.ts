@@ -1,4 +1,5 @@
 import { NO_MEASUREMENTS, kindForFile, type ItemKind, type Measurements } from "@orvane/shared";
+import { openPdf } from "./deck/pdf.ts";
 
 /** A 4 GB master on a slow disk may take a while to show its header, but not for ever. */
 export const PROBE_TIMEOUT_MS = 30_000;
@@ -99,24 +100,10 @@ async function readImage(address: string): Promise<Measurements> {
 }
 
 async function readPageCount(address: string): Promise<Measurements> {
-  // The renderer is heavy: it is loaded only when a PDF is actually measured.
-  const [{ PDFWorker, getDocument }, { default: workerUrl }] = await Promise.all([
-    import("pdfjs-dist"),
-    import("pdfjs-dist/build/pdf.worker.min.mjs?url"),
-  ]);
-  // A worker of its own, so counting pages leaves the renderer's shared set-up to the deck viewer.
-  const thread = new Worker(workerUrl, { type: "module" });
-  const worker = PDFWorker.create({ port: thread });
+  const deck = await openPdf(address);
   try {
-    // These files come from a shared store: nothing inside one is ever run.
-    const document = await getDocument({ url: address, worker, isEvalSupported: false, enableXfa: false }).promise;
-    try {
-      return measurementsFromPageCount(document.numPages);
-    } finally {
-      await document.destroy();
-    }
+    return measurementsFromPageCount(deck.pageCount);
   } finally {
-    worker.destroy();
-    thread.terminate();
+    await deck.destroy();
   }
 }
