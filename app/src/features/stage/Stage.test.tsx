@@ -1,12 +1,22 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { StageState } from "../../platform/types.ts";
+import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { Stage, type StageProps } from "./Stage.tsx";
 import { stageState } from "./testing/stagePlatform.ts";
 
+const deck = vi.hoisted(() => ({ props: null as DeckViewerProps | null }));
+vi.mock("../deck/DeckViewer.tsx", () => ({
+  DeckViewer(props: DeckViewerProps) {
+    deck.props = props;
+    return null;
+  },
+}));
+
 afterEach(cleanup);
 
+const DECK = stageState({ blank: false, kind: "deck", itemId: "deck-a", title: "Harbour deck", url: "asset://a.pdf", pageCount: 3 });
 const PICTURE = stageState({ blank: false, kind: "image", itemId: "still", title: "Quay at dusk", url: "asset://quay.png" });
 
 function drawStage(state: StageState, props: Partial<StageProps> = {}) {
@@ -56,5 +66,20 @@ describe("Stage", () => {
     expect(onToggleZoom).toHaveBeenCalledOnce();
     view.rerender(<Stage state={PICTURE} deckPage={1} zoomed onToggleZoom={onToggleZoom} />);
     expect(screen.getByRole("img").classList).toContain("stage__image--zoomed");
+  });
+
+  it.each<[string, Partial<StageState> | null]>([
+    ["another file arrives", { itemId: "deck-b", url: "asset://b.pdf" }],
+    ["the Stage is blanked", { blank: true, url: null }],
+    ["the Stage goes away", null],
+  ])("closes a deck link's player and says so when %s", (_case, next) => {
+    const onPlayerOpen = vi.fn();
+    const { view } = drawStage(DECK, { onPlayerOpen });
+    act(() => deck.props?.onLink?.("https://vimeo.com/76979871"));
+    expect(screen.getByRole("button", { name: "Back to the deck" })).toBeTruthy();
+    if (next) view.rerender(<Stage state={{ ...DECK, ...next }} deckPage={1} zoomed={false} onToggleZoom={() => {}} onPlayerOpen={onPlayerOpen} />);
+    else view.unmount();
+    expect(screen.queryByRole("button", { name: "Back to the deck" })).toBeNull();
+    expect(onPlayerOpen.mock.calls).toEqual([[true], [false]]);
   });
 });

@@ -1,4 +1,7 @@
+import { useEffect, useRef, useState } from "react";
 import type { StageState } from "../../platform/types.ts";
+import { DeckViewer } from "../deck/DeckViewer.tsx";
+import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo } from "../player/StageVideo.tsx";
 
 export interface StageProps {
@@ -18,9 +21,34 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
  * The surface the client sees. It draws the asset and nothing about it: no notes, no address,
  * no page counter. Only the outdated chip and the watermark sit on top.
  */
-export function Stage({ state, onAssetError, zoomed, onToggleZoom }: StageProps) {
+export function Stage(props: StageProps) {
+  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, zoomed, onToggleZoom } = props;
   const { url } = state;
-  if (state.blank || !url) return <div className="stage" />;
+
+  // A link belongs to the page it was on, so a new address closes it.
+  const [link, setLink] = useState<string | null>(null);
+  const [linkFor, setLinkFor] = useState(url);
+  if (linkFor !== url) {
+    setLinkFor(url);
+    setLink(null);
+  }
+  const drawing = !state.blank && Boolean(url);
+  const openLink = drawing ? link : null;
+  const playerOpen = openLink !== null;
+
+  const reportPlayer = useRef(onPlayerOpen);
+  useEffect(() => {
+    reportPlayer.current = onPlayerOpen;
+  });
+  useEffect(() => {
+    if (!playerOpen) return;
+    // Told once when it opens and once when it closes, even if the Stage goes away first.
+    const report = reportPlayer.current;
+    report?.(true);
+    return () => report?.(false);
+  }, [playerOpen]);
+
+  if (!drawing || !url) return <div className="stage" />;
 
   return (
     <div className="stage">
@@ -39,11 +67,15 @@ export function Stage({ state, onAssetError, zoomed, onToggleZoom }: StageProps)
             onError={() => onAssetError?.(PICTURE_UNREADABLE)}
           />
         )}
+        {state.kind === "deck" && (
+          <DeckViewer url={url} page={deckPage} onLoaded={onPageCount} onPageChange={onPageChange} onLink={setLink} />
+        )}
       </div>
       {state.stale && <span className="stage__chip">outdated version on this device</span>}
       <span className="stage__watermark" aria-hidden="true">
         Orvane
       </span>
+      {openLink !== null && <StagePlayer url={openLink} onClose={() => setLink(null)} />}
     </div>
   );
 }

@@ -1,12 +1,26 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { StageState } from "../../platform/types.ts";
+import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { StageWindow } from "./StageWindow.tsx";
 import { stagePlatform, stageState } from "./testing/stagePlatform.ts";
 
-afterEach(cleanup);
+// The deck viewer draws through a PDF renderer jsdom does not have; this window only needs what
+// it is handed and what it reports.
+const deck = vi.hoisted(() => ({ props: null as DeckViewerProps | null }));
+vi.mock("../deck/DeckViewer.tsx", () => ({
+  DeckViewer(props: DeckViewerProps) {
+    deck.props = props;
+    return null;
+  },
+}));
+
+afterEach(() => {
+  cleanup();
+  deck.props = null;
+});
 
 const DECK = stageState({ blank: false, kind: "deck", itemId: "deck-a", title: "Harbour deck", url: "asset://a.pdf", pageCount: 3 });
 const PICTURE = stageState({ blank: false, kind: "image", itemId: "still", title: "Quay at dusk", url: "asset://quay.png" });
@@ -98,15 +112,39 @@ describe("StageWindow idle message", () => {
 describe("StageWindow deck pages", () => {
   it("opens a different deck on page 1 but follows a page for the deck on screen", () => {
     const stage = openStageWindow();
-    stage.send({ ...DECK, deckPage: 1 });
-    stage.send({ ...DECK, deckPage: 2 });
-    stage.press("ArrowRight");
-    expect(stage.announcedPages()).toEqual([3]);
-
+    stage.send({ ...DECK, deckPage: 14, pageCount: 20 });
+    expect(deck.props?.page).toBe(1);
+    stage.send({ ...DECK, deckPage: 14, pageCount: 20 });
+    expect(deck.props?.page).toBe(14);
     // The cockpit's mirror may still hold the last deck's page.
-    stage.send({ ...DECK, itemId: "deck-b", url: "asset://b.pdf", deckPage: 14, pageCount: 20 });
+    stage.send({ ...DECK, itemId: "deck-b", url: "asset://b.pdf", deckPage: 14 });
+    expect(deck.props).toMatchObject({ url: "asset://b.pdf", page: 1 });
+    stage.send({ ...DECK, itemId: "deck-b", url: "asset://b.pdf", deckPage: 5 });
+    expect(deck.props?.page).toBe(5);
+    expect(stage.announced).toEqual([]);
+  });
+
+  it("tells the cockpit each page the deck settles on, once", () => {
+    const stage = openStageWindow();
+    stage.send(DECK);
+    act(() => deck.props?.onPageChange?.(3));
+    act(() => deck.props?.onPageChange?.(3));
+    expect(stage.announced).toEqual([{ ...DECK, deckPage: 3 }]);
+    expect(deck.props?.page).toBe(3);
+  });
+
+  it("stops at the end of the loaded deck when the catalogue has no count, until another deck arrives", () => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, pageCount: null });
+    act(() => deck.props?.onLoaded?.(2));
     stage.press("ArrowRight");
-    expect(stage.announcedPages()).toEqual([3, 2]);
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([2]);
+
+    stage.send({ ...DECK, itemId: "deck-b", url: "asset://b.pdf", pageCount: null });
+    stage.press("ArrowRight");
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([2, 2, 3]);
   });
 
   it.each<[string, string, Partial<KeyboardEventInit>, number, number | null]>([
@@ -159,6 +197,26 @@ describe("StageWindow deck pages", () => {
     stage.send({ ...DECK, ...fields });
     expect(stage.press("ArrowRight")).toBe(true);
     expect(stage.announced).toEqual([]);
+  });
+});
+
+describe("StageWindow with a deck link open", () => {
+  it("leaves the keys to the player, whose Escape closes it before any Escape leaves fullscreen", () => {
+    const stage = openStageWindow();
+    stage.send(DECK);
+    act(() => deck.props?.onLink?.("https://www.youtube.com/watch?v=abcdefghijk"));
+    const close = screen.getByRole("button", { name: "Back to the deck" });
+    expect(close).toBeTruthy();
+
+    expect(stage.press("ArrowRight")).toBe(true);
+    stage.press("Escape");
+    expect(screen.queryByRole("button", { name: "Back to the deck" })).toBeNull();
+    expect(stage.platform.setStageFullscreen).not.toHaveBeenCalledWith(false);
+
+    stage.press("Escape");
+    expect(stage.platform.setStageFullscreen).toHaveBeenLastCalledWith(false);
+    stage.press("ArrowRight");
+    expect(stage.announcedPages()).toEqual([2]);
   });
 });
 
