@@ -184,9 +184,16 @@ describe("StagePlayer fullscreen", () => {
     expect(exitFullscreen).toHaveBeenCalledOnce();
     expect(fullscreenButton().textContent).toBe("Full screen");
 
-    act(() => enterFullscreen(document.body));
+    act(() => enterFullscreen(document.querySelector("iframe")!));
     unmount();
     expect(exitFullscreen).toHaveBeenCalledTimes(2);
+  });
+
+  it("leaves a window that was fullscreen before the player opened as it was", () => {
+    const { unmount } = renderPlayer();
+    act(() => enterFullscreen(document.documentElement));
+    unmount();
+    expect(exitFullscreen).not.toHaveBeenCalled();
   });
 
   it("ignores keys other than Escape", () => {

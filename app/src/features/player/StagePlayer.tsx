@@ -31,12 +31,15 @@ export function StagePlayer({ url, onClose }: StagePlayerProps) {
   });
 
   useEffect(() => {
+    const player = playerRef.current;
     const follow = () => setFullscreen(Boolean(document.fullscreenElement));
     document.addEventListener("fullscreenchange", follow);
     return () => {
       document.removeEventListener("fullscreenchange", follow);
-      // An empty fullscreen surface must not outlive the player.
-      if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+      // An empty fullscreen surface must not outlive the player; a window that was fullscreen
+      // before the player opened stays so.
+      const shown = document.fullscreenElement;
+      if (shown && player?.contains(shown)) document.exitFullscreen().catch(() => {});
     };
   }, []);
 
