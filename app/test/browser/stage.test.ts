@@ -12,10 +12,12 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { buildDefines } from "../../build-settings.ts";
 import { emptyStageState, type StageState } from "../../src/platform/types.ts";
 import { launchChromium } from "./chromium.ts";
+import { BLUE, buildPdf, GREEN, RED } from "./deck-fixtures.ts";
 
 // The Stage window's view built as the app is built and run in Chromium, where pictures really
 // decode (or fail to) and style sheets really position the chip and the watermark. The page holds
-// a stand-in for the platform's Stage operations; `sendStage` plays the main window's broadcast.
+// a stand-in for the platform's Stage operations; `sendStage` plays the main window's broadcast and
+// `announced` lists the deck pages this window broadcast back.
 
 const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const DEADLINE_MS = 30_000;
@@ -33,8 +35,9 @@ const platform = {
   async requestStageState() {},
   async stageMounted() {},
   async setStageFullscreen() {},
-  async broadcastStage() {},
+  async broadcastStage(state) { window.announced.push(state.deckPage); },
 };
+window.announced = [];
 window.sendStage = (state) => { for (const listener of listeners) listener(state); };
 createRoot(document.getElementById("root")).render(
   createElement(PresenterStoreContext.Provider, { value: { platform } }, createElement(StageWindow)),
@@ -50,6 +53,7 @@ const CONTENT_TYPES: Record<string, string> = {
   ".css": "text/css",
   ".png": "image/png",
   ".webm": "video/webm",
+  ".pdf": "application/pdf",
 };
 
 /** The page's entry exists only for this build, so nothing of it is kept beside the sources. */
@@ -102,6 +106,7 @@ beforeAll(async () => {
   const ffmpeg = (...args: string[]) => promisify(execFile)("ffmpeg", ["-v", "error", "-y", ...args], { cwd: bundleDir });
   await ffmpeg("-f", "lavfi", "-i", "color=c=navy:s=320x180", "-frames:v", "1", "quay.png");
   await ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "2", "-c:v", "libvpx", "tour.webm");
+  await writeFile(join(bundleDir, "deck.pdf"), buildPdf([RED, GREEN, BLUE].map((color) => ({ width: 1280, height: 720, color }))));
   files = await serve(bundleDir);
   origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
 });
@@ -179,5 +184,28 @@ describe("the Stage window in Chromium", () => {
     await send(page, { ...video, itemId: "tour-2", url: `${origin}/tour.webm` });
     await expect.poll(() => page.locator("video").evaluate((element: HTMLVideoElement) => element.readyState), { timeout: DEADLINE_MS }).toBeGreaterThanOrEqual(2);
     expect(await page.getByText("did not load.").count()).toBe(0);
+  });
+
+  it("turns a deck exactly one page per key, tells the cockpit once, and stops at the end", async () => {
+    const page = await openStage();
+    await send(page, { blank: false, kind: "deck", itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 });
+    const column = page.getByRole("region", { name: "Deck pages" });
+    await expect.poll(() => column.locator("canvas").count(), { timeout: DEADLINE_MS }).toBe(3);
+    // The rep has clicked into the deck, so the keys would scroll the column by themselves too.
+    await column.click();
+    const slotTops = await column.evaluate((element) =>
+      [...element.querySelectorAll("canvas")].map((canvas) => (canvas.parentElement as HTMLElement).offsetTop),
+    );
+    const scrollTop = () => column.evaluate((element) => element.scrollTop);
+    const announced = () => page.evaluate(() => (window as unknown as { announced: number[] }).announced);
+
+    await page.keyboard.press("PageDown");
+    await expect.poll(announced, { timeout: DEADLINE_MS }).toEqual([2]);
+    await expect.poll(scrollTop, { timeout: DEADLINE_MS }).toBe(slotTops[1]);
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(scrollTop, { timeout: DEADLINE_MS }).toBe(slotTops[2]);
+    await page.keyboard.press("ArrowRight");
+    expect(await announced()).toEqual([2, 3]);
+    expect(await page.getByRole("status").count()).toBe(0);
   });
 });
