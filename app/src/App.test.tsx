@@ -65,9 +65,11 @@ describe("App", () => {
     expect(platform.setMainFullscreen.mock.calls).toEqual([[false], [true]]);
   });
 
-  it("leaves F11 to the Stage window itself", () => {
+  it("leaves F11 in the Stage window to the Stage's own fullscreen", () => {
     const { platform } = renderApp(signedIn(ITEMS), { isStageWindow: true });
-    expect(fireEvent.keyDown(window, { key: "F11" })).toBe(true);
+    fireEvent.keyDown(window, { key: "F11" });
+    // The first call is the Stage window asking for fullscreen as it starts.
+    expect(platform.setStageFullscreen.mock.calls).toEqual([[true], [false]]);
     expect(platform.setMainFullscreen).not.toHaveBeenCalled();
   });
 

@@ -1,8 +1,11 @@
 import { useEffect, useRef, useState } from "react";
+import { Snackbar } from "./components/Snackbar.tsx";
 import { LibraryShell } from "./features/library/LibraryShell.tsx";
 import { LoadingScreen } from "./features/LoadingScreen.tsx";
 import { LoginScreen } from "./features/LoginScreen.tsx";
 import { FirstPasswordScreen } from "./features/password/FirstPasswordScreen.tsx";
+import { PresenterScreen } from "./features/presenter/PresenterScreen.tsx";
+import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
 import { selectMirrorProgress } from "./state/selectors.ts";
@@ -70,8 +73,7 @@ export function App() {
 
   switch (screen) {
     case "stage":
-      // Blank until the Stage view is mounted here.
-      return <main className="stage-blank" />;
+      return <StageWindow />;
     case "loading":
       return <LoadingScreen />;
     case "sign-in":
@@ -102,8 +104,20 @@ export function App() {
           onContinue={() => setContinued({ userId, withoutEverything: true })}
         />
       );
-    // The presenter screen takes the "presenter" place; until it exists the library stays in view.
     case "presenter":
+      // Notices raised while presenting (an item not on this laptop, a Stage that would not
+      // open or close) must stay readable beside the cockpit.
+      return (
+        <>
+          <PresenterScreen />
+          <Snackbar
+            error={state.error}
+            notice={state.notice}
+            onDismissError={() => store.dismissError()}
+            onDismissNotice={() => store.dismissNotice()}
+          />
+        </>
+      );
     case "library":
       return <LibraryShell />;
   }

@@ -11,6 +11,10 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     capabilities: { selfUpdate: false },
     isStageWindow: () => isStageWindow,
     setMainFullscreen: vi.fn(async (_fullscreen: boolean) => {}),
+    setStageFullscreen: vi.fn(async (_fullscreen: boolean) => {}),
+    onStageState: vi.fn(() => () => {}),
+    requestStageState: vi.fn(async () => {}),
+    stageMounted: vi.fn(async () => {}),
   };
   const operations = {
     signIn: vi.fn(async (_email: string, _password: string, _sessionName: string) => {}),
