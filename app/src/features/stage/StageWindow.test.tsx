@@ -101,6 +101,19 @@ describe("StageWindow idle message", () => {
     expect(screen.queryByRole("status")).toBeNull();
   });
 
+  it("reads the picture again when the same item is presented again", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    const first = screen.getByRole("img");
+    fireEvent.error(first);
+    stage.send(PICTURE);
+    expect(screen.queryByRole("status")).toBeNull();
+    const second = screen.getByRole("img");
+    expect(second).not.toBe(first);
+    fireEvent.error(second);
+    expect(screen.getByRole("status").firstElementChild?.textContent).toBe("Quay at dusk did not load.");
+  });
+
   it("never zooms a picture in the shared window", () => {
     const stage = openStageWindow();
     stage.send(PICTURE);

@@ -18,12 +18,15 @@ export function StageWindow() {
   const { platform } = usePresenterStore();
   const [state, setState] = useState<StageState>(emptyStageState);
   const [assetError, setAssetError] = useState<string | null>(null);
+  // Bumped to draw the Stage afresh, so a file that failed is read again rather than remembered.
+  const [attempt, setAttempt] = useState(0);
 
   // The key handlers and the broadcast handler read these, not the render's values: a second
   // key press or announcement can arrive before React has drawn the first. The loaded page count
   // and the player flag are read only by the keys, so they never need a redraw.
   const current = useRef<StageState>(emptyStageState);
   const loadedPages = useRef(0);
+  const failed = useRef(false);
   const player = useRef(false);
   // The shell opens this window fullscreen; its answer is the authority, this is its mirror.
   const fullscreen = useRef(true);
@@ -39,6 +42,11 @@ export function StageWindow() {
     [platform],
   );
 
+  const takeAssetError = useCallback((message: string | null) => {
+    failed.current = message !== null;
+    setAssetError(message);
+  }, []);
+
   const takePageCount = useCallback((count: number) => {
     loadedPages.current = count;
   }, []);
@@ -53,8 +61,12 @@ export function StageWindow() {
       // A page number belongs to the deck it was counted on.
       const next = { ...incoming, deckPage: pageForArrival(incoming, shown.itemId) };
       if (next.url !== shown.url) {
-        setAssetError(null);
+        takeAssetError(null);
         loadedPages.current = 0;
+      } else if (failed.current && next.url) {
+        // The rep presented the same file again, which the message asks for: it may be there now.
+        takeAssetError(null);
+        setAttempt((count) => count + 1);
       }
       current.current = next;
       setState(next);
@@ -73,7 +85,7 @@ export function StageWindow() {
       unsubscribe();
       window.removeEventListener("contextmenu", suppressMenu);
     };
-  }, [platform]);
+  }, [platform, takeAssetError]);
 
   useEffect(() => {
     function turnPage(event: KeyboardEvent) {
@@ -124,12 +136,13 @@ export function StageWindow() {
   return (
     <main className="stage-window">
       <Stage
+        key={attempt}
         state={state}
         deckPage={state.deckPage}
         onPageCount={takePageCount}
         onPageChange={announcePage}
         onPlayerOpen={takePlayerOpen}
-        onAssetError={setAssetError}
+        onAssetError={takeAssetError}
         zoomed={false}
         onToggleZoom={ignore}
       />
