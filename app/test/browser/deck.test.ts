@@ -209,8 +209,17 @@ describe("the deck viewer in Chromium", () => {
     expect(await previous.isDisabled()).toBe(false);
 
     // The rep's next real scroll is still heard: at the bottom, the middle of the window is on page 3.
-    await page.getByRole("region", { name: "Deck pages" }).evaluate((column) => (column.scrollTop = column.scrollHeight));
+    const column = page.getByRole("region", { name: "Deck pages" });
+    await column.evaluate((element) => (element.scrollTop = element.scrollHeight));
     await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1, 2, 3]);
+
+    // The last page cannot be lifted to the top, so turning to it moves nothing; the rep's
+    // scroll after that is still a turn of its own.
+    await next.click();
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1, 2, 3, 4]);
+    expect(await next.isDisabled()).toBe(true);
+    await column.evaluate((element) => (element.scrollTop = 0));
+    await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([1, 2, 3, 4, 2]);
   });
 
   it("scrolls a page requested from outside into view, including before the box was measured", async () => {
@@ -274,6 +283,14 @@ describe("the deck viewer in Chromium", () => {
     const detail = await page.locator(".deck-viewer__error-detail").textContent();
     expect(detail?.length).toBeGreaterThan(0);
     expect(await page.getByRole("region", { name: "Deck pages" }).count()).toBe(0);
+  });
+
+  it("never names the file's address on the screen when the file is missing", async () => {
+    const page = await openPage();
+    await page.evaluate((address) => (window as unknown as DeckPage).showDeck(address, 1), `${origin}/secret-client-deck.pdf`);
+    await page.getByText("This deck could not be opened.").waitFor({ timeout: DEADLINE_MS });
+    expect(await page.locator(".deck-viewer__error-detail").textContent()).toBe("The deck's file could not be read from this laptop");
+    expect(await page.locator("body").textContent()).not.toContain("secret-client-deck");
   });
 
   it("renders a deck's cover as a JPEG at the card width", async () => {

@@ -78,6 +78,18 @@ function wrapDocument(document: PDFDocumentProxy): PdfDocument {
   };
 }
 
+/**
+ * The renderer names the address in some of its messages, and a failure is shown on the Stage,
+ * which must never show a file path or an address.
+ */
+function openingFailure(failure: unknown, address: string): Error {
+  const name = failure instanceof Error ? failure.name : "";
+  if (name === "ResponseException") return new Error("The deck's file could not be read from this laptop");
+  if (name === "PasswordException") return new Error("This deck is protected by a password");
+  const message = failure instanceof Error ? failure.message : "";
+  return new Error(message.split(address).join("the deck"));
+}
+
 /** Opens the PDF at a local address. Decks come from a shared store: nothing inside one is ever run. */
 export async function openPdf(address: string): Promise<PdfDocument> {
   // The renderer is large: a window that never opens a deck never loads it.
@@ -88,5 +100,9 @@ export async function openPdf(address: string): Promise<PdfDocument> {
     isEvalSupported: false,
     enableXfa: false,
   });
-  return wrapDocument(await task.promise);
+  try {
+    return wrapDocument(await task.promise);
+  } catch (failure) {
+    throw openingFailure(failure, address);
+  }
 }
