@@ -19,7 +19,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
 
 /**
  * The surface the client sees. It draws the asset and nothing about it: no notes, no address,
- * no page counter. Only the outdated chip and the watermark sit on top.
+ * no page counter. Only the outdated chip, the watermark and the asset's own controls sit on top.
  */
 export function Stage(props: StageProps) {
   const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, zoomed, onToggleZoom } = props;
