@@ -1,0 +1,131 @@
+import { mkdtemp, readFile, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import type { BrowserContext, Locator, Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { buildDefines } from "../../build-settings.ts";
+import { launchChromium } from "./chromium.ts";
+import type { RunOfShowPage } from "./runofshow-page.tsx";
+
+// Dragging rows needs what jsdom lacks: real layout, real pointer events with the click the
+// browser sends after them, focus that a moved element drops, and the list's width rule.
+// The page is built like the app (React needs bundling) and handed to Chromium by request
+// interception, so no port is opened.
+
+const appRoot = fileURLToPath(new URL("../..", import.meta.url));
+const PAGE_ENTRY = "test/browser/runofshow-page.tsx";
+const ORIGIN = "http://runofshow.test";
+
+type PageWindow = Window & { runOfShow: RunOfShowPage };
+
+let bundleDir: string;
+let profileDir: string;
+let browser: BrowserContext;
+let page: Page;
+
+async function buildPage(): Promise<string> {
+  await build({
+    configFile: false,
+    root: appRoot,
+    logLevel: "silent",
+    define: buildDefines,
+    build: { outDir: bundleDir, emptyOutDir: true, manifest: true, rollupOptions: { input: PAGE_ENTRY } },
+  });
+  const manifest = JSON.parse(await readFile(join(bundleDir, ".vite", "manifest.json"), "utf8")) as Record<
+    string,
+    { file: string; css?: string[] }
+  >;
+  const entry = manifest[PAGE_ENTRY]!;
+  const styles = (entry.css ?? []).map((file) => `<link rel="stylesheet" href="/${file}">`).join("");
+  return `<!doctype html><title>run of show under test</title>${styles}<div id="root"></div><script type="module" src="/${entry.file}"></script>`;
+}
+
+beforeAll(async () => {
+  bundleDir = await mkdtemp(join(tmpdir(), "runofshow-bundle-"));
+  profileDir = await mkdtemp(join(tmpdir(), "runofshow-chromium-"));
+  const html = await buildPage();
+  browser = await launchChromium(profileDir, { viewport: { width: 900, height: 800 } });
+  await browser.route(`${ORIGIN}/**`, (route) => {
+    const path = new URL(route.request().url()).pathname;
+    return path === "/"
+      ? route.fulfill({ contentType: "text/html", body: html })
+      : route.fulfill({ path: join(bundleDir, path) });
+  });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  for (const dir of [bundleDir, profileDir]) if (dir) await rm(dir, { recursive: true, force: true });
+});
+
+beforeEach(async () => {
+  page = browser.pages()[0] ?? (await browser.newPage());
+  await page.goto(`${ORIGIN}/`);
+  await page.getByRole("list", { name: "Run of show" }).waitFor();
+});
+
+const planned = () => page.evaluate(() => (window as unknown as PageWindow).runOfShow.planned());
+const grip = (title: string) => page.getByRole("button", { name: new RegExp(`^Reorder ${title},`) });
+const rows = () => page.getByRole("list", { name: "Run of show" }).getByRole("listitem");
+
+async function centreOf(locator: Locator): Promise<{ x: number; y: number }> {
+  const box = (await locator.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+/** Presses the centre of `from`, travels `dy` pixels in small steps and lets go. */
+async function drag(from: Locator, dy: number, beforeRelease?: () => Promise<void>): Promise<void> {
+  const start = await centreOf(from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x, start.y + dy, { steps: Math.max(1, Math.ceil(Math.abs(dy) / 10)) });
+  await beforeRelease?.();
+  await page.mouse.up();
+}
+
+describe("the run of show in Chromium", () => {
+  it("carries the first row past the last, showing the drop line, without opening the preview or selecting text", async () => {
+    const last = rows().nth(3);
+    const lastBox = (await last.boundingBox())!;
+    const first = await centreOf(page.getByTitle("Look at Atrium flythrough"));
+    await drag(page.getByTitle("Look at Atrium flythrough"), lastBox.y + lastBox.height + 10 - first.y, async () => {
+      expect(await rows().nth(0).getAttribute("class")).toContain("ros-row--carried");
+      expect(await last.evaluate((row) => getComputedStyle(row, "::after").content)).toBe('""');
+    });
+    expect(await planned()).toEqual(["b", "c", "d", "a"]);
+    expect(await page.getByRole("dialog").count()).toBe(0);
+    expect(await page.evaluate(() => getSelection()?.toString() ?? "")).toBe("");
+    expect(await rows().evaluateAll((items) => items.some((row) => /carried|slot/.test(row.className)))).toBe(false);
+  });
+
+  it.each([
+    ["3 px opens the preview", 3, true],
+    ["5 px is a drag and opens nothing", 5, false],
+  ])("a press on the grip that travels %s", async (_case, dy, opens) => {
+    await drag(grip("Bridge deck"), dy);
+    expect(await page.getByRole("dialog", { name: "Bridge deck" }).count()).toBe(opens ? 1 : 0);
+    expect(await planned()).toEqual(["a", "b", "c", "d"]);
+  });
+
+  it("walks a row down with the arrow keys, the grip keeping the focus and the page not scrolling", async () => {
+    await grip("Atrium flythrough").focus();
+    for (let press = 0; press < 3; press += 1) {
+      await page.keyboard.press("ArrowDown");
+      await page.waitForFunction(
+        (name) => document.activeElement?.getAttribute("aria-label")?.startsWith(name) ?? false,
+        "Reorder Atrium flythrough,",
+      );
+    }
+    expect(await planned()).toEqual(["b", "c", "d", "a"]);
+    expect(await page.evaluate(() => scrollY)).toBe(0);
+  });
+
+  it("hides the covers once the list is 320 px wide or narrower", async () => {
+    const coverShown = () => rows().first().locator(".thumb").isVisible();
+    expect(await coverShown()).toBe(true);
+    await page.evaluate(() => document.getElementById("frame")!.style.setProperty("width", "300px"));
+    await page.waitForFunction(() => getComputedStyle(document.querySelector(".ros-row .thumb")!).display === "none");
+  });
+});
