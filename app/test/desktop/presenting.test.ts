@@ -1,3 +1,4 @@
+import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/PreviewPanel.tsx";
 import type { StageState } from "../../src/platform/types.ts";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -84,6 +85,8 @@ describe("presenting from the run of show in the desktop app", () => {
     const stageWindow = await waitFor("the Stage's X window", async () =>
       (await app.x("xdotool", "search", "--name", "— Stage").catch(() => "")).split("\n").find(Boolean),
     );
+    // The cockpit tells the rep which window to share by this title.
+    expect(await app.x("xdotool", "getwindowname", stageWindow)).toMatch(new RegExp(`^${STAGE_WINDOW_TITLE}`));
     await app.x("xdotool", "windowactivate", "--sync", stageWindow);
     // The first synthetic key on a fresh X server only settles its keymap.
     await app.x("xdotool", "key", "shift");

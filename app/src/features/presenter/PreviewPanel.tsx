@@ -1,4 +1,12 @@
 import type { ManifestItem } from "@orvane/shared";
+import { APP_VERSION } from "../../state/store/session.ts";
+
+/**
+ * The shell titles the Stage window with this (adding "— app loaded" once its page runs). The
+ * main window is titled plain "Orvane Presenter", so naming only that would send the rep to share
+ * this cockpit.
+ */
+export const STAGE_WINDOW_TITLE = `Orvane Presenter ${APP_VERSION} — Stage`;
 
 export interface PreviewPanelProps {
   item: ManifestItem | null;
@@ -20,7 +28,7 @@ export function PreviewPanel({ item, blank, deckPage, deckPageCount }: PreviewPa
       <h2 className="presenter-preview__title">{item ? item.title : "Nothing selected"}</h2>
       <p className="presenter-preview__facts dim">{item ? `${item.kind} · ${seconds}` : ""}</p>
       <p className="presenter-preview__hint dim">
-        Share the window titled “Orvane Presenter” — not this one. That window contains only the asset, so nothing on this cockpit
+        Share the window titled “{STAGE_WINDOW_TITLE}” — not this one. That window contains only the asset, so nothing on this cockpit
         is ever seen by the client.
       </p>
       {item?.kind === "deck" && (

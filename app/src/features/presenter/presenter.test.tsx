@@ -180,6 +180,7 @@ describe("the preview panel", () => {
     await presenting({ queue: [id] });
     const preview = screen.getByRole("region", { name: "Stage preview" });
     expect(within(preview).getByText("Sharing in a separate Stage window")).toBeTruthy();
+    expect(preview.textContent).toContain("Share the window titled “Orvane Presenter 0.1.28 — Stage” — not this one.");
     // Untrimmed: a line that ends after "· " must really end there.
     for (const line of lines) expect(within(preview).getByText(line, { normalizer: (text) => text })).toBeTruthy();
     expect(preview.querySelector("video, img, canvas, iframe")).toBeNull();
