@@ -1,137 +1,34 @@
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import type { BrowserContext, Page } from "playwright-core";
-import { build, type Plugin } from "vite";
+import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { buildDefines } from "../../build-settings.ts";
-import { launchChromium } from "./chromium.ts";
+import type { DeckPage } from "./deck-page.tsx";
 import { BLUE, colouredDeck, GREEN, RED } from "./deck-fixtures.ts";
+import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 
 // The deck viewer built the way the app is built (the renderer's worker included) and run in
 // Chromium, where the column really scrolls, canvases really draw and the worker really parses.
 // The page mounts the viewer alone in a box the size of the window and records its callbacks.
 
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const DEADLINE_MS = 30_000;
-const ENTRY = join(appRoot, "deck-under-test.js");
-const ENTRY_CODE = `
-import { createElement } from "react";
-import { createRoot } from "react-dom/client";
-import { DeckViewer } from "/src/features/deck/DeckViewer.tsx";
-import { renderDeckCover } from "/src/lib/deck/cover.ts";
-import "/src/styles/index.css";
 
-const root = createRoot(document.getElementById("root"));
-let url = "";
-window.events = [];
-window.showDeck = (address, page) => {
-  url = address;
-  window.requestPage(page);
-};
-window.requestPage = (page) => {
-  root.render(createElement(DeckViewer, {
-    url,
-    page,
-    onLoaded: (count) => window.events.push(["loaded", count]),
-    onPageChange: (turned) => window.events.push(["page", turned]),
-    onLink: (address) => window.events.push(["link", address]),
-  }));
-};
-window.renderDeckCover = renderDeckCover;
-window.pdfAddress = (base64) =>
-  URL.createObjectURL(new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: "application/pdf" }));
-`;
-const PAGE_HTML = `<!doctype html><title>Deck under test</title><link rel="stylesheet" href="deck.css">
-<div id="root" style="position:fixed;inset:0"></div><script type="module" src="deck.js"></script>`;
+type DeckWindow = Window & { deckPage: DeckPage };
 
-const CONTENT_TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-};
-
-type DeckEvent = ["loaded", number] | ["page", number] | ["link", string];
-
-interface DeckPage {
-  events: DeckEvent[];
-  showDeck(address: string, page: number): void;
-  requestPage(page: number): void;
-  renderDeckCover(address: string): Promise<string>;
-  pdfAddress(base64: string): string;
-}
-
-/** The page's entry exists only for this build, so nothing of it is kept beside the sources. */
-function deckEntry(): Plugin {
-  return {
-    name: "deck-under-test",
-    resolveId: (id) => (id === ENTRY ? ENTRY : null),
-    load: (id) => (id === ENTRY ? ENTRY_CODE : null),
-  };
-}
-
-let bundleDir: string;
-let files: Server;
+let bundle: PageBundle;
 let origin: string;
-const browsers: BrowserContext[] = [];
-const profiles: string[] = [];
-
-function serve(dir: string): Promise<Server> {
-  const server = createServer((req, res) => {
-    const name = new URL(req.url ?? "/", "http://x").pathname.slice(1);
-    if (!/^[\w./-]+$/.test(name) || name.includes("..")) {
-      res.writeHead(404).end();
-      return;
-    }
-    readFile(join(dir, name)).then(
-      (body) => res.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(name)] ?? "application/octet-stream" }).end(body),
-      () => res.writeHead(404).end(),
-    );
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 beforeAll(async () => {
-  bundleDir = await mkdtemp(join(tmpdir(), "deck-bundle-"));
-  await build({
-    root: appRoot,
-    configFile: false,
-    logLevel: "silent",
-    define: buildDefines,
-    plugins: [deckEntry()],
-    build: {
-      outDir: bundleDir,
-      emptyOutDir: true,
-      rollupOptions: { input: ENTRY, output: { entryFileNames: "deck.js", assetFileNames: "deck[extname]" } },
-    },
-  });
-  await writeFile(join(bundleDir, "index.html"), PAGE_HTML);
-  files = await serve(bundleDir);
-  origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
+  bundle = await buildPageBundle("./deck-page.tsx", "Deck under test");
+  origin = bundle.origin;
 });
 
-afterEach(async () => {
-  for (const browser of browsers.splice(0)) await browser.close();
-});
+afterEach(() => bundle.closeBrowsers());
 
-afterAll(async () => {
-  files?.closeAllConnections();
-  await new Promise((resolve) => files?.close(resolve));
-  for (const dir of [bundleDir, ...profiles]) if (dir) await rm(dir, { recursive: true, force: true });
-});
+afterAll(() => bundle?.close());
 
 async function openPage(viewport = { width: 1280, height: 720 }): Promise<Page> {
-  const profile = await mkdtemp(join(tmpdir(), "deck-chromium-"));
-  profiles.push(profile);
-  const browser = await launchChromium(profile, { viewport });
-  browsers.push(browser);
+  const browser = await bundle.launch(viewport);
   const page = await browser.newPage();
   await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => "showDeck" in window, undefined, { timeout: DEADLINE_MS });
+  await page.waitForFunction(() => "deckPage" in window, undefined, { timeout: DEADLINE_MS });
   return page;
 }
 
@@ -139,14 +36,14 @@ async function openPage(viewport = { width: 1280, height: 720 }): Promise<Page> 
 async function showDeck(page: Page, pdf: Buffer, requested = 1): Promise<void> {
   await page.evaluate(
     ([base64, at]) => {
-      const deck = window as unknown as DeckPage;
+      const deck = (window as unknown as DeckWindow).deckPage;
       deck.showDeck(deck.pdfAddress(base64), at);
     },
     [pdf.toString("base64"), requested] as const,
   );
 }
 
-const events = (page: Page) => page.evaluate(() => (window as unknown as DeckPage).events);
+const events = (page: Page) => page.evaluate(() => (window as unknown as DeckWindow).deckPage.events);
 const pageEvents = async (page: Page) => (await events(page)).filter(([kind]) => kind === "page").map(([, value]) => value);
 const scrollTop = (page: Page) => page.getByRole("region", { name: "Deck pages" }).evaluate((column) => column.scrollTop);
 const slotTops = (page: Page) =>
@@ -236,10 +133,10 @@ describe("the deck viewer in Chromium", () => {
     await expect.poll(() => scrollTop(page), { timeout: DEADLINE_MS }).toBe(tops[2]);
     await expect.poll(() => middlePixel(page, 2), { timeout: DEADLINE_MS }).toEqual([0, 0, 255]);
 
-    await page.evaluate(() => (window as unknown as DeckPage).requestPage(2));
+    await page.evaluate(() => (window as unknown as DeckWindow).deckPage.requestPage(2));
     await expect.poll(() => scrollTop(page), { timeout: DEADLINE_MS }).toBe(tops[1]);
     // A page past the end is clamped to the last one the column can show.
-    await page.evaluate(() => (window as unknown as DeckPage).requestPage(99));
+    await page.evaluate(() => (window as unknown as DeckWindow).deckPage.requestPage(99));
     await expect.poll(() => pageEvents(page), { timeout: DEADLINE_MS }).toEqual([3, 2, 5]);
   });
 
@@ -287,7 +184,7 @@ describe("the deck viewer in Chromium", () => {
 
   it("never names the file's address on the screen when the file is missing", async () => {
     const page = await openPage();
-    await page.evaluate((address) => (window as unknown as DeckPage).showDeck(address, 1), `${origin}/secret-client-deck.pdf`);
+    await page.evaluate((address) => (window as unknown as DeckWindow).deckPage.showDeck(address, 1), `${origin}/secret-client-deck.pdf`);
     await page.getByText("This deck could not be opened.").waitFor({ timeout: DEADLINE_MS });
     expect(await page.locator(".deck-viewer__error-detail").textContent()).toBe("The deck's file could not be read from this laptop");
     expect(await page.locator("body").textContent()).not.toContain("secret-client-deck");
@@ -296,7 +193,7 @@ describe("the deck viewer in Chromium", () => {
   it("renders a deck's cover as a JPEG at the card width", async () => {
     const page = await openPage();
     const cover = await page.evaluate(async (base64) => {
-      const deck = window as unknown as DeckPage;
+      const deck = (window as unknown as DeckWindow).deckPage;
       const address = await deck.renderDeckCover(deck.pdfAddress(base64));
       const image = await (await fetch(address)).blob();
       const bitmap = await createImageBitmap(image);
@@ -306,7 +203,7 @@ describe("the deck viewer in Chromium", () => {
     expect(cover.address).toMatch(/^blob:/);
 
     const failure = await page.evaluate(async (base64) => {
-      const deck = window as unknown as DeckPage;
+      const deck = (window as unknown as DeckWindow).deckPage;
       return deck.renderDeckCover(deck.pdfAddress(base64)).then(
         () => "rendered",
         (error: Error) => error.message,
