@@ -13,7 +13,9 @@ export interface PlayerPage {
   showLink(url: string): void;
 }
 
-const root = createRoot(document.getElementById("stage")!);
+const stage = document.getElementById("root")!;
+Object.assign(stage.style, { position: "relative", width: "100vw", height: "100vh", background: "#000" });
+const root = createRoot(stage);
 const page: PlayerPage = {
   assetErrors: [],
   closed: 0,

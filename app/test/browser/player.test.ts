@@ -1,17 +1,9 @@
 import { execFile } from "node:child_process";
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { createServer, type Server } from "node:http";
-import type { AddressInfo } from "node:net";
-import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
-import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import type { BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildDefines } from "../../build-settings.ts";
 import { remoteFileRefusal } from "../../src/features/player/media.ts";
-import { launchChromium } from "./chromium.ts";
+import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { PlayerPage } from "./player-page.tsx";
 
 // The player views in Chromium with a real video file, where what matters is the media element
@@ -19,57 +11,16 @@ import type { PlayerPage } from "./player-page.tsx";
 // by Vite and served, with the media, by a plain server that answers byte ranges as a media
 // element expects.
 
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const DEADLINE_MS = 30_000;
 const CLIP_SECONDS = 20;
 
-const CONTENT_TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".woff2": "font/woff2",
-  ".webm": "video/webm",
-};
-
-const run = promisify(execFile);
-let folder: string;
-let server: Server;
+let bundle: PageBundle;
 let origin: string;
 let browser: BrowserContext;
 
-/** Files under `root`, with single byte ranges answered 206 the way a media element asks. */
-function serveFolder(root: string): Promise<Server> {
-  const httpServer = createServer((req, res) => {
-    const file = join(root, normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname)));
-    if (!file.startsWith(root)) {
-      res.writeHead(403).end();
-      return;
-    }
-    readFile(file).then(
-      (body) => {
-        const headers = { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream", "Accept-Ranges": "bytes" };
-        const range = /^bytes=(\d+)-(\d*)$/.exec(req.headers.range ?? "");
-        if (!range) {
-          res.writeHead(200, headers).end(body);
-          return;
-        }
-        const start = Number(range[1]);
-        const end = range[2] ? Math.min(Number(range[2]), body.length - 1) : body.length - 1;
-        if (start > end) {
-          res.writeHead(416, { "Content-Range": `bytes */${body.length}` }).end();
-          return;
-        }
-        res.writeHead(206, { ...headers, "Content-Range": `bytes ${start}-${end}/${body.length}` }).end(body.subarray(start, end + 1));
-      },
-      () => res.writeHead(404).end(),
-    );
-  });
-  return new Promise((resolve) => httpServer.listen(0, "127.0.0.1", () => resolve(httpServer)));
-}
-
 async function openPage(): Promise<Page> {
   const page = await browser.newPage();
-  await page.goto(`${origin}/test/browser/player-page.html`);
+  await page.goto(`${origin}/index.html`);
   await page.waitForFunction(() => "playerPage" in window);
   return page;
 }
@@ -97,30 +48,18 @@ async function playing(page: Page): Promise<void> {
 }
 
 beforeAll(async () => {
-  folder = await mkdtemp(join(tmpdir(), "player-browser-"));
-  await build({
-    configFile: false,
-    root: appRoot,
-    logLevel: "silent",
-    define: buildDefines,
-    build: { outDir: folder, emptyOutDir: false, rollupOptions: { input: join(appRoot, "test/browser/player-page.html") } },
-  });
-  await run(
+  bundle = await buildPageBundle("./player-page.tsx", "player under test");
+  origin = bundle.origin;
+  await promisify(execFile)(
     "ffmpeg",
     ["-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=15", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000"]
       .concat(["-t", String(CLIP_SECONDS), "-c:v", "libvpx", "-b:v", "80k", "-c:a", "libopus", "clip.webm"]),
-    { cwd: folder },
+    { cwd: bundle.folder },
   );
-  server = await serveFolder(folder);
-  origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-  browser = await launchChromium(join(folder, "profile"), { viewport: { width: 1280, height: 720 } });
+  browser = await bundle.launch({ width: 1280, height: 720 });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  await new Promise((resolve) => server?.close(resolve));
-  if (folder) await rm(folder, { recursive: true, force: true });
-});
+afterAll(() => bundle?.close());
 
 describe("the Stage's own video in Chromium", () => {
   it("shows the scrub bar once the metadata is read, plays, and reports its first frame", async () => {
@@ -188,7 +127,7 @@ describe("the Stage's own video in Chromium", () => {
 describe("the link player in Chromium", () => {
   it("fits a framed page 16:9 inside the space above the bar", async () => {
     const page = await openPage();
-    await pageOf(page).showLink(`${origin}/test/browser/player-page.html`);
+    await pageOf(page).showLink(`${origin}/index.html`);
     const frame = await page.locator("iframe").boundingBox();
     const area = await page.locator(".stage-player__frame").boundingBox();
     expect(frame!.height).toBeCloseTo(area!.height, 0);
