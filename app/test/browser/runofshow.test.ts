@@ -1,68 +1,28 @@
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import type { BrowserContext, Locator, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { buildDefines } from "../../build-settings.ts";
-import { launchChromium } from "./chromium.ts";
+import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { RunOfShowPage } from "./runofshow-page.tsx";
 
 // Dragging rows needs what jsdom lacks: real layout, real pointer events with the click the
 // browser sends after them, focus that a moved element drops, and the list's width rule.
-// The page is built like the app (React needs bundling) and handed to Chromium by request
-// interception, so no port is opened.
-
-const appRoot = fileURLToPath(new URL("../..", import.meta.url));
-const PAGE_ENTRY = "test/browser/runofshow-page.tsx";
-const ORIGIN = "http://runofshow.test";
+// The page is built like the app (React needs bundling) and served on 127.0.0.1.
 
 type PageWindow = Window & { runOfShow: RunOfShowPage };
 
-let bundleDir: string;
-let profileDir: string;
+let bundle: PageBundle;
 let browser: BrowserContext;
 let page: Page;
 
-async function buildPage(): Promise<string> {
-  await build({
-    configFile: false,
-    root: appRoot,
-    logLevel: "silent",
-    define: buildDefines,
-    build: { outDir: bundleDir, emptyOutDir: true, manifest: true, rollupOptions: { input: PAGE_ENTRY } },
-  });
-  const manifest = JSON.parse(await readFile(join(bundleDir, ".vite", "manifest.json"), "utf8")) as Record<
-    string,
-    { file: string; css?: string[] }
-  >;
-  const entry = manifest[PAGE_ENTRY]!;
-  const styles = (entry.css ?? []).map((file) => `<link rel="stylesheet" href="/${file}">`).join("");
-  return `<!doctype html><title>run of show under test</title>${styles}<div id="root"></div><script type="module" src="/${entry.file}"></script>`;
-}
-
 beforeAll(async () => {
-  bundleDir = await mkdtemp(join(tmpdir(), "runofshow-bundle-"));
-  profileDir = await mkdtemp(join(tmpdir(), "runofshow-chromium-"));
-  const html = await buildPage();
-  browser = await launchChromium(profileDir, { viewport: { width: 900, height: 800 } });
-  await browser.route(`${ORIGIN}/**`, (route) => {
-    const path = new URL(route.request().url()).pathname;
-    return path === "/"
-      ? route.fulfill({ contentType: "text/html", body: html })
-      : route.fulfill({ path: join(bundleDir, path) });
-  });
+  bundle = await buildPageBundle("./runofshow-page.tsx", "run of show under test");
+  browser = await bundle.launch({ width: 900, height: 800 });
 });
 
-afterAll(async () => {
-  await browser?.close();
-  for (const dir of [bundleDir, profileDir]) if (dir) await rm(dir, { recursive: true, force: true });
-});
+afterAll(() => bundle?.close());
 
 beforeEach(async () => {
   page = browser.pages()[0] ?? (await browser.newPage());
-  await page.goto(`${ORIGIN}/`);
+  await page.goto(`${bundle.origin}/`);
   await page.getByRole("list", { name: "Run of show" }).waitFor();
 });
 
