@@ -106,7 +106,7 @@ function pageHtml(title: string, chunks: readonly ManifestChunk[]): string {
 }
 
 /** Files under `root`, with single byte ranges answered 206 the way a media element asks. */
-function serveFolder(root: string): Promise<Server> {
+export function serveFolder(root: string): Promise<Server> {
   const server = createServer((req, res) => {
     const file = fileFor(root, req.url ?? "/");
     if (!file) {

@@ -1,14 +1,15 @@
-import { mkdtemp, readFile, rm } from "node:fs/promises";
-import { createServer as createHttpServer, type Server } from "node:http";
+import { mkdtemp, rm } from "node:fs/promises";
+import type { Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import type { BrowserContext, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "./chromium.ts";
+import { serveFolder } from "./page-bundle.ts";
 
 // The built bundle, served the way a plain web server would, against the reference server with
 // the demo catalogue. Each test starts from a fresh browser profile, so nothing is on the laptop.
@@ -16,37 +17,12 @@ import { launchChromium } from "./chromium.ts";
 const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const DEADLINE_MS = 90_000;
 
-const CONTENT_TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".woff2": "font/woff2",
-};
-
 let bundleDir: string;
 let files: Server;
 let origin: string;
 let server: TestServer;
 const contexts: BrowserContext[] = [];
 const profiles: string[] = [];
-
-function serveBundle(dir: string): Promise<Server> {
-  const httpServer = createHttpServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    const file = join(dir, path === "/" ? "index.html" : path);
-    if (!file.startsWith(dir)) {
-      res.writeHead(403).end();
-      return;
-    }
-    readFile(file).then(
-      (body) => res.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" }).end(body),
-      () => res.writeHead(404).end(),
-    );
-  });
-  return new Promise((resolve) => httpServer.listen(0, "127.0.0.1", () => resolve(httpServer)));
-}
 
 async function openApp(): Promise<Page> {
   const profile = await mkdtemp(join(tmpdir(), "screens-chromium-"));
@@ -69,7 +45,7 @@ beforeAll(async () => {
   // The page's origin must be known before the server starts (it is an allowed CORS origin),
   // and the server's address before the bundle is built (it is a build setting).
   bundleDir = await mkdtemp(join(tmpdir(), "screens-bundle-"));
-  files = await serveBundle(bundleDir);
+  files = await serveFolder(bundleDir);
   origin = `http://127.0.0.1:${(files.address() as AddressInfo).port}`;
   server = await startTestServer({
     accounts: {
