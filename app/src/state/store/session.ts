@@ -3,6 +3,7 @@ import type { DownloadCoordinator } from "../../lib/downloads.ts";
 import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
+import type { SessionDevice, SessionUser } from "../state.ts";
 import { parseRecord } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
@@ -71,14 +72,7 @@ export function sessionOperations(
         // Otherwise the catalogue request below meets the same failure and reports it.
       }
 
-      core.newSession();
-      if (user.mustChangePassword) {
-        core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
-        return;
-      }
-      const manifest = await core.api.getManifest();
-      core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
-      catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
+      await openSession(user, device);
     } catch (error) {
       if (isRefusal(error, 403)) {
         await core.api.signOut().catch(() => undefined);
@@ -88,6 +82,23 @@ export function sessionOperations(
         core.dispatch({ type: "signed-out", error: messageOf(error, "Could not start") });
       }
     }
+  }
+
+  /**
+   * Starts the account's session: the first-password screen for an account on an administrator's
+   * password (it can read no catalogue), otherwise the library with its manifest applied.
+   * Answers whether the library was opened.
+   */
+  async function openSession(user: SessionUser, device: SessionDevice): Promise<boolean> {
+    core.newSession();
+    if (user.mustChangePassword) {
+      core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
+      return false;
+    }
+    const manifest = await core.api.getManifest();
+    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+    catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
+    return true;
   }
 
   async function signIn(email: string, password: string, sessionName: string): Promise<void> {
@@ -103,15 +114,7 @@ export function sessionOperations(
       const user = sessionUser(result.user);
       const device = result.device;
       await writeSession(core.platform, user, device);
-      core.newSession();
-      if (user.mustChangePassword) {
-        core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
-        return;
-      }
-      const manifest = await core.api.getManifest();
-      core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
-      catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
-      void core.flushTelemetry();
+      if (await openSession(user, device)) void core.flushTelemetry();
     } catch (error) {
       // One action carries both the reset and the message, so a wrong password always shows it.
       core.dispatch({ type: "signed-out", error: messageOf(error, "Sign-in failed") });
