@@ -2,17 +2,8 @@ import { createHash } from "node:crypto";
 import { readFile } from "node:fs/promises";
 import type { CatalogManifest } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import type { StoredBlob } from "../../src/platform/types.ts";
 import { invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
-
-interface StoredBlob {
-  itemId: string;
-  versionId: string;
-  artifactId: string;
-  handle: string;
-  sizeBytes: number;
-  checksumSha256: string;
-  mime: string;
-}
 
 let app: AppSession;
 

@@ -1,5 +1,5 @@
 import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/PreviewPanel.tsx";
-import type { StageState } from "../../src/platform/types.ts";
+import type { StageState, StageWindowInfo } from "../../src/platform/types.ts";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
@@ -7,11 +7,6 @@ import { DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibr
 
 // A rep lines up the two demo pictures, presents them, moves on with the global shortcut while
 // the shared window has the focus, and stops, all through the product's own screens.
-
-interface WindowInfo {
-  label: string;
-  visible: boolean;
-}
 
 let app: AppSession;
 
@@ -101,7 +96,7 @@ describe("presenting from the run of show in the desktop app", () => {
     await (await button(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
     await waitForLibraryGrid(driver);
-    const windows = await invoke<WindowInfo[]>(driver, "window_report");
+    const windows = await invoke<StageWindowInfo[]>(driver, "window_report");
     expect(windows.map((window) => window.label)).toEqual(["main"]);
     // The close is checked 250 ms after it was asked for; a fault would be said by then.
     await new Promise((resolve) => setTimeout(resolve, 1_500));
