@@ -2,6 +2,7 @@ import { DEFAULT_TEST_ACCOUNTS, startTestServer, type TestServer } from "@orvane
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ApiClient, ApiError, type TokenName, type TokenStore } from "./client.ts";
 import { addFacetValue, listFacetValues, removeFacetValue } from "./facets.ts";
+import { failureOf } from "./testing.ts";
 
 // The client against the reference library server on an ephemeral port.
 
@@ -41,15 +42,6 @@ async function signedIn(account: string, baseUrl = server.baseUrl) {
   const { email, password } = server.accounts[account]!;
   const result = await api.login({ email, password, deviceName: "Test laptop", platform: "web", appVersion: "0.1.28" });
   return { api, tokens, result };
-}
-
-async function failureOf(call: Promise<unknown>): Promise<ApiError> {
-  const failure = await call.then(
-    () => null,
-    (error: unknown) => error,
-  );
-  if (!(failure instanceof ApiError)) throw new Error(`expected an ApiError, got ${String(failure)}`);
-  return failure;
 }
 
 describe("signing in", () => {

@@ -2,7 +2,8 @@ import { createHash } from "node:crypto";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import { emptyBuyerContext } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { ApiClient, ApiError, type TokenName, type TokenStore } from "../../../api/client.ts";
+import { ApiClient, type TokenName, type TokenStore } from "../../../api/client.ts";
+import { failureOf } from "../../../api/testing.ts";
 import { studioApi } from "./studio.ts";
 
 // Every studio call, and the reps' catalogue calls that read what the studio made, against
@@ -33,15 +34,6 @@ async function signedIn(account: string): Promise<ApiClient> {
   const { email, password } = server.accounts[account]!;
   await api.login({ email, password, deviceName: "Studio laptop", platform: "web" });
   return api;
-}
-
-async function failureOf(call: Promise<unknown>): Promise<ApiError> {
-  const failure = await call.then(
-    () => null,
-    (error: unknown) => error,
-  );
-  if (!(failure instanceof ApiError)) throw new Error(`expected an ApiError, got ${String(failure)}`);
-  return failure;
 }
 
 /** A published image item with one committed master, made through the studio's own calls. */
