@@ -1,11 +1,13 @@
 import { mkdirSync } from "node:fs";
 import Fastify, { type FastifyInstance, type FastifyPluginAsync } from "fastify";
+import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBodyDeadline, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
 import { loadOrCreateSecrets } from "./crypto/secrets.ts";
 import { openDatabase, type Db } from "./db.ts";
 import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
+import { parseJsonBody } from "./json-body.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
 import { registerBoard } from "./routes/board.ts";
@@ -16,8 +18,11 @@ import { registerReps } from "./routes/reps.ts";
 import { registerStorage } from "./routes/storage.ts";
 import { registerSuggest } from "./routes/suggest.ts";
 import { registerStaticFolder } from "./routes/static-folder.ts";
+import { registerSecurityHeaders } from "./security-headers.ts";
 import { Derivations } from "./services/derive.ts";
+import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
+import { ManifestCache } from "./services/manifest-cache.ts";
 import { ObjectStorage } from "./services/storage.ts";
 
 export { DEFAULT_ALLOWED_ORIGINS };
@@ -30,13 +35,19 @@ export interface LibraryServerOptions {
   /** Milliseconds since the epoch; tests move it to expire tokens and links. */
   now?: () => number;
   logger?: boolean;
+  /** The origin clients reach this server on, for the addresses it signs; the request's own when left out. */
+  publicUrl?: string;
+  /** Timeouts and the connection cap; tests shorten them. */
+  limits?: ConnectionLimits;
 }
+
+const BODY_LIMIT = 1024 * 1024;
 
 function ensureWorkspace(db: Db): void {
   db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
 }
 
-export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now">): ServerContext {
+export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl">): ServerContext {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   mkdirSync(paths.downloads, { recursive: true });
@@ -47,7 +58,9 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   const storage = new ObjectStorage(paths.objects, paths.incoming);
   const derivations = new Derivations(db, storage, now);
   derivations.resumePending();
-  return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, now };
+  const publicUrl = options.publicUrl?.replace(/\/+$/, "") ?? null;
+  const manifests = new ManifestCache(db, now);
+  return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, manifests, now, publicUrl };
 }
 
 /** Every route of the library server, for a Fastify instance that supplies nothing else. */
@@ -60,7 +73,8 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
     registerStaticFolder(app, "/public", ctx.paths.publicFiles);
     await app.register(async (api) => {
       api.decorateRequest("session", null);
-      api.addHook("preHandler", async (request) => {
+      // Before the body is read: a caller without a valid token costs no parsing at all.
+      api.addHook("onRequest", async (request) => {
         const gate = request.routeOptions.config.allowPendingPassword ? "allow" : "enforce";
         request.session = authenticate(ctx, request.headers.authorization, gate);
       });
@@ -75,13 +89,34 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
   };
 }
 
+const SWEEP_INTERVAL_MS = 60 * 60 * 1000;
+
 export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
   const ctx = createServerContext(options);
+  await sweepAbandonedUploads(ctx);
+  const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
+  sweeper.unref();
+  const limits = options.limits ?? PRODUCTION_LIMITS;
   const app = Fastify({
+    serverFactory: limitedServerFactory(limits),
+    connectionTimeout: limits.idleMs,
+    keepAliveTimeout: limits.keepAliveMs,
+    requestTimeout: 0,
+    clientErrorHandler: answerClientError,
     // Signed storage addresses carry their permission in the query string, so logs keep only the path.
     logger: options.logger ? { serializers: { req: (request) => ({ method: request.method, path: request.url.split("?")[0] }) } } : false,
-    bodyLimit: 1024 * 1024,
+    bodyLimit: BODY_LIMIT,
   });
+  app.removeContentTypeParser("application/json");
+  app.addContentTypeParser("application/json", { parseAs: "string" }, (_request, text, done) => {
+    try {
+      done(null, parseJsonBody(text as string));
+    } catch (error) {
+      done(error as Error, undefined);
+    }
+  });
+  registerSecurityHeaders(app);
+  registerBodyDeadline(app, limits);
   registerCors(app, options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);
   app.setErrorHandler((error, request, reply) => {
     if (error instanceof Refusal) {
@@ -98,6 +133,7 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   // A route this server does not have answers with no body at all, which clients read as an older server.
   app.setNotFoundHandler((_request, reply) => reply.code(404).send());
   app.addHook("onClose", async () => {
+    clearInterval(sweeper);
     await ctx.derivations.stop();
     ctx.db.close();
   });

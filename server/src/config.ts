@@ -6,16 +6,19 @@ export interface ListenConfig {
   port: number;
   dataDir: string;
   allowedOrigins: readonly string[];
+  /** The origin clients reach the server on (behind a proxy, the proxy's); signed addresses use it. */
+  publicUrl: string | undefined;
 }
 
 /** Inside the repository and ignored by git, so a checkout runs with no setup. */
 export const DEFAULT_DATA_DIR = fileURLToPath(new URL("../.data", import.meta.url));
 
-const USAGE = "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--allowed-origin ORIGIN]...";
+const USAGE = "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]...";
 
 /**
  * Command-line options win over the environment (ORVANE_SERVER_HOST, ORVANE_SERVER_PORT,
- * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_ALLOWED_ORIGINS separated by commas), which wins over defaults.
+ * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_PUBLIC_URL, ORVANE_SERVER_ALLOWED_ORIGINS separated by commas),
+ * which wins over defaults.
  */
 export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv): ListenConfig {
   const origins: string[] = [];
@@ -26,6 +29,7 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     allowedOrigins: env.ORVANE_SERVER_ALLOWED_ORIGINS
       ? env.ORVANE_SERVER_ALLOWED_ORIGINS.split(",").map((origin) => origin.trim()).filter(Boolean)
       : DEFAULT_ALLOWED_ORIGINS,
+    publicUrl: env.ORVANE_SERVER_PUBLIC_URL || undefined,
   };
   for (let index = 0; index < argv.length; index += 2) {
     const flag = argv[index];
@@ -35,9 +39,13 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     else if (flag === "--port") config.port = Number(value);
     else if (flag === "--data-dir") config.dataDir = value;
     else if (flag === "--allowed-origin") origins.push(value);
+    else if (flag === "--public-url") config.publicUrl = value;
     else throw new Error(USAGE);
   }
   if (origins.length > 0) config.allowedOrigins = origins;
+  if (config.publicUrl !== undefined && !/^https?:\/\/[^/?#\s]+\/?$/.test(config.publicUrl)) {
+    throw new Error(`not an origin (scheme, host and port only): ${config.publicUrl}`);
+  }
   if (!Number.isInteger(config.port) || config.port < 0 || config.port > 65535) throw new Error(`not a port number: ${config.port}`);
   return config;
 }

@@ -2,6 +2,7 @@ import type { ServerSecrets } from "./crypto/secrets.ts";
 import type { Db } from "./db.ts";
 import type { DataPaths } from "./paths.ts";
 import type { Derivations } from "./services/derive.ts";
+import type { ManifestCache } from "./services/manifest-cache.ts";
 import type { ObjectStorage } from "./services/storage.ts";
 
 /** What every route and service shares: one database, one storage folder, the keys and the clock. */
@@ -11,7 +12,10 @@ export interface ServerContext {
   secrets: ServerSecrets;
   storage: ObjectStorage;
   derivations: Derivations;
+  manifests: ManifestCache;
   now: () => number;
+  /** The configured public origin signed addresses are built on, or null to use the request's own. */
+  publicUrl: string | null;
 }
 
 export function isoAt(ms: number): string {

@@ -27,10 +27,17 @@ CREATE TABLE IF NOT EXISTS devices (
   platform TEXT NOT NULL,
   app_version TEXT,
   refresh_hash TEXT NOT NULL UNIQUE,
+  refresh_issued_at TEXT,
   status TEXT NOT NULL DEFAULT 'active',
   created_at TEXT NOT NULL,
   last_seen_at TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS spent_refresh_tokens (
+  hash TEXT PRIMARY KEY,
+  device_id TEXT NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
+  spent_at TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS spent_refresh_tokens_device ON spent_refresh_tokens(device_id);
 CREATE TABLE IF NOT EXISTS items (
   id TEXT PRIMARY KEY,
   seq INTEGER NOT NULL,
@@ -99,6 +106,11 @@ CREATE TABLE IF NOT EXISTS events (
   received_at TEXT NOT NULL
 );
 CREATE INDEX IF NOT EXISTS events_item ON events(item_id);
+CREATE TABLE IF NOT EXISTS event_totals (
+  item_id TEXT PRIMARY KEY,
+  shows INTEGER NOT NULL,
+  dwell_ms_total INTEGER NOT NULL
+);
 CREATE INDEX IF NOT EXISTS artifacts_version ON artifacts(version_id);
 CREATE INDEX IF NOT EXISTS devices_user ON devices(user_id);
 `;
@@ -109,5 +121,16 @@ export function openDatabase(file: string): Db {
   db.pragma("foreign_keys = ON");
   db.pragma("busy_timeout = 5000");
   db.exec(SCHEMA);
+  migrate(db);
   return db;
+}
+
+/** Brings a database made by an earlier build up to the schema above. */
+function migrate(db: Db): void {
+  const deviceColumns = (db.prepare("PRAGMA table_info(devices)").all() as { name: string }[]).map((column) => column.name);
+  if (!deviceColumns.includes("refresh_issued_at")) db.exec("ALTER TABLE devices ADD COLUMN refresh_issued_at TEXT");
+  const totals = db.prepare("SELECT COUNT(*) AS count FROM event_totals").get() as { count: number };
+  if (totals.count === 0) {
+    db.exec("INSERT INTO event_totals (item_id, shows, dwell_ms_total) SELECT item_id, COUNT(*), SUM(dwell_ms) FROM events GROUP BY item_id");
+  }
 }

@@ -1,5 +1,6 @@
 import type { FastifyRequest } from "fastify";
 import { isAdminRole } from "@orvane/shared";
+import type { ServerContext } from "./context.ts";
 import { Refusal } from "./errors.ts";
 import type { Session } from "./services/sessions.ts";
 
@@ -25,9 +26,12 @@ export function requireAdmin(request: FastifyRequest): Session {
   return session;
 }
 
-/** The origin the caller reached us on, so signed addresses stay on the origin the app already trusts. */
-export function originOf(request: FastifyRequest): string {
-  return `${request.protocol}://${request.host}`;
+/**
+ * The origin signed addresses are built on: the configured public address when there is one;
+ * otherwise (development) the one the caller reached us on, which the app already trusts.
+ */
+export function originOf(ctx: ServerContext, request: FastifyRequest): string {
+  return ctx.publicUrl ?? `${request.protocol}://${request.host}`;
 }
 
 export function idParam(request: FastifyRequest, name: string): string {

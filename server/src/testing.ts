@@ -2,7 +2,9 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { UserRole } from "@orvane/shared";
+import type { FastifyInstance } from "fastify";
 import { buildApp, type LibraryServerOptions } from "./app.ts";
+import { PRODUCTION_LIMITS, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
@@ -32,6 +34,9 @@ export interface TestServerOptions {
   /** Also fill the catalogue with the demo workspace's items (made with ffmpeg; takes seconds). */
   demoCatalogue?: boolean;
   now?: LibraryServerOptions["now"];
+  publicUrl?: string;
+  /** Shorter timeouts or a lower connection cap than a deployment's. */
+  limits?: Partial<ConnectionLimits>;
 }
 
 export interface TestServer {
@@ -39,6 +44,8 @@ export interface TestServer {
   accounts: Record<string, TestAccount>;
   dataDir: string;
   ctx: ServerContext;
+  /** For `inject`, where a test needs a client address other than 127.0.0.1. */
+  app: FastifyInstance;
   close(): Promise<void>;
 }
 
@@ -55,7 +62,13 @@ export const DEFAULT_TEST_ACCOUNTS: Record<string, TestAccountRequest> = {
  */
 export async function startTestServer(options: TestServerOptions = {}): Promise<TestServer> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-server-"));
-  const { app, ctx } = await buildApp({ dataDir, allowedOrigins: options.allowedOrigins, now: options.now });
+  const { app, ctx } = await buildApp({
+    dataDir,
+    allowedOrigins: options.allowedOrigins,
+    now: options.now,
+    publicUrl: options.publicUrl,
+    limits: { ...PRODUCTION_LIMITS, ...options.limits },
+  });
   try {
     const accounts: Record<string, TestAccount> = {};
     for (const [key, wanted] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
@@ -76,6 +89,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       accounts,
       dataDir,
       ctx,
+      app,
       async close() {
         const closing = app.close();
         // A test that leaves an answer unread keeps its connection busy, and a graceful close

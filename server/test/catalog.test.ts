@@ -143,9 +143,14 @@ describe("the manifest's content hash", () => {
 
     clock += 60_000;
     await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published", title: "Harbour film" } });
+    expect(await manifestOf(rep)).toEqual(before);
+
+    const draft = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Unseen draft", kind: "deck" } });
+    await call(server, "PATCH", `/api/items/${(draft.body as { id: string }).id}`, { token: admin.accessToken, body: { title: "Still unseen" } });
     const unchanged = await manifestOf(rep);
-    expect(unchanged.contentHash).toBe(before.contentHash);
+    expect(unchanged.revision).toBeGreaterThan(before.revision);
     expect(unchanged.generatedAt).not.toBe(before.generatedAt);
+    expect(unchanged.contentHash).toBe(before.contentHash);
 
     await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { summary: "Now with a summary" } });
     expect((await manifestOf(rep)).contentHash).not.toBe(before.contentHash);

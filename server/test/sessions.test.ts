@@ -14,6 +14,9 @@ beforeAll(async () => {
       fresh: { role: "rep", name: "Frankie Fresh", mustChangePassword: true },
       closed: { role: "rep", name: "Casey Closed", active: false },
       steady: { role: "operator", name: "Sasha Steady" },
+      target: { role: "admin", name: "Tara Target" },
+      rotating: { role: "rep", name: "Rowan Rotating" },
+      forgetful: { role: "rep", name: "Fern Forgetful" },
     },
   });
 });
@@ -140,5 +143,102 @@ describe("a disabled account", () => {
     expect(refresh.status).toBe(403);
     await call(server, "PATCH", `/api/reps/${server.accounts.steady!.id}`, { token: admin.accessToken, body: { active: true } });
     expect((await call(server, "GET", "/api/facets", { token: steady.accessToken })).status).toBe(200);
+  });
+});
+
+async function signInFrom(remoteAddress: string, email: string, password: string): Promise<{ status: number; body: unknown }> {
+  const response = await server.app.inject({
+    method: "POST",
+    url: "/api/auth/login",
+    remoteAddress,
+    payload: { email, password, deviceName: "Somewhere", platform: "web" },
+  });
+  return { status: response.statusCode, body: response.json() };
+}
+
+describe("password guessing", () => {
+  it("counts each guess before checking it, so of 40 parallel guesses only 10 are checked", async () => {
+    const { email } = server.accounts.target!;
+    const answers = await Promise.all(Array.from({ length: 40 }, (_, n) => signInFrom("203.0.113.7", email, `Guess-number-${n}`)));
+    expect(answers.filter((answer) => answer.status === 401)).toHaveLength(10);
+    expect(answers.filter((answer) => answer.status === 429)).toHaveLength(30);
+    expect(answers.find((answer) => answer.status === 429)?.body).toEqual({
+      error: "Too many failed sign-ins for this account from your network. Wait 15 minutes and try again.",
+    });
+  });
+
+  it("holds back the guessing address, even with the right password, while the owner signs in from elsewhere", async () => {
+    const { email, password } = server.accounts.target!;
+    expect((await signInFrom("203.0.113.7", email, password)).status).toBe(429);
+    expect((await signInFrom("198.51.100.20", email, password)).status).toBe(200);
+  });
+
+  it("limits one address guessing at many accounts, whether or not they exist", async () => {
+    const answers = await Promise.all(
+      Array.from({ length: 70 }, (_, n) => signInFrom("203.0.113.99", `made-up-${n}@example.test`, "Some-guess-1")),
+    );
+    // Past the hashing queue a guess is turned away with 503 unchecked; it still counts.
+    expect(answers.filter((answer) => answer.status === 401 || answer.status === 503)).toHaveLength(50);
+    expect(answers.filter((answer) => answer.status === 429)).toHaveLength(20);
+  });
+
+  it("limits current-password guesses on the password change, counted before the check", async () => {
+    const session = await signIn(server, server.accounts.forgetful!);
+    const change = (currentPassword: string) =>
+      call(server, "POST", "/api/auth/password", { token: session.accessToken, body: { currentPassword, newPassword: "Quite-New-Secret-77" } });
+    const guesses = await Promise.all(Array.from({ length: 8 }, (_, n) => change(`wrong-${n}`)));
+    expect(guesses.map((guess) => guess.status).sort()).toEqual([400, 400, 400, 400, 400, 429, 429, 429]);
+    expect((await change(server.accounts.forgetful!.password)).status).toBe(429);
+  });
+});
+
+describe("refresh token rotation", () => {
+  const refresh = (refreshToken: string) => call(server, "POST", "/api/auth/refresh", { body: { refreshToken } });
+
+  it("hands out a new refresh token at every refresh, uncacheable, and the new one works", async () => {
+    const session = await signIn(server, server.accounts.rotating!);
+    const first = await refresh(session.refreshToken);
+    expect(first.status).toBe(200);
+    expect(first.headers.get("cache-control")).toBe("no-store");
+    const next = (first.body as { refreshToken: string }).refreshToken;
+    expect(next).toEqual(expect.any(String));
+    expect(next).not.toBe(session.refreshToken);
+    expect((await refresh(next)).status).toBe(200);
+  });
+
+  it("signs the device out when a spent refresh token comes back", async () => {
+    const session = await signIn(server, server.accounts.rotating!);
+    const owner = (await refresh(session.refreshToken)).body as { accessToken: string; refreshToken: string };
+    clock += 60_000;
+    expect(await refresh(session.refreshToken)).toMatchObject({ status: 401, body: { error: "This device has been signed out. Sign in again." } });
+    expect((await refresh(owner.refreshToken)).status).toBe(401);
+    expect((await call(server, "GET", "/api/facets", { token: owner.accessToken })).status).toBe(401);
+  });
+
+  it("takes a refresh retried at once (its answer lost) as a retry, not as theft", async () => {
+    const session = await signIn(server, server.accounts.rotating!);
+    expect((await refresh(session.refreshToken)).status).toBe(200);
+    const retried = await refresh(session.refreshToken);
+    expect(retried.status).toBe(200);
+    expect((await refresh((retried.body as { refreshToken: string }).refreshToken)).status).toBe(200);
+  });
+
+  it("expires a refresh token unused for 30 days", async () => {
+    const session = await signIn(server, server.accounts.rotating!);
+    clock += 31 * 24 * 60 * 60 * 1000;
+    expect(await refresh(session.refreshToken)).toMatchObject({
+      status: 401,
+      body: { error: "Your sign-in on this device has expired. Sign in again." },
+    });
+  });
+
+  it("keeps one device row per live sign-in", async () => {
+    for (let n = 0; n < 3; n += 1) await signIn(server, server.accounts.rotating!);
+    const admin = await signIn(server, server.accounts.admin!);
+    await call(server, "POST", `/api/reps/${server.accounts.rotating!.id}/password`, { token: admin.accessToken, body: { password: "Rotated-Secret-55" } });
+    server.accounts.rotating!.password = "Rotated-Secret-55";
+    await signIn(server, server.accounts.rotating!);
+    const { count } = server.ctx.db.prepare("SELECT COUNT(*) AS count FROM devices WHERE user_id = ?").get(server.accounts.rotating!.id) as { count: number };
+    expect(count).toBe(1);
   });
 });

@@ -80,13 +80,18 @@ describe("signing in", () => {
 });
 
 describe("sessions", () => {
-  it("refreshes an expired access token once and sends the call again", async () => {
+  it("refreshes an expired access token once, keeps the rotated refresh token and refreshes with it next time", async () => {
     const { api, tokens, result } = await signedIn("rep");
     clock += FIFTEEN_MINUTES_AND_A_BIT;
 
     await expect(listFacetValues(api)).resolves.toEqual({ sectors: [], serviceLines: [], regions: [] });
     expect(tokens.held.get("accessToken")).not.toBe(result.accessToken);
-    expect(tokens.held.get("refreshToken")).toBe(result.refreshToken);
+    const rotated = tokens.held.get("refreshToken");
+    expect(rotated).not.toBe(result.refreshToken);
+
+    clock += FIFTEEN_MINUTES_AND_A_BIT;
+    await expect(listFacetValues(api)).resolves.toEqual({ sectors: [], serviceLines: [], regions: [] });
+    expect(tokens.held.get("refreshToken")).not.toBe(rotated);
   });
 
   it("raises the refresh's refusal for a revoked device, clears the tokens, and then asks for a new sign-in", async () => {

@@ -42,6 +42,8 @@ export interface LoginResult {
 export interface RefreshResult {
   accessToken: string;
   accessTokenExpiresIn: number;
+  /** The server spends the presented refresh token and hands out this one in its place. */
+  refreshToken?: string;
   user: SessionAccount;
 }
 
@@ -240,6 +242,10 @@ export class ApiClient {
     const body = parseJson(await response.text());
     if (!hasAccessToken(body)) throw new ApiError(response.status, SESSION_EXPIRED);
     const result = body as unknown as RefreshResult;
+    // The token just presented is spent: presenting it again would sign this device out.
+    if (typeof result.refreshToken === "string" && result.refreshToken !== "") {
+      await this.tokens.write("refreshToken", result.refreshToken);
+    }
     this.cachedAccessToken = result.accessToken;
     await this.tokens.write("accessToken", result.accessToken);
     return result;

@@ -1,12 +1,27 @@
 import { passwordRefusal, type PasswordOwner } from "@orvane/shared";
 import { randomBytes, scrypt, timingSafeEqual } from "node:crypto";
+import { Refusal } from "../errors.ts";
+import { ConcurrencyGate } from "../limits/concurrency-gate.ts";
 
 const KEY_LENGTH = 64;
 const COST = 16384;
 const BLOCK_SIZE = 8;
 const PARALLELISM = 1;
 
-function derive(password: string, salt: Buffer, cost: number, blockSize: number, parallelism: number): Promise<Buffer> {
+/**
+ * scrypt runs on the same four worker threads that read files from disk, so at most two hashes
+ * run at once and file serving always keeps two threads, whatever a flood of sign-ins does.
+ */
+const hashing = new ConcurrencyGate(2, 32);
+const BUSY = "The console is busy signing people in. Try again in a moment.";
+
+async function derive(password: string, salt: Buffer, cost: number, blockSize: number, parallelism: number): Promise<Buffer> {
+  const outcome = await hashing.run(() => scryptKey(password, salt, cost, blockSize, parallelism));
+  if (!outcome) throw new Refusal(503, BUSY);
+  return outcome.value;
+}
+
+function scryptKey(password: string, salt: Buffer, cost: number, blockSize: number, parallelism: number): Promise<Buffer> {
   return new Promise((resolve, reject) => {
     scrypt(password.normalize("NFC"), salt, KEY_LENGTH, { N: cost, r: blockSize, p: parallelism, maxmem: 64 * 1024 * 1024 }, (error, key) =>
       error ? reject(error) : resolve(key),

@@ -2,25 +2,40 @@ import { passwordRefusal, zChangePasswordRequest, zLoginRequest, zRefreshRequest
 import type { FastifyInstance } from "fastify";
 import type { ServerContext } from "../context.ts";
 import { verifyPassword } from "../crypto/passwords.ts";
-import { fieldRefusal } from "../errors.ts";
+import { fieldRefusal, Refusal } from "../errors.ts";
 import { sessionOf } from "../http.ts";
+import { WindowCounter } from "../limits/window-counter.ts";
 import { revokeDevices, setPassword } from "../services/accounts.ts";
-import { refreshSession, signIn, SignInThrottle } from "../services/sessions.ts";
+import { refreshSession, signIn } from "../services/sessions.ts";
+import { SignInThrottle } from "../services/sign-in-throttle.ts";
 import { parseBody } from "../validation.ts";
+
+/** Sign-in and refresh bodies are a few short strings; nobody needs a megabyte to send them. */
+const CREDENTIALS_BODY_LIMIT = 16 * 1024;
+/** Wrong current passwords one account may send from a session before it has to wait. */
+const CURRENT_PASSWORD_GUESSES = 5;
+const GUESS_WINDOW_MS = 15 * 60 * 1000;
 
 export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
   const throttle = new SignInThrottle();
-  app.post("/api/auth/login", async (request) => signIn(ctx, throttle, parseBody(zLoginRequest, request.body)));
-  app.post("/api/auth/refresh", async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
+  const options = { bodyLimit: CREDENTIALS_BODY_LIMIT };
+  app.post("/api/auth/login", options, async (request) => signIn(ctx, throttle, parseBody(zLoginRequest, request.body), request.ip));
+  app.post("/api/auth/refresh", options, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
 }
 
 export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext): void {
-  app.post("/api/auth/password", { config: { allowPendingPassword: true } }, async (request) => {
+  // A token left on a desk must not let somebody try current passwords at network speed.
+  const guesses = new WindowCounter(GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
+  app.post("/api/auth/password", { bodyLimit: CREDENTIALS_BODY_LIMIT, config: { allowPendingPassword: true } }, async (request) => {
     const { user, deviceId } = sessionOf(request);
     const body = parseBody(zChangePasswordRequest, request.body);
+    const now = ctx.now();
+    if (guesses.exhausted(user.id, now)) throw new Refusal(429, "Too many wrong current passwords. Wait 15 minutes and try again.");
+    guesses.add(user.id, now);
     if (!(await verifyPassword(body.currentPassword, user.password_hash))) {
       throw fieldRefusal("currentPassword", "That is not your current password");
     }
+    guesses.remove(user.id, now);
     const refusal = passwordRefusal(body.newPassword, { email: user.email, name: user.name });
     if (refusal) throw fieldRefusal("newPassword", refusal);
     await setPassword(ctx, user.id, body.newPassword, false);

@@ -21,13 +21,13 @@ import {
   coverArtifactId,
   createItem,
   createVersion,
-  manifest,
   openUpload,
   playableArtifactCount,
   presentationArtifactId,
   purgeItem,
   updateItem,
 } from "../services/catalog.ts";
+import { acceptsGzip, matchesEntityTag } from "../services/manifest-cache.ts";
 import { parseBody } from "../validation.ts";
 import { COVER_LINK_SECONDS, DOWNLOAD_LINK_SECONDS, downloadPath, uploadPath } from "./storage.ts";
 
@@ -40,7 +40,7 @@ const zItemsQuery = z.object({
 
 function coverUrl(ctx: ServerContext, request: FastifyRequest, item: LibraryItem): string | null {
   const id = coverArtifactId(item);
-  return id ? originOf(request) + downloadPath(ctx, id, COVER_LINK_SECONDS) : null;
+  return id ? originOf(ctx, request) + downloadPath(ctx, id, COVER_LINK_SECONDS) : null;
 }
 
 function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
@@ -65,9 +65,18 @@ function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
 }
 
 export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/api/sync/manifest", async (request) => {
+  app.get("/api/sync/manifest", async (request, reply) => {
     sessionOf(request);
-    return manifest(ctx);
+    const snapshot = ctx.manifests.current();
+    // Revalidated on every fetch: a web view's own cache then asks with If-None-Match by itself.
+    reply.header("etag", snapshot.etag);
+    reply.header("cache-control", "private, no-cache");
+    reply.header("vary", "Origin, Accept-Encoding");
+    if (matchesEntityTag(request.headers["if-none-match"], snapshot.etag)) return reply.code(304).send();
+    reply.type("application/json; charset=utf-8");
+    if (!acceptsGzip(request.headers["accept-encoding"])) return reply.send(snapshot.json);
+    reply.header("content-encoding", "gzip");
+    return reply.send(await ctx.manifests.gzipped(snapshot));
   });
 
   app.get("/api/items", async (request) => {
@@ -132,7 +141,7 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   app.post("/api/artifacts/upload", async (request, reply) => {
     requireAdmin(request);
     const ticket = openUpload(ctx, parseBody(zPresignUploadRequest, request.body));
-    return reply.code(201).send({ ...ticket, uploadUrl: originOf(request) + uploadPath(ctx, ticket.artifactId) });
+    return reply.code(201).send({ ...ticket, uploadUrl: originOf(ctx, request) + uploadPath(ctx, ticket.artifactId) });
   });
 
   app.post("/api/artifacts/:id/commit", async (request) => {
@@ -155,7 +164,7 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
       }
     }
     return {
-      url: originOf(request) + downloadPath(ctx, artifact.id, DOWNLOAD_LINK_SECONDS),
+      url: originOf(ctx, request) + downloadPath(ctx, artifact.id, DOWNLOAD_LINK_SECONDS),
       artifactId: artifact.id,
       filename: artifact.filename,
       mime: artifact.mime,

@@ -13,6 +13,11 @@ const zFacetRequest = z.object({
   value: z.string({ error: "Type a value" }).min(1, { error: "Type a value" }).max(200, { error: "That value is too long" }),
 });
 
+/** Letters with accents keep their base letter ("Île-de-France" is `ile-de-france`, not `le-de-france`). */
+function facetSlug(typed: string): string {
+  return slugifyFacetValue(typed.normalize("NFKD").replace(/\p{M}/gu, ""));
+}
+
 export function addedFacets(db: Db): Record<FacetKey, string[]> {
   const added = emptyAddedFacets();
   const rows = db.prepare("SELECT facet, value FROM facet_values ORDER BY created_at, rowid").all() as { facet: FacetKey; value: string }[];
@@ -33,7 +38,7 @@ export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
   app.post("/api/facets", async (request) => {
     requireAdmin(request);
     const { facet, value: typed } = parseBody(zFacetRequest, request.body);
-    const value = slugifyFacetValue(typed);
+    const value = facetSlug(typed);
     if (value === "") throw fieldRefusal("value", "A value needs at least one letter or digit");
     if (BUILT_IN_FACETS[facet].includes(value)) return { facet, value, added: false };
     const result = ctx.db
@@ -44,7 +49,10 @@ export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
 
   app.delete("/api/facets", async (request) => {
     requireAdmin(request);
-    const { facet, value } = parseBody(zFacetRequest, request.body);
+    const { facet, value: typed } = parseBody(zFacetRequest, request.body);
+    // The value as typed or as stored: both name the same slug.
+    const value = facetSlug(typed);
+    if (value === "") throw fieldRefusal("value", "A value needs at least one letter or digit");
     if (BUILT_IN_FACETS[facet].includes(value)) {
       throw new Refusal(409, `“${value}” ships with the app, so it cannot be removed from the ${FACET_LABELS[facet].toLowerCase()} values.`);
     }

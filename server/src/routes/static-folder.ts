@@ -1,5 +1,5 @@
-import { createReadStream } from "node:fs";
-import { stat } from "node:fs/promises";
+import { constants } from "node:fs";
+import { lstat, open } from "node:fs/promises";
 import { join } from "node:path";
 import type { FastifyInstance } from "fastify";
 
@@ -19,11 +19,14 @@ export function registerStaticFolder(app: FastifyInstance, prefix: string, folde
     const { name } = request.params as { name: string };
     if (!SAFE_NAME.test(name) || name.includes("..")) return reply.code(404).send();
     const file = join(folder, name);
-    const info = await stat(file).catch(() => null);
+    // A link could point anywhere on the machine; only plain files placed in the folder are served.
+    const info = await lstat(file).catch(() => null);
     if (!info?.isFile()) return reply.code(404).send();
+    const handle = await open(file, constants.O_RDONLY | constants.O_NOFOLLOW).catch(() => null);
+    if (!handle) return reply.code(404).send();
     reply.header("content-type", TYPES[name.slice(name.lastIndexOf("."))] ?? "application/octet-stream");
     reply.header("content-length", String(info.size));
     reply.header("cache-control", "no-cache");
-    return reply.send(createReadStream(file));
+    return reply.send(handle.createReadStream());
   });
 }

@@ -6,6 +6,7 @@ import { Refusal } from "../errors.ts";
 import { idParam } from "../http.ts";
 import { isIssuedId } from "../ids.ts";
 import { artifactRow } from "../services/catalog-store.ts";
+import { servedMediaType } from "../media-types.ts";
 import { readRange } from "../services/ranges.ts";
 
 export const DOWNLOAD_LINK_SECONDS = 15 * 60;
@@ -46,16 +47,19 @@ async function serveFile(ctx: ServerContext, request: FastifyRequest, reply: Fas
     reply.header("content-range", `bytes */${size}`);
     return reply.code(416).send({ error: "That part of the file does not exist." });
   }
-  reply.header("content-type", artifact.mime);
+  // Opened before any header goes out, so a file that vanished is a sentence, not a cut answer.
+  const body = size === 0 ? "" : await ctx.storage.openRead(id, range.kind === "partial" ? range : undefined);
+  if (body === null) throw new Refusal(404, "That file is no longer in storage.");
+  reply.header("content-type", servedMediaType(artifact.mime));
   reply.header("cache-control", "private, max-age=3600");
   reply.header("content-disposition", `inline; filename*=UTF-8''${encodeURIComponent(artifact.filename)}`);
   if (range.kind === "partial") {
     reply.header("content-range", `bytes ${range.start}-${range.end}/${size}`);
     reply.header("content-length", String(range.end - range.start + 1));
-    return reply.code(206).send(ctx.storage.openRead(id, range));
+    return reply.code(206).send(body);
   }
   reply.header("content-length", String(size));
-  return reply.code(200).send(size === 0 ? "" : ctx.storage.openRead(id));
+  return reply.code(200).send(body);
 }
 
 export function registerStorage(app: FastifyInstance, ctx: ServerContext): void {
@@ -66,7 +70,7 @@ export function registerStorage(app: FastifyInstance, ctx: ServerContext): void 
     uploads.removeAllContentTypeParsers();
     uploads.addContentTypeParser("*", (_request, payload, done) => done(null, payload));
 
-    uploads.put("/uploads/:artifactId", async (request, reply) => {
+    uploads.put("/uploads/:artifactId", { config: { streamsBody: true } }, async (request, reply) => {
       const id = artifactIdOf(request);
       requireSignature(ctx, request, "PUT", `/uploads/${id}`);
       const artifact = artifactRow(ctx.db, id);

@@ -2,7 +2,6 @@ import { zSuggestRunOfShowRequest } from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
 import type { ServerContext } from "../context.ts";
 import { sessionOf } from "../http.ts";
-import { manifest } from "../services/catalog.ts";
 import { suggestRunOfShow } from "../services/suggest.ts";
 import { parseBody } from "../validation.ts";
 
@@ -10,7 +9,7 @@ export function registerSuggest(app: FastifyInstance, ctx: ServerContext): void 
   app.post("/api/run-of-shows/suggest", async (request) => {
     sessionOf(request);
     const body = parseBody(zSuggestRunOfShowRequest, request.body);
-    return suggestRunOfShow(manifest(ctx).items, body.context, {
+    return suggestRunOfShow(ctx.manifests.current().manifest.items, body.context, {
       maxPerServiceLine: body.maxPerServiceLine,
       uniqueClients: body.uniqueClients,
     });

@@ -61,11 +61,12 @@ export function publishBoard(ctx: ServerContext) {
       };
     });
 
+  // Read from running totals, so the board costs the same after a million viewings as after ten.
   const mostShown = (
     ctx.db
       .prepare(
-        `SELECT e.item_id, i.title, COUNT(*) AS shows, CAST(ROUND(AVG(e.dwell_ms)) AS INTEGER) AS avg_dwell
-         FROM events e JOIN items i ON i.id = e.item_id GROUP BY e.item_id ORDER BY shows DESC, avg_dwell DESC LIMIT ?`,
+        `SELECT t.item_id, i.title, t.shows, CAST(ROUND(t.dwell_ms_total * 1.0 / t.shows) AS INTEGER) AS avg_dwell
+         FROM event_totals t JOIN items i ON i.id = t.item_id WHERE t.shows > 0 ORDER BY t.shows DESC, avg_dwell DESC LIMIT ?`,
       )
       .all(MOST_SHOWN_LIMIT) as { item_id: string; title: string; shows: number; avg_dwell: number }[]
   ).map((row) => ({ itemId: row.item_id, title: row.title, shows: row.shows, avgDwellMs: row.avg_dwell }));

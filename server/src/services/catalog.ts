@@ -1,11 +1,9 @@
 import {
-  buildCatalogManifest,
   kindForFile,
   mergeMeasurements,
   pickPresentationArtifact,
   pickThumbnailArtifact,
   zItemTags,
-  type CatalogManifest,
   type CommitArtifactRequest,
   type CreateItemRequest,
   type CreateVersionRequest,
@@ -15,29 +13,20 @@ import {
   type UpdateItemRequest,
 } from "@orvane/shared";
 import { isoAt, type ServerContext } from "../context.ts";
-import { notFound, Refusal } from "../errors.ts";
+import { fieldRefusal, notFound, Refusal } from "../errors.ts";
+import { acceptedMediaType } from "../media-types.ts";
 import { newId } from "../ids.ts";
 import {
-  allItemRows,
   artifactRow,
   bumpRevision,
   itemRow,
   nextSeq,
-  removals,
-  toLibraryItem,
   versionArtifacts,
   versionRow,
-  workspace,
   type ItemRow,
 } from "./catalog-store.ts";
 
 export const FIRST_VERSION_CHANGELOG = "First version";
-
-export function manifest(ctx: ServerContext): CatalogManifest {
-  const items = allItemRows(ctx.db).map((row) => toLibraryItem(ctx.db, row, "committed"));
-  const { id, revision } = workspace(ctx.db);
-  return buildCatalogManifest(id, revision, items, isoAt(ctx.now()), removals(ctx.db));
-}
 
 function requireItem(ctx: ServerContext, id: string): ItemRow {
   const row = itemRow(ctx.db, id);
@@ -123,11 +112,16 @@ export async function purgeItem(ctx: ServerContext, id: string): Promise<PurgeRe
   const artifactIds = versionIds.flatMap((versionId) => versionArtifacts(ctx.db, versionId, "all").map((artifact) => artifact.id));
   const at = isoAt(ctx.now());
   const viewings = ctx.db.transaction(() => {
+    // Only an item reps could once see has copies to delete; a draft's title stays in the studio.
+    const everPublished = ctx.db.prepare("SELECT 1 FROM versions WHERE item_id = ? AND published_at IS NOT NULL LIMIT 1").get(id);
     const removedEvents = ctx.db.prepare("DELETE FROM events WHERE item_id = ?").run(id).changes;
+    ctx.db.prepare("DELETE FROM event_totals WHERE item_id = ?").run(id);
     ctx.db.prepare("DELETE FROM items WHERE id = ?").run(id);
-    ctx.db
-      .prepare("INSERT OR IGNORE INTO removals (item_id, seq, title, purged_at) VALUES (?, ?, ?, ?)")
-      .run(id, nextSeq(ctx.db, "removals"), row.title, at);
+    if (everPublished) {
+      ctx.db
+        .prepare("INSERT OR IGNORE INTO removals (item_id, seq, title, purged_at) VALUES (?, ?, ?, ?)")
+        .run(id, nextSeq(ctx.db, "removals"), row.title, at);
+    }
     bumpRevision(ctx.db);
     return removedEvents;
   })();
@@ -169,6 +163,8 @@ export interface UploadTicket {
 }
 
 export function openUpload(ctx: ServerContext, body: PresignUploadRequest): UploadTicket {
+  const mime = acceptedMediaType(body.filename, body.mime);
+  if (!mime) throw fieldRefusal("mime", "Only videos, images, PDFs and PowerPoint or Keynote decks can be uploaded.");
   requireItem(ctx, body.itemId);
   const version = versionRow(ctx.db, body.versionId);
   if (!version || version.item_id !== body.itemId) throw notFound("version");
@@ -178,7 +174,7 @@ export function openUpload(ctx: ServerContext, body: PresignUploadRequest): Uplo
       `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, state, created_at)
        VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)`,
     )
-    .run(id, nextSeq(ctx.db, "artifacts"), version.id, body.role, body.filename, body.mime, body.sizeBytes,
+    .run(id, nextSeq(ctx.db, "artifacts"), version.id, body.role, body.filename, mime, body.sizeBytes,
       body.checksumSha256.toLowerCase(), isoAt(ctx.now()));
   return { artifactId: id, storageKey: `objects/${id}` };
 }

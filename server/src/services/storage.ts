@@ -1,6 +1,6 @@
 import { createHash, randomBytes } from "node:crypto";
 import { createReadStream, createWriteStream, mkdirSync } from "node:fs";
-import { rename, rm, stat } from "node:fs/promises";
+import { open, readdir, rename, rm, stat, type FileHandle } from "node:fs/promises";
 import { join } from "node:path";
 import type { Readable } from "node:stream";
 import { pipeline } from "node:stream/promises";
@@ -39,8 +39,15 @@ export class ObjectStorage {
     }
   }
 
-  openRead(artifactId: string, range?: { start: number; end: number }): Readable {
-    return createReadStream(this.pathOf(artifactId), range);
+  /** Null when the file is gone; opening first lets the caller answer that before any header is sent. */
+  async openRead(artifactId: string, range?: { start: number; end: number }): Promise<Readable | null> {
+    let handle: FileHandle;
+    try {
+      handle = await open(this.pathOf(artifactId), "r");
+    } catch {
+      return null;
+    }
+    return handle.createReadStream(range ? { start: range.start, end: range.end } : {});
   }
 
   /**
@@ -99,6 +106,19 @@ export class ObjectStorage {
     } catch {
       return false;
     }
+  }
+
+  /** Removes half-received uploads and scratch files that nothing has written to since `before`. */
+  async clearIncoming(before: number): Promise<number> {
+    let removed = 0;
+    for (const name of await readdir(this.incoming)) {
+      const file = join(this.incoming, name);
+      const info = await stat(file).catch(() => null);
+      if (!info || info.mtimeMs >= before) continue;
+      await rm(file, { recursive: true, force: true });
+      removed += 1;
+    }
+    return removed;
   }
 
   scratchPath(name: string): string {

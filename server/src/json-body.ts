@@ -1,0 +1,43 @@
+import { Refusal } from "./errors.ts";
+
+/** No body this server reads nests deeper than a handful of levels. */
+export const MAX_JSON_DEPTH = 32;
+
+const OPEN_OBJECT = 0x7b;
+const OPEN_LIST = 0x5b;
+const CLOSE_OBJECT = 0x7d;
+const CLOSE_LIST = 0x5d;
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+
+/**
+ * Measures nesting with one pass over the text before the parser sees it, so a megabyte of
+ * brackets is refused for the price of reading it rather than building it.
+ */
+export function nestingDepthExceeds(text: string, limit: number): boolean {
+  let depth = 0;
+  let inString = false;
+  for (let index = 0; index < text.length; index += 1) {
+    const code = text.charCodeAt(index);
+    if (inString) {
+      if (code === BACKSLASH) index += 1;
+      else if (code === QUOTE) inString = false;
+    } else if (code === QUOTE) inString = true;
+    else if (code === OPEN_OBJECT || code === OPEN_LIST) {
+      depth += 1;
+      if (depth > limit) return true;
+    } else if (code === CLOSE_OBJECT || code === CLOSE_LIST) depth -= 1;
+  }
+  return false;
+}
+
+/** Reads a JSON request body; an empty body is no body. */
+export function parseJsonBody(text: string): unknown {
+  if (text.trim() === "") return undefined;
+  if (nestingDepthExceeds(text, MAX_JSON_DEPTH)) throw new Refusal(400, "The request body nests too deeply to be read.");
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new Refusal(400, "The request could not be read. Send a JSON object.");
+  }
+}
