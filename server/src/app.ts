@@ -1,5 +1,5 @@
 import { mkdirSync } from "node:fs";
-import Fastify, { type FastifyInstance, type FastifyPluginAsync } from "fastify";
+import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply } from "fastify";
 import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBodyDeadline, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
@@ -18,7 +18,7 @@ import { registerReps } from "./routes/reps.ts";
 import { registerStorage } from "./routes/storage.ts";
 import { registerSuggest } from "./routes/suggest.ts";
 import { registerStaticFolder } from "./routes/static-folder.ts";
-import { registerSecurityHeaders } from "./security-headers.ts";
+import { registerSecurityHeaders, SECURITY_HEADERS } from "./security-headers.ts";
 import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
@@ -103,6 +103,14 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     keepAliveTimeout: limits.keepAliveMs,
     requestTimeout: 0,
     clientErrorHandler: answerClientError,
+    // Addresses the router cannot take answer with a sentence too, never the framework's own body.
+    frameworkErrors: (error, _request, reply: FastifyReply) => {
+      const tooLong = error.code === "FST_ERR_MAX_PARAM_LENGTH";
+      void reply
+        .code(tooLong ? 414 : 400)
+        .headers({ ...SECURITY_HEADERS, "cache-control": "no-store" })
+        .send({ error: tooLong ? "That address is too long." : "That address could not be read." });
+    },
     // Signed storage addresses carry their permission in the query string, so logs keep only the path.
     logger: options.logger ? { serializers: { req: (request) => ({ method: request.method, path: request.url.split("?")[0] }) } } : false,
     bodyLimit: BODY_LIMIT,

@@ -1,8 +1,11 @@
-import { existsSync } from "node:fs";
+import { existsSync, utimesSync, writeFileSync } from "node:fs";
+import { get } from "node:http";
+import { gunzipSync } from "node:zlib";
 import { join } from "node:path";
 import type { CatalogManifest } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writePdf } from "../src/demo/pdf.ts";
+import { ABANDONED_AFTER_MS, sweepAbandonedUploads } from "../src/services/abandoned-uploads.ts";
 import { startTestServer, type TestServer } from "../src/testing.ts";
 import { call, createItemWithFile, sha256, signIn, type SignedIn } from "./support.ts";
 
@@ -184,5 +187,169 @@ describe("destroying an item", () => {
     const manifest = await manifestOf(rep);
     expect(manifest.items.some((item) => item.itemId === itemId)).toBe(false);
     expect(manifest.removed).toContainEqual({ itemId, title: "Old tower", purgedAt: expect.any(String) });
+  });
+});
+
+describe("destroying an item reps never saw", () => {
+  it("leaves its title out of `removed`", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Secret bid draft", kind: "deck" }, {
+      name: "secret.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Secret", lines: [] }]),
+    });
+    expect((await call(server, "DELETE", `/api/items/${itemId}/purge`, { token: admin.accessToken })).status).toBe(200);
+    const manifest = await manifestOf(rep);
+    expect(manifest.removed.map((removal) => removal.title)).not.toContain("Secret bid draft");
+  });
+});
+
+describe("upload media types", () => {
+  async function presign(filename: string, mime: string) {
+    const created = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Typed upload", kind: "deck" } });
+    const itemId = (created.body as { id: string }).id;
+    const detail = await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken });
+    const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+    return call(server, "POST", "/api/artifacts/upload", {
+      token: admin.accessToken,
+      body: { itemId, versionId, role: "source", filename, mime, sizeBytes: 10, checksumSha256: "a".repeat(64) },
+    });
+  }
+
+  it.each([
+    ["a web page", "page.html", "text/html"],
+    ["a drawing that can carry script", "logo.svg", "image/svg+xml"],
+    ["a type with a line break", "clip.mp4", "video/mp4\r\nx-injected: 1"],
+    ["an untyped file of no known kind", "notes.txt", "application/octet-stream"],
+  ])("refuses %s", async (_case, filename, mime) => {
+    expect(await presign(filename, mime)).toMatchObject({ status: 400, body: { details: [{ path: "mime" }] } });
+  });
+
+  it.each([
+    ["a typed video, stored without parameters", "clip.mp4", "Video/MP4; codecs=avc1"],
+    ["an untyped Keynote deck", "pitch.key", "application/octet-stream"],
+  ])("accepts %s", async (_case, filename, mime) => {
+    expect((await presign(filename, mime)).status).toBe(201);
+  });
+
+  it("serves files with their known type, unsniffable and unable to run script, and an unknown stored type as plain bytes", async () => {
+    const bytes = Buffer.from("<html><script>alert(1)</script></html>");
+    const { artifactId } = await createItemWithFile(server, admin.accessToken, { title: "Sneaky", kind: "image" }, {
+      name: "sneaky.png",
+      mime: "image/png",
+      bytes,
+    });
+    // A row stored before types were checked.
+    server.ctx.db.prepare("UPDATE artifacts SET mime = ? WHERE id = ?").run("text/html\nx: y", artifactId);
+    const grant = await call(server, "GET", `/api/artifacts/${artifactId}/download`, { token: admin.accessToken });
+    const served = await fetch((grant.body as { url: string }).url);
+    expect(served.status).toBe(200);
+    expect(served.headers.get("content-type")).toBe("application/octet-stream");
+    expect(served.headers.get("x-content-type-options")).toBe("nosniff");
+    expect(served.headers.get("content-security-policy")).toContain("sandbox");
+  });
+});
+
+describe("fetching the manifest", () => {
+  it("answers 304 to a device that holds the current one, and the full manifest once the catalogue changes", async () => {
+    const first = await fetch(`${server.baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${rep.accessToken}` } });
+    const etag = first.headers.get("etag");
+    expect(etag).toBeTruthy();
+    expect(first.headers.get("cache-control")).toBe("private, no-cache");
+    const held = (await first.json()) as CatalogManifest;
+
+    const again = await fetch(`${server.baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${rep.accessToken}`, "if-none-match": etag! } });
+    expect(again.status).toBe(304);
+    expect(await again.text()).toBe("");
+
+    await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "A change", kind: "deck" } }).then((created) =>
+      call(server, "PATCH", `/api/items/${(created.body as { id: string }).id}`, { token: admin.accessToken, body: { title: "A changed title" } }),
+    );
+    const changed = await fetch(`${server.baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${rep.accessToken}`, "if-none-match": etag! } });
+    expect(changed.status).toBe(200);
+    expect(((await changed.json()) as CatalogManifest).revision).toBeGreaterThan(held.revision);
+  });
+
+  it("is compressed for a client that asks, and the same manifest", async () => {
+    const plain = await manifestOf(rep);
+    const port = Number(new URL(server.baseUrl).port);
+    const answer = await new Promise<{ encoding: string | undefined; body: Buffer }>((resolve, reject) => {
+      get({ host: "127.0.0.1", port, path: "/api/sync/manifest", headers: { authorization: `Bearer ${rep.accessToken}`, "accept-encoding": "gzip" } }, (response) => {
+        const chunks: Buffer[] = [];
+        response.on("data", (chunk: Buffer) => chunks.push(chunk));
+        response.on("end", () => resolve({ encoding: response.headers["content-encoding"], body: Buffer.concat(chunks) }));
+      }).on("error", reject);
+    });
+    expect(answer.encoding).toBe("gzip");
+    expect(JSON.parse(gunzipSync(answer.body).toString("utf8"))).toEqual(plain);
+  });
+});
+
+describe("presentation events", () => {
+  const event = (itemId: string, overrides: Record<string, unknown> = {}) => ({
+    itemId,
+    startedAt: "2026-03-01T09:00:00.000Z",
+    endedAt: "2026-03-01T09:01:00.000Z",
+    dwellMs: 60_000,
+    ...overrides,
+  });
+
+  it("keeps viewings of published items, drops made-up ids and counts them on the board", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Shown a lot", kind: "deck" }, {
+      name: "shown.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Shown", lines: [] }]),
+    });
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+    const posted = await call(server, "POST", "/api/events", {
+      token: rep.accessToken,
+      body: { events: [event(itemId), event(itemId, { dwellMs: 30_000 }), ...Array.from({ length: 50 }, () => event("itm_made_up"))] },
+    });
+    expect(posted).toMatchObject({ status: 200, body: { accepted: 2, ignored: 50 } });
+    const board = await call(server, "GET", "/api/publish-board", { token: admin.accessToken });
+    const mostShown = (board.body as { mostShown: { itemId: string; shows: number; avgDwellMs: number }[] }).mostShown;
+    expect(mostShown).toContainEqual({ itemId, title: "Shown a lot", shows: 2, avgDwellMs: 45_000 });
+    expect(mostShown.map((entry) => entry.itemId)).not.toContain("itm_made_up");
+  });
+
+  it.each([
+    ["a start that is not a date", { startedAt: "yesterday" }, "events.0.startedAt"],
+    ["an end before the start", { endedAt: "2026-03-01T08:00:00.000Z" }, "events.0.endedAt"],
+    ["a date years ahead", { startedAt: "2031-01-01T00:00:00Z", endedAt: "2031-01-01T00:01:00Z" }, "events.0.startedAt"],
+  ])("refuses %s", async (_case, overrides, path) => {
+    const posted = await call(server, "POST", "/api/events", { token: rep.accessToken, body: { events: [event("itm_any", overrides)] } });
+    expect(posted.status).toBe(400);
+    expect((posted.body as { details: { path: string }[] }).details.map((detail) => detail.path)).toContain(path);
+  });
+
+  it("refuses a device sending more than an hour of meetings could hold", async () => {
+    const flood = await signIn(server, server.accounts.rep!);
+    const batch = { events: Array.from({ length: 200 }, () => event("itm_made_up")) };
+    const statuses = [];
+    for (let n = 0; n < 11; n += 1) statuses.push((await call(server, "POST", "/api/events", { token: flood.accessToken, body: batch })).status);
+    expect(statuses.slice(0, 10).every((status) => status === 200)).toBe(true);
+    expect(statuses[10]).toBe(429);
+  });
+});
+
+describe("uploads nobody finished", () => {
+  it("are swept with their half-received files once a day has passed", async () => {
+    const created = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Given up", kind: "deck" } });
+    const itemId = (created.body as { id: string }).id;
+    const detail = await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken });
+    const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+    const ticket = await call(server, "POST", "/api/artifacts/upload", {
+      token: admin.accessToken,
+      body: { itemId, versionId, role: "source", filename: "x.pdf", mime: "application/pdf", sizeBytes: 10, checksumSha256: "b".repeat(64) },
+    });
+    const { artifactId } = ticket.body as { artifactId: string };
+    const leftover = join(server.dataDir, "incoming", `${artifactId}.cut`);
+    writeFileSync(leftover, "half");
+    const longAgo = new Date(Date.now() - 2 * ABANDONED_AFTER_MS);
+    utimesSync(leftover, longAgo, longAgo);
+
+    clock += ABANDONED_AFTER_MS + 60_000;
+    await sweepAbandonedUploads(server.ctx);
+    expect(existsSync(leftover)).toBe(false);
+    expect(server.ctx.db.prepare("SELECT 1 FROM artifacts WHERE id = ?").get(artifactId)).toBeUndefined();
   });
 });

@@ -1,4 +1,4 @@
-import { writeFileSync } from "node:fs";
+import { symlinkSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { makeVideo } from "../src/demo/media.ts";
@@ -42,7 +42,8 @@ describe("the self-update site", () => {
     const response = await fetch(`${server.baseUrl}/downloads/latest-linux.json`);
     expect(response.status).toBe(200);
     expect(await response.json()).toEqual(manifest);
-    for (const path of ["/downloads/..%2Flibrary.db", "/downloads/../secrets.json", "/downloads/missing.deb", "/downloads/.hidden"]) {
+    symlinkSync(join(server.dataDir, "secrets.json"), join(server.dataDir, "downloads", "keys.json"));
+    for (const path of ["/downloads/..%2Flibrary.db", "/downloads/../secrets.json", "/downloads/missing.deb", "/downloads/.hidden", "/downloads/keys.json"]) {
       expect((await fetch(`${server.baseUrl}${path}`)).status, path).toBe(404);
     }
   });
@@ -73,5 +74,33 @@ describe.runIf(hasTool("ffmpeg") && hasTool("ffprobe"))("derived files", () => {
     const manifest = await call(server, "GET", "/api/sync/manifest", { token: rep.accessToken });
     const entry = (manifest.body as { items: { itemId: string; presentationArtifactId: string }[] }).items.find((candidate) => candidate.itemId === itemId);
     expect(entry?.presentationArtifactId).toBe(item.currentVersion.artifacts.find((artifact) => artifact.role === "proxy")?.id);
+  });
+});
+
+describe("signed addresses", () => {
+  it("are built on the configured public address, whatever Host the caller sent", async () => {
+    const behindProxy = await startTestServer({ publicUrl: "https://library.example" });
+    try {
+      const admin = await signIn(behindProxy, behindProxy.accounts.admin!);
+      const created = await call(behindProxy, "POST", "/api/items", { token: admin.accessToken, body: { title: "Anywhere", kind: "deck" } });
+      const itemId = (created.body as { id: string }).id;
+      const detail = await call(behindProxy, "GET", `/api/items/${itemId}`, { token: admin.accessToken });
+      const ticket = await call(behindProxy, "POST", "/api/artifacts/upload", {
+        token: admin.accessToken,
+        headers: { host: "evil.example" },
+        body: {
+          itemId,
+          versionId: (detail.body as { currentVersion: { id: string } }).currentVersion.id,
+          role: "source",
+          filename: "a.pdf",
+          mime: "application/pdf",
+          sizeBytes: 1,
+          checksumSha256: "c".repeat(64),
+        },
+      });
+      expect((ticket.body as { uploadUrl: string }).uploadUrl).toMatch(/^https:\/\/library\.example\/uploads\//);
+    } finally {
+      await behindProxy.close();
+    }
   });
 });

@@ -159,6 +159,16 @@ describe("facet values", () => {
     expect((await send("DELETE", "/api/facets", "admin", { facet: "regions", value: "middle-east" })).body).toEqual({ removed: true, usedBy: 0 });
     expect((await send("POST", "/api/facets", "rep", { facet: "regions", value: "latam" })).status).toBe(403);
   });
+
+  it("keeps accented letters as their base letter and removes a value by what was typed", async () => {
+    expect((await send("POST", "/api/facets", "admin", { facet: "regions", value: "Île-de-France" })).body).toEqual({
+      facet: "regions",
+      value: "ile-de-france",
+      added: true,
+    });
+    expect((await send("DELETE", "/api/facets", "admin", { facet: "regions", value: "Île-de-France" })).body).toEqual({ removed: true, usedBy: 0 });
+    expect((await send("GET", "/api/facets", "rep")).body.added.regions).not.toContain("ile-de-france");
+  });
 });
 
 describe("the catalogue list", () => {

@@ -1,0 +1,108 @@
+import { connect, type Socket } from "node:net";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startTestServer, type TestServer } from "../src/testing.ts";
+import { call, signIn } from "./support.ts";
+
+let server: TestServer;
+
+beforeAll(async () => {
+  server = await startTestServer({ limits: { bodyMs: 400, headersMs: 400, idleMs: 2_000 } });
+});
+afterAll(() => server.close());
+
+/** A raw connection, for what fetch cannot do: stop halfway through a request. */
+async function rawSocket(): Promise<{ socket: Socket; received: () => string; closed: Promise<void> }> {
+  const port = Number(new URL(server.baseUrl).port);
+  const socket = connect(port, "127.0.0.1");
+  await new Promise<void>((resolve, reject) => socket.once("connect", resolve).once("error", reject));
+  let text = "";
+  socket.on("data", (chunk: Buffer) => (text += chunk.toString("latin1")));
+  const closed = new Promise<void>((resolve) => socket.once("close", () => resolve()));
+  socket.on("error", () => undefined);
+  return { socket, received: () => text, closed };
+}
+
+function statusOf(answer: string): number {
+  return Number(/^HTTP\/1\.1 (\d{3})/.exec(answer)?.[1]);
+}
+
+function bodyOf(answer: string): unknown {
+  return JSON.parse(answer.slice(answer.indexOf("\r\n\r\n") + 4));
+}
+
+describe("bodies", () => {
+  it("answers a call without a valid token before its body has even arrived", async () => {
+    const { socket, received } = await rawSocket();
+    socket.write("POST /api/events HTTP/1.1\r\nhost: x\r\ncontent-type: application/json\r\ncontent-length: 1000000\r\n\r\n[[[[[[");
+    await expect.poll(received, { timeout: 5_000 }).toMatch(/^HTTP\/1\.1 401/);
+    socket.destroy();
+  });
+
+  it("refuses a deeply nested body without building it", async () => {
+    const admin = await signIn(server, server.accounts.admin!);
+    const nested = `{"events":${"[".repeat(200_000)}${"]".repeat(200_000)}}`;
+    const response = await fetch(`${server.baseUrl}/api/events`, {
+      method: "POST",
+      headers: { authorization: `Bearer ${admin.accessToken}`, "content-type": "application/json" },
+      body: nested,
+    });
+    expect(response.status).toBe(400);
+    expect(await response.json()).toEqual({ error: "The request body nests too deeply to be read." });
+  });
+
+  it("keeps the one-megabyte limit", async () => {
+    const admin = await signIn(server, server.accounts.admin!);
+    const response = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "x".repeat(1_100_000), kind: "deck" } });
+    expect(response).toMatchObject({ status: 413, body: { error: "The request body is too large." } });
+  });
+
+  it("answers a body that trickles in 408 and closes its connection", async () => {
+    const { socket, received, closed } = await rawSocket();
+    socket.write("POST /api/auth/login HTTP/1.1\r\nhost: x\r\ncontent-type: application/json\r\ncontent-length: 200\r\n\r\n{\"email\":");
+    await closed;
+    expect(statusOf(received())).toBe(408);
+    expect(bodyOf(received())).toEqual({ error: "The request body arrived too slowly, so the console stopped waiting." });
+  });
+});
+
+describe("sockets", () => {
+  it("closes a connection whose headers never finish", async () => {
+    const { socket, received, closed } = await rawSocket();
+    socket.write("GET /api/facets HTTP/1.1\r\nhost: x\r\n");
+    await closed;
+    expect(statusOf(received())).toBe(408);
+  });
+
+  it("answers oversized headers with a sentence of its own", async () => {
+    const { socket, received, closed } = await rawSocket();
+    socket.write(`GET /api/facets HTTP/1.1\r\nhost: x\r\nx-padding: ${"a".repeat(20_000)}\r\n\r\n`);
+    await closed;
+    expect(statusOf(received())).toBe(431);
+    expect(bodyOf(received())).toEqual({ error: "The request headers are too large." });
+  });
+});
+
+describe("addresses the router cannot take", () => {
+  it.each([
+    [`/api/items/${"a".repeat(300)}`, 414, "That address is too long."],
+    ["/api/items/%E0%A4%A", 400, "That address could not be read."],
+  ])("%s answers %i with a sentence", async (path, status, error) => {
+    const response = await fetch(`${server.baseUrl}${path}`);
+    expect(response.status).toBe(status);
+    expect(await response.json()).toEqual({ error });
+    expect(response.headers.get("x-content-type-options")).toBe("nosniff");
+  });
+});
+
+describe("headers on every answer", () => {
+  it.each([
+    ["an API answer", "/api/facets"],
+    ["a missing route", "/nothing-here"],
+    ["a refused file address", "/files/art_x?expires=1&signature=x"],
+  ])("%s", async (_case, path) => {
+    const response = await fetch(`${server.baseUrl}${path}`);
+    expect(response.headers.get("x-content-type-options")).toBe("nosniff");
+    expect(response.headers.get("content-security-policy")).toContain("default-src 'none'");
+    expect(response.headers.get("x-frame-options")).toBe("DENY");
+  });
+});
