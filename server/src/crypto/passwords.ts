@@ -1,5 +1,6 @@
 import { passwordRefusal, type PasswordOwner } from "@orvane/shared";
 import { randomBytes, scrypt, timingSafeEqual } from "node:crypto";
+import { availableParallelism } from "node:os";
 import { Refusal } from "../errors.ts";
 import { ConcurrencyGate } from "../limits/concurrency-gate.ts";
 
@@ -9,10 +10,12 @@ const BLOCK_SIZE = 8;
 const PARALLELISM = 1;
 
 /**
- * scrypt runs on the same four worker threads that read files from disk, so at most two hashes
- * run at once and file serving always keeps two threads, whatever a flood of sign-ins does.
+ * scrypt runs on the same four worker threads that read files from disk and keeps a core busy
+ * while it runs, so hashes run one fewer at a time than there are cores (one or two at most):
+ * file serving and the request thread always keep a core and worker threads, whatever a flood
+ * of sign-ins does. A flood beyond the queue is turned away unhashed.
  */
-const hashing = new ConcurrencyGate(2, 32);
+const hashing = new ConcurrencyGate(Math.max(1, Math.min(2, availableParallelism() - 1)), 32);
 const BUSY = "The console is busy signing people in. Try again in a moment.";
 
 async function derive(password: string, salt: Buffer, cost: number, blockSize: number, parallelism: number): Promise<Buffer> {

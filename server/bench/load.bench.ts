@@ -1,0 +1,277 @@
+// The library server under load, on 127.0.0.1 only: the manifest of 10,000 items for 50
+// concurrent reps, full and revalidated (304), beside the same bytes served as a static file by
+// the same server; then ranged file reads while 64 clients flood the sign-in.
+import { spawn, type ChildProcess } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { Agent, request } from "node:http";
+import { availableParallelism, loadavg, tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { zItemTags } from "@orvane/shared";
+import { createServerContext } from "../src/app.ts";
+import { generatePassword } from "../src/crypto/passwords.ts";
+import { newId } from "../src/ids.ts";
+import { createAccount } from "../src/services/accounts.ts";
+
+const ITEM_COUNT = 10_000;
+const REPS = 50;
+const FLOOD_CLIENTS = 64;
+const READERS = 8;
+const RANGE_BYTES = 64 * 1024;
+const FILE_BYTES = 16 * 1024 * 1024;
+const PHASE_MS = 4_000;
+const WARM_UP_MS = 1_000;
+const MANIFEST_RATIO_GOAL = 2;
+const MANIFEST_P99_GOAL_MS = 250;
+const RANGED_P99_GOAL_MS = 100;
+
+interface Target {
+  path: string;
+  headers?: Record<string, string>;
+  method?: "GET" | "POST";
+  body?: () => string;
+  localAddress?: string;
+}
+
+interface PhaseResult {
+  requests: number;
+  perSecond: number;
+  p50: number;
+  p99: number;
+  statuses: Map<number, number>;
+  bytes: number;
+}
+
+function percentile(sorted: readonly number[], fraction: number): number {
+  if (sorted.length === 0) return Number.NaN;
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))]!;
+}
+
+async function seed(dataDir: string): Promise<{ email: string; password: string; fileId: string }> {
+  const ctx = createServerContext({ dataDir });
+  const at = new Date().toISOString();
+  const tags = (i: number) =>
+    JSON.stringify(
+      zItemTags.parse({
+        facets: { sectors: [["real-estate", "hospitality", "retail"][i % 3]], regions: ["gcc"], years: [2020 + (i % 6)] },
+        signals: { crowdPleaser: 1 + (i % 5), audienceFit: ["c-suite"] },
+      }),
+    );
+  const insertItem = ctx.db.prepare(
+    "INSERT INTO items (id, seq, title, kind, summary, client_name, status, tags, current_version_id, created_at, updated_at) VALUES (?, ?, ?, 'video', ?, ?, 'published', ?, ?, ?, ?)",
+  );
+  const insertVersion = ctx.db.prepare(
+    "INSERT INTO versions (id, item_id, version_no, changelog, published_at, created_at) VALUES (?, ?, 1, 'First version', ?, ?)",
+  );
+  const insertArtifact = ctx.db.prepare(
+    `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, state, created_at, committed_at)
+     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'committed', ?, ?)`,
+  );
+  const fileId = newId("art");
+  ctx.db.transaction(() => {
+    let artifactSeq = 0;
+    for (let i = 0; i < ITEM_COUNT; i += 1) {
+      const itemId = newId("itm");
+      const versionId = newId("ver");
+      insertItem.run(itemId, i + 1, `Harbour walkthrough ${i}`, `A film for the meeting about project ${i}.`, `Client ${i % 300}`, tags(i), versionId, at, at);
+      insertVersion.run(versionId, itemId, at, at);
+      const checksum = randomBytes(32).toString("hex");
+      insertArtifact.run(i === 0 ? fileId : newId("art"), (artifactSeq += 1), versionId, "source", `walkthrough-${i}.mp4`, "video/mp4",
+        i === 0 ? FILE_BYTES : 50_000_000 + i, checksum, 90_000 + i, 1920, 1080, at, at);
+      insertArtifact.run(newId("art"), (artifactSeq += 1), versionId, "thumbnail", "thumbnail.jpg", "image/jpeg", 40_000 + i, checksum, null, 480, 270, at, at);
+    }
+    ctx.db.prepare("UPDATE workspace SET revision = 1").run();
+  })();
+  writeFileSync(ctx.storage.pathOf(fileId), randomBytes(FILE_BYTES));
+  const email = "rep@bench.test";
+  const password = generatePassword({ email });
+  await createAccount(ctx, { email, name: "Bench Rep", role: "rep", password, mustChangePassword: false });
+  await ctx.derivations.stop();
+  ctx.db.close();
+  return { email, password, fileId };
+}
+
+async function startServer(dataDir: string): Promise<{ child: ChildProcess; port: number }> {
+  const child = spawn(process.execPath, ["--import", "tsx", fileURLToPath(new URL("serve.ts", import.meta.url)), dataDir], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: child.stdout! });
+  for await (const line of lines) {
+    const match = /^listening (\d+)$/.exec(line);
+    if (match) return { child, port: Number(match[1]) };
+  }
+  throw new Error("the bench server ended before listening");
+}
+
+function send(port: number, agent: Agent, target: Target): Promise<{ status: number; bytes: number }> {
+  return new Promise((resolve, reject) => {
+    const body = target.body?.();
+    const outgoing = request(
+      {
+        host: "127.0.0.1",
+        port,
+        agent,
+        path: target.path,
+        method: target.method ?? "GET",
+        localAddress: target.localAddress,
+        headers: { ...target.headers, ...(body ? { "content-type": "application/json", "content-length": Buffer.byteLength(body) } : {}) },
+      },
+      (response) => {
+        let bytes = 0;
+        response.on("data", (chunk: Buffer) => (bytes += chunk.length));
+        response.on("end", () => resolve({ status: response.statusCode ?? 0, bytes }));
+        response.on("error", reject);
+      },
+    );
+    outgoing.on("error", reject);
+    outgoing.end(body);
+  });
+}
+
+/** `workers` loops, each sending one request after another, for the warm-up and then the phase. */
+async function run(port: number, workers: number, target: (worker: number) => Target): Promise<PhaseResult> {
+  const agents = Array.from({ length: workers }, () => new Agent({ keepAlive: true, maxSockets: 1 }));
+  const latencies: number[] = [];
+  const statuses = new Map<number, number>();
+  let bytes = 0;
+  const warmUntil = performance.now() + WARM_UP_MS;
+  const stopAt = warmUntil + PHASE_MS;
+  await Promise.all(
+    agents.map(async (agent, worker) => {
+      while (performance.now() < stopAt) {
+        const started = performance.now();
+        const answer = await send(port, agent, target(worker));
+        if (started < warmUntil) continue;
+        latencies.push(performance.now() - started);
+        statuses.set(answer.status, (statuses.get(answer.status) ?? 0) + 1);
+        bytes += answer.bytes;
+      }
+    }),
+  );
+  for (const agent of agents) agent.destroy();
+  latencies.sort((a, b) => a - b);
+  return {
+    requests: latencies.length,
+    perSecond: latencies.length / (PHASE_MS / 1000),
+    p50: percentile(latencies, 0.5),
+    p99: percentile(latencies, 0.99),
+    statuses,
+    bytes,
+  };
+}
+
+function describe(name: string, result: PhaseResult): string {
+  const statuses = [...result.statuses].map(([status, count]) => `${status}×${count}`).join(" ");
+  return `  ${name.padEnd(34)} ${result.perSecond.toFixed(0).padStart(6)} req/s  p50 ${result.p50.toFixed(1).padStart(7)} ms  p99 ${result.p99.toFixed(1).padStart(7)} ms  [${statuses}]`;
+}
+
+async function signIn(port: number, email: string, password: string): Promise<string> {
+  const body = JSON.stringify({ email, password, deviceName: "Bench", platform: "web" });
+  return new Promise((resolve, reject) => {
+    const outgoing = request(
+      { host: "127.0.0.1", port, path: "/api/auth/login", method: "POST", headers: { "content-type": "application/json" } },
+      (response) => {
+        let text = "";
+        response.on("data", (chunk: Buffer) => (text += chunk.toString()));
+        response.on("end", () => (response.statusCode === 200 ? resolve((JSON.parse(text) as { accessToken: string }).accessToken) : reject(new Error(text))));
+      },
+    );
+    outgoing.on("error", reject);
+    outgoing.end(body);
+  });
+}
+
+async function grantPath(port: number, token: string, artifactId: string): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const outgoing = request({ host: "127.0.0.1", port, path: `/api/artifacts/${artifactId}/download`, headers: { authorization: `Bearer ${token}` } }, (response) => {
+      let text = "";
+      response.on("data", (chunk: Buffer) => (text += chunk.toString()));
+      response.on("end", () => {
+        const { url } = JSON.parse(text) as { url: string };
+        resolve(new URL(url).pathname + new URL(url).search);
+      });
+    });
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+}
+
+const dataDir = mkdtempSync(join(tmpdir(), "orvane-server-bench-"));
+let server: ChildProcess | null = null;
+try {
+  const { email, password, fileId } = await seed(dataDir);
+  const started = await startServer(dataDir);
+  server = started.child;
+  const { port } = started;
+  const token = await signIn(port, email, password);
+  const authorization = { authorization: `Bearer ${token}` };
+
+  // The static twin: the very bytes of the manifest, from the server's public folder.
+  const manifestText = await new Promise<string>((resolve, reject) => {
+    const outgoing = request({ host: "127.0.0.1", port, path: "/api/sync/manifest", headers: authorization }, (response) => {
+      let text = "";
+      response.setEncoding("utf8");
+      response.on("data", (chunk: string) => (text += chunk));
+      response.on("end", () => resolve(text));
+    });
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+  writeFileSync(join(dataDir, "public", "manifest.json"), manifestText);
+  const probe = await new Promise<string>((resolve, reject) => {
+    const outgoing = request({ host: "127.0.0.1", port, path: "/api/sync/manifest", headers: authorization }, (response) => {
+      response.resume();
+      response.on("end", () => resolve(String(response.headers.etag)));
+    });
+    outgoing.on("error", reject);
+    outgoing.end();
+  });
+
+  const staticFile = await run(port, REPS, () => ({ path: "/public/manifest.json" }));
+  const full = await run(port, REPS, () => ({ path: "/api/sync/manifest", headers: authorization }));
+  const gzipped = await run(port, REPS, () => ({ path: "/api/sync/manifest", headers: { ...authorization, "accept-encoding": "gzip" } }));
+  const notModified = await run(port, REPS, () => ({ path: "/api/sync/manifest", headers: { ...authorization, "if-none-match": probe } }));
+
+  const filePath = await grantPath(port, token, fileId);
+  const ranged = (): Target => {
+    const start = Math.floor(Math.random() * (FILE_BYTES / RANGE_BYTES - 1)) * RANGE_BYTES;
+    return { path: filePath, headers: { range: `bytes=${start}-${start + RANGE_BYTES - 1}` } };
+  };
+  const quiet = await run(port, READERS, ranged);
+  let flooded: PhaseResult | null = null;
+  let flood: PhaseResult | null = null;
+  let guess = 0;
+  // Each flooding client comes from an address of its own (127.0.0.0/8 is all loopback), so the
+  // per-address limit alone cannot stop it: the bound on concurrent hashing has to.
+  const flooding = run(port, FLOOD_CLIENTS, (worker) => ({
+    path: "/api/auth/login",
+    method: "POST",
+    localAddress: `127.0.${1 + Math.floor(worker / 200)}.${10 + (worker % 200)}`,
+    body: () => JSON.stringify({ email: `nobody-${(guess += 1)}@bench.test`, password: "Not-the-password-1", deviceName: "x", platform: "web" }),
+  })).then((result) => (flood = result));
+  flooded = await run(port, READERS, ranged);
+  await flooding;
+
+  const ratio = full.perSecond > 0 ? staticFile.perSecond / full.perSecond : Number.POSITIVE_INFINITY;
+  // Figures from a machine busy with other work are slower than the server is; the load says how busy.
+  console.log(`server: load average ${loadavg().map((value) => value.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
+  console.log(`server: manifest of ${ITEM_COUNT} items (${(Buffer.byteLength(manifestText) / 1e6).toFixed(1)} MB), ${REPS} concurrent reps, ${PHASE_MS / 1000} s each`);
+  console.log(describe("static file, same bytes", staticFile));
+  console.log(describe("manifest, full", full));
+  console.log(describe("manifest, gzip", gzipped));
+  console.log(describe("manifest, 304 Not Modified", notModified));
+  console.log(
+    `  full manifest: static/manifest throughput ratio ${ratio.toFixed(2)} (goal at most ${MANIFEST_RATIO_GOAL.toFixed(1)}); ` +
+      `p99 ${full.p99.toFixed(0)} ms full, ${gzipped.p99.toFixed(0)} ms gzip (goal under ${MANIFEST_P99_GOAL_MS} ms)`,
+  );
+  console.log(`server: ${RANGE_BYTES / 1024} KiB ranged reads by ${READERS} readers, then during a sign-in flood of ${FLOOD_CLIENTS} clients`);
+  console.log(describe("ranged reads, quiet", quiet));
+  console.log(describe("ranged reads, during the flood", flooded));
+  console.log(describe("sign-in flood", flood!));
+  console.log(`  ranged reads during the flood: p99 ${flooded.p99.toFixed(1)} ms (goal under ${RANGED_P99_GOAL_MS} ms)`);
+} finally {
+  server?.kill("SIGTERM");
+  rmSync(dataDir, { recursive: true, force: true });
+}
