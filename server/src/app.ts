@@ -99,9 +99,6 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   const limits = options.limits ?? PRODUCTION_LIMITS;
   const app = Fastify({
     serverFactory: limitedServerFactory(limits),
-    connectionTimeout: limits.idleMs,
-    keepAliveTimeout: limits.keepAliveMs,
-    requestTimeout: 0,
     clientErrorHandler: answerClientError,
     // Addresses the router cannot take answer with a sentence too, never the framework's own body.
     frameworkErrors: (error, _request, reply: FastifyReply) => {

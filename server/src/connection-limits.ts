@@ -46,6 +46,7 @@ export function limitedServerFactory(limits: ConnectionLimits): (handler: Handle
       handler,
     );
     server.maxConnections = limits.maxConnections;
+    server.setTimeout(limits.idleMs);
     return server;
   };
 }

@@ -73,6 +73,11 @@ describe("sockets", () => {
     expect(statusOf(received())).toBe(408);
   });
 
+  it("closes a connection on which nothing moves", async () => {
+    const { closed } = await rawSocket();
+    await closed;
+  });
+
   it("answers oversized headers with a sentence of its own", async () => {
     const { socket, received, closed } = await rawSocket();
     socket.write(`GET /api/facets HTTP/1.1\r\nhost: x\r\nx-padding: ${"a".repeat(20_000)}\r\n\r\n`);
