@@ -4,7 +4,7 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { Agent, request } from "node:http";
+import { request } from "node:http";
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -14,6 +14,7 @@ import { createServerContext } from "../src/app.ts";
 import { generatePassword } from "../src/crypto/passwords.ts";
 import { newId } from "../src/ids.ts";
 import { createAccount } from "../src/services/accounts.ts";
+import { PHASE_MS, run, type PhaseResult, type Target } from "./load-generator.ts";
 
 const ITEM_COUNT = 10_000;
 const REPS = 50;
@@ -21,33 +22,9 @@ const FLOOD_CLIENTS = 64;
 const READERS = 8;
 const RANGE_BYTES = 64 * 1024;
 const FILE_BYTES = 16 * 1024 * 1024;
-const PHASE_MS = 4_000;
-const WARM_UP_MS = 1_000;
 const MANIFEST_RATIO_GOAL = 2;
 const MANIFEST_P99_GOAL_MS = 250;
 const RANGED_P99_GOAL_MS = 100;
-
-interface Target {
-  path: string;
-  headers?: Record<string, string>;
-  method?: "GET" | "POST";
-  body?: () => string;
-  localAddress?: string;
-}
-
-interface PhaseResult {
-  requests: number;
-  perSecond: number;
-  p50: number;
-  p99: number;
-  statuses: Map<number, number>;
-  bytes: number;
-}
-
-function percentile(sorted: readonly number[], fraction: number): number {
-  if (sorted.length === 0) return Number.NaN;
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))]!;
-}
 
 async function seed(dataDir: string): Promise<{ email: string; password: string; fileId: string }> {
   const ctx = createServerContext({ dataDir });
@@ -105,61 +82,20 @@ async function startServer(dataDir: string): Promise<{ child: ChildProcess; port
   throw new Error("the bench server ended before listening");
 }
 
-function send(port: number, agent: Agent, target: Target): Promise<{ status: number; bytes: number }> {
-  return new Promise((resolve, reject) => {
-    const body = target.body?.();
-    const outgoing = request(
-      {
-        host: "127.0.0.1",
-        port,
-        agent,
-        path: target.path,
-        method: target.method ?? "GET",
-        localAddress: target.localAddress,
-        headers: { ...target.headers, ...(body ? { "content-type": "application/json", "content-length": Buffer.byteLength(body) } : {}) },
-      },
-      (response) => {
-        let bytes = 0;
-        response.on("data", (chunk: Buffer) => (bytes += chunk.length));
-        response.on("end", () => resolve({ status: response.statusCode ?? 0, bytes }));
-        response.on("error", reject);
-      },
-    );
-    outgoing.on("error", reject);
-    outgoing.end(body);
+/** Starts the flood process and resolves once it floods; `result` is its figures when it ends. */
+async function startFlood(port: number): Promise<{ result: Promise<PhaseResult> }> {
+  const child = spawn(process.execPath, ["--import", "tsx", fileURLToPath(new URL("flood.ts", import.meta.url)), String(port), String(FLOOD_CLIENTS)], {
+    stdio: ["ignore", "pipe", "inherit"],
   });
-}
-
-/** `workers` loops, each sending one request after another, for the warm-up and then the phase. */
-async function run(port: number, workers: number, target: (worker: number) => Target): Promise<PhaseResult> {
-  const agents = Array.from({ length: workers }, () => new Agent({ keepAlive: true, maxSockets: 1 }));
-  const latencies: number[] = [];
-  const statuses = new Map<number, number>();
-  let bytes = 0;
-  const warmUntil = performance.now() + WARM_UP_MS;
-  const stopAt = warmUntil + PHASE_MS;
-  await Promise.all(
-    agents.map(async (agent, worker) => {
-      while (performance.now() < stopAt) {
-        const started = performance.now();
-        const answer = await send(port, agent, target(worker));
-        if (started < warmUntil) continue;
-        latencies.push(performance.now() - started);
-        statuses.set(answer.status, (statuses.get(answer.status) ?? 0) + 1);
-        bytes += answer.bytes;
-      }
-    }),
-  );
-  for (const agent of agents) agent.destroy();
-  latencies.sort((a, b) => a - b);
-  return {
-    requests: latencies.length,
-    perSecond: latencies.length / (PHASE_MS / 1000),
-    p50: percentile(latencies, 0.5),
-    p99: percentile(latencies, 0.99),
-    statuses,
-    bytes,
-  };
+  const lines = createInterface({ input: child.stdout! })[Symbol.asyncIterator]();
+  const first = await lines.next();
+  if (first.done || first.value !== "flooding") throw new Error("the flood process ended before flooding");
+  const result = lines.next().then((line) => {
+    if (line.done) throw new Error("the flood process ended without its figures");
+    const parsed = JSON.parse(line.value) as Omit<PhaseResult, "statuses"> & { statuses: [number, number][] };
+    return { ...parsed, statuses: new Map(parsed.statuses) };
+  });
+  return { result };
 }
 
 function describe(name: string, result: PhaseResult): string {
@@ -240,19 +176,9 @@ try {
     return { path: filePath, headers: { range: `bytes=${start}-${start + RANGE_BYTES - 1}` } };
   };
   const quiet = await run(port, READERS, ranged);
-  let flooded: PhaseResult | null = null;
-  let flood: PhaseResult | null = null;
-  let guess = 0;
-  // Each flooding client comes from an address of its own (127.0.0.0/8 is all loopback), so the
-  // per-address limit alone cannot stop it: the bound on concurrent hashing has to.
-  const flooding = run(port, FLOOD_CLIENTS, (worker) => ({
-    path: "/api/auth/login",
-    method: "POST",
-    localAddress: `127.0.${1 + Math.floor(worker / 200)}.${10 + (worker % 200)}`,
-    body: () => JSON.stringify({ email: `nobody-${(guess += 1)}@bench.test`, password: "Not-the-password-1", deviceName: "x", platform: "web" }),
-  })).then((result) => (flood = result));
-  flooded = await run(port, READERS, ranged);
-  await flooding;
+  const flood = await startFlood(port);
+  const flooded = await run(port, READERS, ranged);
+  const flooding = await flood.result;
 
   const ratio = full.perSecond > 0 ? staticFile.perSecond / full.perSecond : Number.POSITIVE_INFINITY;
   // Figures from a machine busy with other work are slower than the server is; the load says how busy.
@@ -269,7 +195,7 @@ try {
   console.log(`server: ${RANGE_BYTES / 1024} KiB ranged reads by ${READERS} readers, then during a sign-in flood of ${FLOOD_CLIENTS} clients`);
   console.log(describe("ranged reads, quiet", quiet));
   console.log(describe("ranged reads, during the flood", flooded));
-  console.log(describe("sign-in flood", flood!));
+  console.log(describe("sign-in flood", flooding));
   console.log(`  ranged reads during the flood: p99 ${flooded.p99.toFixed(1)} ms (goal under ${RANGED_P99_GOAL_MS} ms)`);
 } finally {
   server?.kill("SIGTERM");

@@ -1,5 +1,6 @@
 import { passwordRefusal, zChangePasswordRequest, zLoginRequest, zRefreshRequest } from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
+import { setTimeout as delay } from "node:timers/promises";
 import type { ServerContext } from "../context.ts";
 import { verifyPassword } from "../crypto/passwords.ts";
 import { fieldRefusal, Refusal } from "../errors.ts";
@@ -15,11 +16,24 @@ const CREDENTIALS_BODY_LIMIT = 16 * 1024;
 /** Wrong current passwords one account may send from a session before it has to wait. */
 const CURRENT_PASSWORD_GUESSES = 5;
 const GUESS_WINDOW_MS = 15 * 60 * 1000;
+/**
+ * A sign-in turned away unhashed (limited, or the hashing queue full) would come back at once,
+ * and a flood of such refusals would crowd out file serving; held this long, a flood runs only
+ * as fast as its connections allow, for the price of a timer.
+ */
+const UNHASHED_REFUSAL_DELAY_MS = 1_000;
 
 export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
   const throttle = new SignInThrottle();
   const options = { bodyLimit: CREDENTIALS_BODY_LIMIT };
-  app.post("/api/auth/login", options, async (request) => signIn(ctx, throttle, parseBody(zLoginRequest, request.body), request.ip));
+  app.post("/api/auth/login", options, async (request) => {
+    try {
+      return await signIn(ctx, throttle, parseBody(zLoginRequest, request.body), request.ip);
+    } catch (error) {
+      if (error instanceof Refusal && (error.status === 429 || error.status === 503)) await delay(UNHASHED_REFUSAL_DELAY_MS);
+      throw error;
+    }
+  });
   app.post("/api/auth/refresh", options, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
 }
 
