@@ -1,40 +1,46 @@
-import { extensionOf, KIND_BY_EXTENSION } from "@orvane/shared";
+import { extensionOf } from "@orvane/shared";
 
-/** What a browser or a desktop OS calls the files the file-kind rules place, and nothing else. */
+/** The type of each file name the file-kind rules place. */
+const TYPE_BY_EXTENSION: Readonly<Record<string, string>> = {
+  ".mp4": "video/mp4",
+  ".m4v": "video/x-m4v",
+  ".mov": "video/quicktime",
+  ".webm": "video/webm",
+  ".mkv": "video/x-matroska",
+  ".png": "image/png",
+  ".jpg": "image/jpeg",
+  ".jpeg": "image/jpeg",
+  ".webp": "image/webp",
+  ".avif": "image/avif",
+  ".pdf": "application/pdf",
+  ".pptx": "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+  ".key": "application/vnd.apple.keynote",
+};
+
+/** What browsers and desktop systems call those files, and nothing else: no pages, no drawings that carry script. */
 const ACCEPTED_MEDIA_TYPES: ReadonlySet<string> = new Set([
-  "video/mp4",
-  "video/x-m4v",
-  "video/quicktime",
-  "video/webm",
-  "video/x-matroska",
+  ...Object.values(TYPE_BY_EXTENSION),
   "video/matroska",
-  "image/png",
-  "image/jpeg",
-  "image/webp",
-  "image/avif",
-  "application/pdf",
-  "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-  "application/vnd.apple.keynote",
   "application/x-iwork-keynote-sffkey",
 ]);
 
-/** What an operating system reports for a file it has no type for (a `.key` or `.mkv` it never registered). */
-export const UNTYPED = "application/octet-stream";
+const UNTYPED = "application/octet-stream";
 
-/** Lower case, parameters dropped: the form stored and served. */
-export function essenceOf(mime: string): string {
+/** Lower case, parameters dropped. */
+function essenceOf(mime: string): string {
   return mime.split(";")[0]!.trim().toLowerCase();
 }
 
 /**
- * Accepts one of the known media types, or an untyped file whose name the file-kind rules know.
- * Anything else (pages, scripts, SVG drawings) is not a presentation and would run on our origin.
+ * The type an upload is stored and served with: one of the known media types as sent, else the
+ * type of the file's name when the file-kind rules know the name (a system may call a `.key` file
+ * a PGP key, or send nothing), else null: the file is not a presentation and is refused.
  */
 export function acceptedMediaType(filename: string, mime: string): string | null {
   const essence = essenceOf(mime);
   if (ACCEPTED_MEDIA_TYPES.has(essence)) return essence;
-  if (essence === UNTYPED && Object.hasOwn(KIND_BY_EXTENSION, extensionOf(filename))) return UNTYPED;
-  return null;
+  const extension = extensionOf(filename);
+  return Object.hasOwn(TYPE_BY_EXTENSION, extension) ? TYPE_BY_EXTENSION[extension]! : null;
 }
 
 /** Files stored before types were checked are served as plain bytes unless their type is known. */

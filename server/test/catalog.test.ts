@@ -218,17 +218,22 @@ describe("upload media types", () => {
   it.each([
     ["a web page", "page.html", "text/html"],
     ["a drawing that can carry script", "logo.svg", "image/svg+xml"],
-    ["a type with a line break", "clip.mp4", "video/mp4\r\nx-injected: 1"],
     ["an untyped file of no known kind", "notes.txt", "application/octet-stream"],
   ])("refuses %s", async (_case, filename, mime) => {
     expect(await presign(filename, mime)).toMatchObject({ status: 400, body: { details: [{ path: "mime" }] } });
   });
 
   it.each([
-    ["a typed video, stored without parameters", "clip.mp4", "Video/MP4; codecs=avc1"],
-    ["an untyped Keynote deck", "pitch.key", "application/octet-stream"],
-  ])("accepts %s", async (_case, filename, mime) => {
-    expect((await presign(filename, mime)).status).toBe(201);
+    ["a typed video, without its parameters", "clip.mp4", "Video/MP4; codecs=avc1", "video/mp4"],
+    ["an untyped Keynote deck, by its name", "pitch.key", "application/octet-stream", "application/vnd.apple.keynote"],
+    ["a Keynote deck the system calls a PGP key", "pitch.key", "application/pgp-keys", "application/vnd.apple.keynote"],
+    ["a video named as one but sent as a page", "clip.mp4", "text/html", "video/mp4"],
+    ["a type with a line break, by its name", "clip.mp4", "video/mp4\r\nx-injected: 1", "video/mp4"],
+  ])("accepts %s", async (_case, filename, mime, stored) => {
+    const ticket = await presign(filename, mime);
+    expect(ticket.status).toBe(201);
+    const { artifactId } = ticket.body as { artifactId: string };
+    expect(server.ctx.db.prepare("SELECT mime FROM artifacts WHERE id = ?").get(artifactId)).toEqual({ mime: stored });
   });
 
   it("serves files with their known type, unsniffable and unable to run script, and an unknown stored type as plain bytes", async () => {
