@@ -88,7 +88,7 @@ describe("LibraryShell", () => {
   it("adds everything shown to the run of show in grid order", () => {
     const fake = renderShell();
     fireEvent.click(within(rail()).getByRole("button", { name: "Video 2" }));
-    fireEvent.click(screen.getByRole("button", { name: "＋ Add 2" }));
+    fireEvent.click(screen.getByRole("button", { name: "Add 2" }));
     expect(fake.operations.addManyToPlan).toHaveBeenCalledWith(["v2", "v1"]);
   });
 

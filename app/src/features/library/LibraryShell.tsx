@@ -1,4 +1,5 @@
 import { useCallback, useState } from "react";
+import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import {
   activeFilterChips,
@@ -93,7 +94,9 @@ export function LibraryShell() {
                   title="Add everything shown to your run of show"
                   onClick={() => void store.addManyToPlan(rows.map((row) => row.item.itemId))}
                 >
-                  ＋ Add {rows.length}
+                  {/* The bundled face has no full-width plus, so the sign is our own icon. */}
+                  <Icon name="plus" size={16} />
+                  Add {rows.length}
                 </button>
               </div>
             )}

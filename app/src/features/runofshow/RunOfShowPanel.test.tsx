@@ -122,7 +122,7 @@ describe("RunOfShowPanel", () => {
 
   it("shows only the empty state for an empty list", () => {
     renderPanel(stateWith([]));
-    expect(screen.getByText(/^Nothing queued yet\. Add things as you browse/).querySelector("strong")?.textContent).toBe("＋");
+    expect(screen.getByText(/^Nothing queued yet\. Add things as you browse/).querySelector("[role=img][aria-label=plus] svg")).not.toBeNull();
     expect(screen.queryByText(/^≈/)).toBeNull();
     expect(screen.queryByRole("list")).toBeNull();
     expect(screen.queryByRole("button", { name: "Present this run of show" })).toBeNull();
@@ -169,7 +169,8 @@ describe("RunOfShowPanel", () => {
   it.each<[string, "grip" | "main", number, string[], boolean]>([
     ["to the gap after the last row moves it to the end", "main", middleOf(3) + 30, ["b", "c", "d", "a"], false],
     ["to the gap just below itself leaves the order", "grip", middleOf(1) - 10, FOUR, false],
-    ["3 px is a click: the preview opens", "grip", middleOf(0) + 3, FOUR, true],
+    ["by 3 px on its title is a click: the preview opens", "main", middleOf(0) + 3, FOUR, true],
+    ["by 3 px on its grip is a click that starts a reorder: no preview", "grip", middleOf(0) + 3, FOUR, false],
     ["5 px is a drag: no preview", "grip", middleOf(0) + 5, FOUR, false],
     ["across one row swaps the two", "grip", middleOf(1) + 5, ["b", "a", "c", "d"], false],
   ])("dragging the first row %s", (_case, surface, toY, order, preview) => {
@@ -177,6 +178,15 @@ describe("RunOfShowPanel", () => {
     gesture(surface === "grip" ? grip(ORDER[0]!) : mainButton(ORDER[0]!), 0, toY);
     expect(store.planned).toEqual(order);
     expect(previewOpen()).toBe(preview);
+  });
+
+  it("a click on a grip leaves it focused, so the arrow keys move that row", () => {
+    const store = renderPanel(stateWith(FOUR));
+    gesture(grip(ORDER[1]!), 1, middleOf(1));
+    expect(previewOpen()).toBe(false);
+    expect(document.activeElement).toBe(grip(ORDER[1]!));
+    fireEvent.keyDown(grip(ORDER[1]!), { key: "ArrowDown" });
+    expect(store.planned).toEqual(["a", "c", "b", "d"]);
   });
 
   it("marks the carried row and the drop slot while dragging, and cancels on Escape", () => {
@@ -208,7 +218,7 @@ describe("RunOfShowPanel", () => {
     expect(previewOpen()).toBe(false);
 
     // The next press starts afresh: a plain click previews again.
-    gesture(grip(ORDER[1]!), 1, middleOf(1));
+    gesture(mainButton(ORDER[1]!), 1, middleOf(1));
     expect(previewOpen()).toBe(true);
   });
 

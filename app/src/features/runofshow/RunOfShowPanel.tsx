@@ -7,7 +7,7 @@ import { ownEntry, type AppState } from "../../state/state.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { isReorderKey, keyTarget, storedIndices } from "./positions.ts";
 import { RunOfShowRow } from "./RunOfShowRow.tsx";
-import { isOwnControl, useRowDrag } from "./useRowDrag.ts";
+import { isGrip, isOwnControl, useRowDrag } from "./useRowDrag.ts";
 
 const ESTIMATE_TOOLTIP =
   "Roughly how long this runs. A deck counts as thirty seconds a page and a still as a minute, because that is how long they take to show.";
@@ -18,7 +18,11 @@ const isReady = (state: AppState, itemId: string): boolean =>
 function EmptyState() {
   return (
     <p className="ros-empty dim">
-      Nothing queued yet. Add things as you browse — the <strong>＋</strong> on any card, or a whole filtered view at
+      Nothing queued yet. Add things as you browse — the{" "}
+      <span className="ros-empty__plus" role="img" aria-label="plus">
+        <Icon name="plus" size={14} />
+      </span>{" "}
+      on any card, or a whole filtered view at
       once from the chip row — and they land here in the order you added them. Or describe the meeting below and use
       the plan it suggests as a starting point.
     </p>
@@ -51,7 +55,8 @@ export function RunOfShowPanel() {
 
   function openPreview(event: MouseEvent<HTMLElement>, itemId: string) {
     if (isOwnControl(event.target, event.currentTarget)) return;
-    if (drag.takeClick()) setPreviewId(itemId);
+    // The grip is the handle for moving the row: a click on it leaves it focused for the arrow keys.
+    if (drag.takeClick() && !isGrip(event.target)) setPreviewId(itemId);
   }
 
   function onGripKey(event: KeyboardEvent<HTMLButtonElement>, itemId: string, position: number) {

@@ -29,6 +29,11 @@ export function isOwnControl(target: EventTarget, row: Element): boolean {
   return control !== null && row.contains(control) && !control.hasAttribute(DRAG_SURFACE_ATTRIBUTE);
 }
 
+/** The row's grip, or something inside it. */
+export function isGrip(target: EventTarget): boolean {
+  return target instanceof Element && target.closest(`[${DRAG_SURFACE_ATTRIBUTE}="grip"]`) !== null;
+}
+
 function rowMiddles(list: HTMLElement | null): number[] {
   if (!list) return [];
   return [...list.querySelectorAll(`:scope > [${ROW_ATTRIBUTE}]`)].map((row) => {

@@ -1,8 +1,10 @@
 import type { CatalogManifest, LocalLibraryState, RemovalTask } from "@orvane/shared";
 import { applyCatalogSync, forgetRemoved, formatBytes, planRemovals } from "@orvane/shared";
 import type { DownloadPassOptions } from "../../lib/downloads.ts";
+import { ServerUnreachableError } from "../../api/client.ts";
 import { DownloadCoordinator } from "../../lib/downloads.ts";
 import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
+import { REFRESH_UNREACHABLE } from "../connection.ts";
 import { mirrorKey, ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf, wait } from "./core.ts";
@@ -213,7 +215,9 @@ export function catalogueOperations(core: StoreCore): {
     } catch (error) {
       if (core.epoch !== epoch) return;
       core.notice(
-        `The catalogue was changed but could not be re-read (${messageOf(error, "no answer")}). Press the mirror button to fetch it.`,
+        error instanceof ServerUnreachableError
+          ? REFRESH_UNREACHABLE
+          : `The catalogue was changed but could not be re-read (${messageOf(error, "no answer")}). Press the mirror button to fetch it.`,
       );
     }
   }
