@@ -1,6 +1,7 @@
 import type {
   BuyerContext,
   CatalogManifest,
+  DownloadGrant,
   LoginRequest,
   PresentationEvent,
   RunOfShowSuggestion,
@@ -43,15 +44,6 @@ export interface RefreshResult {
   accessToken: string;
   accessTokenExpiresIn: number;
   user: SessionAccount;
-}
-
-export interface DownloadGrant {
-  url: string;
-  artifactId: string;
-  filename: string;
-  mime: string;
-  sizeBytes: number;
-  checksumSha256: string;
 }
 
 export interface ApiFieldError {

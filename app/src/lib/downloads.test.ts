@@ -1,7 +1,7 @@
 import type { LocalLibraryState } from "@orvane/shared";
 import { emptyLocalState } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DownloadGrant } from "../api/client.ts";
+import type { DownloadGrant } from "@orvane/shared";
 import type { DownloadOutcome, DownloadRequest } from "../platform/types.ts";
 import { blob, item, manifest } from "../state/testing/fixtures.ts";
 import type { DownloadCallbacks } from "./downloads.ts";

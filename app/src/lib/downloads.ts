@@ -1,6 +1,6 @@
 import type { CatalogManifest, DownloadTask, LocalLibraryState } from "@orvane/shared";
 import { planSync } from "@orvane/shared";
-import type { DownloadGrant } from "../api/client.ts";
+import type { DownloadGrant } from "@orvane/shared";
 import type { DownloadPhase, Platform, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, DownloadEntryPhase } from "../state/state.ts";
 

@@ -6,6 +6,28 @@ import { emptyStageState } from "./types.ts";
 
 type Answer = (args: Record<string, unknown> | undefined) => unknown;
 
+const storedBlob = {
+  itemId: "item-1",
+  versionId: "ver-1",
+  artifactId: "art-1",
+  handle: "/data/blobs/item-1-ver-1-art-1.bin",
+  sizeBytes: 3,
+  checksumSha256: "a".repeat(64),
+  mime: "video/mp4",
+  filename: "intro.mp4",
+  verifiedAt: "1765720000",
+};
+
+/** What the shell answers each command with when nothing goes wrong; the rest answer null. */
+const WELL_FORMED: Record<string, unknown> = {
+  sha256_hex: "b".repeat(64),
+  blob_delete_item: { files: 1, bytes: 3, filesLeft: 0 },
+  blob_list: [storedBlob],
+  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest" },
+  close_stage_window: { existed: true, labels: ["main"] },
+  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true }],
+};
+
 /** Records commands and emits; lets a test fire shell events and script answers. */
 class FakeBridge implements OrvaneBridge {
   readonly calls: { command: string; args: Record<string, unknown> | undefined }[] = [];
@@ -16,7 +38,7 @@ class FakeBridge implements OrvaneBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ command, args });
     const answer = this.answers.get(command);
-    return Promise.resolve().then(() => (answer ? answer(args) : null));
+    return Promise.resolve().then(() => (answer ? answer(args) : (WELL_FORMED[command] ?? null)));
   }
 
   listen(event: string, handler: (payload: unknown) => void): () => void {
@@ -52,18 +74,7 @@ function setup(page: PageContext = mainPage()) {
   return { bridge, platform };
 }
 
-const blob = (overrides: Partial<StoredBlob> = {}): StoredBlob => ({
-  itemId: "item-1",
-  versionId: "ver-1",
-  artifactId: "art-1",
-  handle: "/data/blobs/item-1-ver-1-art-1.bin",
-  sizeBytes: 3,
-  checksumSha256: "a".repeat(64),
-  mime: "video/mp4",
-  filename: "intro.mp4",
-  verifiedAt: "1765720000",
-  ...overrides,
-});
+const blob = (overrides: Partial<StoredBlob> = {}): StoredBlob => ({ ...storedBlob, ...overrides });
 
 const request = (overrides: Partial<DownloadRequest> = {}): DownloadRequest => ({
   itemId: "item-1",
@@ -119,6 +130,17 @@ describe("DesktopPlatform commands", () => {
     expect(bridge.calls).toEqual([{ command, args }]);
   });
 
+  it.each<[string, (p: Platform) => Promise<unknown>, string, unknown, string]>([
+    ["listBlobs", (p) => p.listBlobs(), "blob_list", [{ ...storedBlob, sizeBytes: "3" }], "0.sizeBytes"],
+    ["purgeItemFiles", (p) => p.purgeItemFiles("item-1"), "blob_delete_item", { files: 1, bytes: 3 }, "filesLeft"],
+    ["closeStageWindow", (p) => p.closeStageWindow(), "close_stage_window", null, ""],
+    ["sha256Hex", (p) => p.sha256Hex(new Uint8Array([1])), "sha256_hex", "ABC", ""],
+  ])("%s fails with a sentence when the shell answers %s with another shape", async (_name, operation, command, answer, field) => {
+    const { bridge, platform } = setup();
+    bridge.answers.set(command, () => answer);
+    await expect(operation(platform)).rejects.toThrow(`the shell's answer to ${command} is not what this build expects: ${field}`);
+  });
+
   it("fails with the command's own error text", async () => {
     const { bridge, platform } = setup();
     bridge.answers.set("state_write", () => Promise.reject("database error: disk I/O error"));
@@ -146,8 +168,9 @@ describe("DesktopPlatform commands", () => {
 });
 
 describe("DesktopPlatform.downloadAndStore", () => {
-  it("sends the keyed request, forwards only its own progress and stops forwarding when done", async () => {
+  it("sends the keyed request, forwards only its own well-formed progress and stops forwarding when done", async () => {
     const { bridge, platform } = setup();
+    const complaints = vi.spyOn(console, "error").mockImplementation(() => undefined);
     await platform.init();
     const transfer = pendingDownload(bridge);
     const onProgress = vi.fn();
@@ -156,11 +179,18 @@ describe("DesktopPlatform.downloadAndStore", () => {
     await settle();
     bridge.fire("download-progress", { key: "item-2:ver-1", phase: "downloading", bytesDone: 9, totalBytes: 9 });
     bridge.fire("download-progress", { key: "item-1:ver-1", phase: "downloading", bytesDone: 2, totalBytes: 3 });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "resting", bytesDone: 2, totalBytes: 3 });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "storing", bytesDone: "3", totalBytes: 3 });
     transfer.finish({ blob: blob(), thumbnailHandle: null });
     await expect(outcome).resolves.toEqual({ blob: blob(), thumbnailHandle: null });
     bridge.fire("download-progress", { key: "item-1:ver-1", phase: "storing", bytesDone: 3, totalBytes: 3 });
 
     expect(onProgress.mock.calls).toEqual([[{ phase: "downloading", bytesDone: 2, totalBytes: 3 }]]);
+    expect(complaints.mock.calls.map(([message]) => String(message))).toEqual([
+      expect.stringMatching(/^the shell's "download-progress" event is not what this build expects: phase: /),
+      expect.stringMatching(/^the shell's "download-progress" event is not what this build expects: bytesDone: /),
+    ]);
+    complaints.mockRestore();
     expect(bridge.commands("download_artifact")[0]?.args).toEqual({
       request: { key: "item-1:ver-1", ...request(), thumbnailUrl: null },
     });
