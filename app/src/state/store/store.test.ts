@@ -110,6 +110,21 @@ describe("sign-in and the automatic pass", () => {
     expect(platform.disk.files.size).toBe(before);
   });
 
+  it("fetches again at the next start a file deleted by hand, and keeps every other file as it was", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const [lost, kept] = Object.values(store.state.blobs);
+    platform.disk.files.delete(lost!.handle);
+    const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state.blobs[lost!.itemId]).toBeUndefined();
+    expect(restarted.store.state.blobs[kept!.itemId]).toEqual(kept);
+    await until(mirrored(restarted.store), "the pass after restart");
+    expect(download.mock.calls.map(([request]) => request.itemId)).toEqual([lost!.itemId]);
+    expect(platform.disk.files.has(restarted.store.state.blobs[lost!.itemId]!.handle)).toBe(true);
+  });
+
   it("signing out and in as another account starts a new pass and keeps the mirror and the run of show", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
