@@ -5,6 +5,7 @@ import { DownloadCoordinator } from "../../lib/downloads.ts";
 import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
 import { mirrorKey, ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";
+import { ProgressFrames } from "./progress-frames.ts";
 import { messageOf, wait } from "./core.ts";
 
 export interface RemovalResult {
@@ -52,13 +53,21 @@ export function catalogueOperations(core: StoreCore): {
   // catalogue applied during the pass is not overwritten by the pass's older working copy.
   let passBase: LocalLibraryState | null = null;
 
+  const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
   const coordinator = new DownloadCoordinator(core.platform, core.api, {
-    onQueued: (entry) => core.dispatch({ type: "download-queued", entry }),
-    onProgress: (key, phase, bytesDone, totalBytes) =>
-      core.dispatch({ type: "download-progress", key, phase, bytesDone, totalBytes }),
-    onDone: (key, blob, thumbnailHandle, thumbnailUrl) =>
-      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl }),
-    onFailed: (key, error) => core.dispatch({ type: "download-failed", key, error }),
+    onQueued(entry) {
+      progress.forget(entry.key);
+      core.dispatch({ type: "download-queued", entry });
+    },
+    onProgress: (key, phase, bytesDone, totalBytes) => progress.report({ key, phase, bytesDone, totalBytes }),
+    onDone(key, blob, thumbnailHandle, thumbnailUrl) {
+      progress.forget(key);
+      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl });
+    },
+    onFailed(key, error) {
+      progress.forget(key);
+      core.dispatch({ type: "download-failed", key, error });
+    },
     onStateChanged(reported) {
       let local = reported;
       if (passBase) {
