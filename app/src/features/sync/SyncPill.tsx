@@ -2,7 +2,7 @@ import { formatBytes, type LibraryHealth } from "@orvane/shared";
 import { useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { ProgressBar } from "../../components/ProgressBar.tsx";
-import { DOWNLOAD_PHASE_LABELS } from "../../lib/downloads.ts";
+import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
 import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { FailureBox } from "./FailureBox.tsx";

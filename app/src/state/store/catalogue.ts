@@ -1,7 +1,7 @@
 import type { CatalogManifest, LocalLibraryState, RemovalTask } from "@orvane/shared";
 import { applyCatalogSync, forgetRemoved, formatBytes, planRemovals } from "@orvane/shared";
-import type { DownloadPassOptions } from "../../lib/downloads.ts";
-import { DownloadCoordinator } from "../../lib/downloads.ts";
+import type { DownloadPassOptions } from "./downloads.ts";
+import { DownloadCoordinator } from "./downloads.ts";
 import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
 import { mirrorKey, ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";

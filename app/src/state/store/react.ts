@@ -35,10 +35,3 @@ export function useAppSelector<T>(select: (state: AppState) => T, equal: (a: T, 
 export function useAppState(): AppState {
   return useAppSelector((state) => state);
 }
-
-/** Equal when both hold the same keys with identical values. */
-export function shallowEqual<T extends object>(a: T, b: T): boolean {
-  if (a === b) return true;
-  const keys = Object.keys(a) as (keyof T)[];
-  return keys.length === Object.keys(b).length && keys.every((key) => Object.is(a[key], b[key]));
-}

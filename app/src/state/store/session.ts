@@ -1,5 +1,5 @@
 import { ApiError } from "../../api/client.ts";
-import type { DownloadCoordinator } from "../../lib/downloads.ts";
+import type { DownloadCoordinator } from "./downloads.ts";
 import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
