@@ -70,6 +70,23 @@ export class ApiError extends Error {
   }
 }
 
+export const SERVER_UNREACHABLE = "Cannot reach the library server. Check that this laptop is online, then try again.";
+
+/**
+ * No answer at all: the server is down, the address unreachable or the laptop offline. The
+ * browser's own text for this ("Load failed", "Failed to fetch") tells a rep nothing to do.
+ */
+export class ServerUnreachableError extends Error {
+  override readonly name = "ServerUnreachableError";
+
+  constructor(cause: unknown) {
+    super(SERVER_UNREACHABLE, { cause });
+  }
+}
+
+/** Told after every request whether the server answered (any status) or could not be reached. */
+export type ConnectionListener = (answered: boolean) => void;
+
 export type SendMethod = "POST" | "PATCH" | "DELETE";
 
 /** The library server's origin fixed at build time, without a trailing slash. */
@@ -91,10 +108,16 @@ export class ApiClient {
   private readonly tokens: TokenStore;
   private cachedAccessToken: string | null = null;
   private refreshInFlight: Promise<RefreshResult> | null = null;
+  private readonly connectionListeners = new Set<ConnectionListener>();
 
   constructor(baseUrl: string, tokens: TokenStore) {
     this.baseUrl = withoutTrailingSlash(baseUrl);
     this.tokens = tokens;
+  }
+
+  onConnection(listener: ConnectionListener): () => void {
+    this.connectionListeners.add(listener);
+    return () => this.connectionListeners.delete(listener);
   }
 
   async login(request: LoginRequest): Promise<LoginResult> {
@@ -204,7 +227,7 @@ export class ApiClient {
     const headers = new Headers(init.headers);
     if (token) headers.set("authorization", `Bearer ${token}`);
     if (init.body != null && !headers.has("content-type")) headers.set("content-type", "application/json");
-    const response = await fetch(this.baseUrl + path, { ...init, headers });
+    const response = await this.send(path, { ...init, headers });
     // One retry only: a freshly minted token that is still refused means the device was
     // revoked, and retrying again would hide that from the rep.
     if (response.status === 401 && attempt === 1) {
@@ -238,11 +261,28 @@ export class ApiClient {
   }
 
   private postUnauthenticated(path: string, body: unknown): Promise<Response> {
-    return fetch(this.baseUrl + path, {
+    return this.send(path, {
       method: "POST",
       headers: { "content-type": "application/json" },
       body: JSON.stringify(body),
     });
+  }
+
+  /** Every request goes through here, so whether the server answers is known after each one. */
+  private async send(path: string, init: RequestInit): Promise<Response> {
+    let response: Response;
+    try {
+      response = await fetch(this.baseUrl + path, init);
+    } catch (error) {
+      this.tellConnection(false);
+      throw new ServerUnreachableError(error);
+    }
+    this.tellConnection(true);
+    return response;
+  }
+
+  private tellConnection(answered: boolean): void {
+    for (const listener of [...this.connectionListeners]) listener(answered);
   }
 
   /** The fixed-sentence calls: a refusal's body is not read, and a success must be JSON. */

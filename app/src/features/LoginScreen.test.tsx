@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { LoginScreen, sessionNameFor } from "./LoginScreen.tsx";
+import type { SignInOutcome } from "../state/store/index.ts";
+import { LOCKOUT_WARNING, LoginScreen, sessionNameFor } from "./LoginScreen.tsx";
 
 afterEach(cleanup);
 
@@ -9,7 +10,7 @@ function renderLogin(overrides: Partial<Parameters<typeof LoginScreen>[0]> = {})
   const props = {
     error: null,
     notice: null,
-    onSignIn: vi.fn(() => new Promise<void>(() => {})),
+    onSignIn: vi.fn((_email: string, _password: string, _sessionName: string) => new Promise<SignInOutcome>(() => {})),
     onDismissError: vi.fn(),
     onDismissNotice: vi.fn(),
     ...overrides,
@@ -40,12 +41,49 @@ describe("LoginScreen", () => {
     expect(screen.getByRole("button", { name: "Signing in…" })).toHaveProperty("disabled", true);
   });
 
-  it("shows the failure above an empty form and dismisses it on click", () => {
+  it("shows the failure in a banner that dismisses on click", () => {
     const { onDismissError } = renderLogin({ error: "That email and password do not match." });
-    expect(screen.getByLabelText("Email")).toHaveProperty("value", "");
-    expect(screen.getByLabelText("Password")).toHaveProperty("value", "");
     expect(screen.getByRole("alert").textContent).toBe("That email and password do not match.");
     fireEvent.click(screen.getByRole("button", { name: "That email and password do not match." }));
     expect(onDismissError).toHaveBeenCalledOnce();
+  });
+
+  async function attempt(email: string) {
+    fireEvent.change(screen.getByLabelText("Email"), { target: { value: email } });
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "Wrong-Guess-1" } });
+    await act(async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Sign in" }));
+    });
+    expect(screen.getByLabelText("Email")).toHaveProperty("value", email);
+    expect(screen.getByLabelText("Password")).toHaveProperty("value", "");
+  }
+
+  it("after a failure keeps the address, empties only the password and puts the cursor there", async () => {
+    renderLogin({ onSignIn: vi.fn(async () => "failed" as const) });
+    await attempt("rep@example.com");
+    expect(document.activeElement).toBe(screen.getByLabelText("Password"));
+    expect(screen.getByRole("button", { name: "Sign in" })).toHaveProperty("disabled", false);
+  });
+
+  it.each<[string, SignInOutcome[], boolean]>([
+    ["two refusals", ["refused", "refused"], false],
+    ["three refusals", ["refused", "refused", "refused"], true],
+    ["three failures that were no refusal", ["failed", "failed", "failed"], false],
+    ["three refusals of one address written differently", ["refused", "refused", "refused"], true],
+  ])("warns of the lock-out after %s", async (name, outcomes, warned) => {
+    const onSignIn = vi.fn<(email: string, password: string, sessionName: string) => Promise<SignInOutcome>>();
+    for (const outcome of outcomes) onSignIn.mockResolvedValueOnce(outcome);
+    renderLogin({ onSignIn });
+    const spellings = name.includes("differently") ? ["rep@example.com", "REP@example.com", "Rep@Example.com"] : [];
+    for (const index of outcomes.keys()) await attempt(spellings[index] ?? "rep@example.com");
+    expect(screen.queryByText(LOCKOUT_WARNING) !== null).toBe(warned);
+  });
+
+  it("counts refusals per address, so another address starts again", async () => {
+    renderLogin({ onSignIn: vi.fn(async () => "refused" as const) });
+    for (let n = 0; n < 3; n += 1) await attempt("rep@example.com");
+    expect(screen.getByText(LOCKOUT_WARNING)).toBeTruthy();
+    fireEvent.change(screen.getByLabelText("Email"), { target: { value: "other@example.com" } });
+    expect(screen.queryByText(LOCKOUT_WARNING)).toBeNull();
   });
 });

@@ -1,6 +1,16 @@
-import { useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { PasswordInput } from "../components/PasswordInput.tsx";
 import { BrandHeader } from "../components/BrandHeader.tsx";
+import type { SignInOutcome } from "../state/store/index.ts";
+
+/** Refusals of one address after which the rep is told the server will lock it. */
+export const LOCKOUT_WARNING_AFTER = 3;
+
+export const LOCKOUT_WARNING =
+  "More failed sign-ins will lock this address for a while. If the password is lost, ask an administrator to set a new one.";
+
+/** The server counts failures per address, case and surrounding spaces aside. */
+const addressKey = (email: string): string => email.trim().toLowerCase();
 
 /** The audit trail's label for this sign-in, derived from the kind of computer. */
 export function sessionNameFor(userAgent: string): string {
@@ -10,7 +20,7 @@ export function sessionNameFor(userAgent: string): string {
 export interface LoginScreenProps {
   error: string | null;
   notice: string | null;
-  onSignIn: (email: string, password: string, sessionName: string) => Promise<void> | void;
+  onSignIn: (email: string, password: string, sessionName: string) => Promise<SignInOutcome>;
   onDismissError: () => void;
   onDismissNotice: () => void;
 }
@@ -19,15 +29,33 @@ export function LoginScreen({ error, notice, onSignIn, onDismissError, onDismiss
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
   const [busy, setBusy] = useState(false);
+  const [refusals, setRefusals] = useState({ address: "", count: 0 });
+  const refusedHere = refusals.address === addressKey(email) ? refusals.count : 0;
+  const [failures, setFailures] = useState(0);
+
+  // Back to the one field the rep has to type again, once the form is enabled again.
+  useEffect(() => {
+    if (failures > 0) document.getElementById("login-password")?.focus();
+  }, [failures]);
 
   async function submit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
     if (busy) return;
     setBusy(true);
+    const address = addressKey(email);
+    let outcome: SignInOutcome = "failed";
     try {
-      await onSignIn(email, password, sessionNameFor(navigator.userAgent));
+      outcome = await onSignIn(email, password, sessionNameFor(navigator.userAgent));
     } finally {
+      // A success swaps this screen for the next one; otherwise the address stays for another go.
       setBusy(false);
+      if (outcome !== "signed-in") {
+        setPassword("");
+        setFailures((count) => count + 1);
+      }
+      if (outcome === "refused") {
+        setRefusals((previous) => ({ address, count: previous.address === address ? previous.count + 1 : 1 }));
+      }
     }
   }
 
@@ -48,6 +76,11 @@ export function LoginScreen({ error, notice, onSignIn, onDismissError, onDismiss
               {notice}
             </button>
           </div>
+        )}
+        {refusedHere >= LOCKOUT_WARNING_AFTER && (
+          <p className="banner banner--warn" role="note">
+            {LOCKOUT_WARNING}
+          </p>
         )}
         <form className="form" onSubmit={(event) => void submit(event)}>
           <div className="field">

@@ -49,6 +49,8 @@ export type Action =
   | { type: "present-deck-page"; page: number }
   | { type: "present-stop" }
   | { type: "stage-url"; stageUrl: string | null }
-  | { type: "tick"; nowMs: number };
+  | { type: "tick"; nowMs: number }
+  | { type: "server-answered"; nowMs: number }
+  | { type: "server-unreachable" };
 
 export type ActionType = Action["type"];

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Action } from "./actions.ts";
 import { moveTo, moveWithin } from "./lists.ts";
+import { SERVER_UNREACHABLE } from "../api/client.ts";
+import { REFRESH_UNREACHABLE, lastReachedPhrase, selectServerOutage } from "./connection.ts";
 import { reducer } from "./reducer.ts";
 import type { AppState, DownloadEntry } from "./state.ts";
 import { initialState, mirrorKey } from "./state.ts";
@@ -176,5 +178,53 @@ describe("list moves", () => {
     [1, 2, ["a", "c", "b", "d"]],
   ])("moveTo(%i, %i)", (from, to, expected) => {
     expect(moveTo(list, from, to)).toEqual(expected);
+  });
+});
+
+describe("the connection to the server", () => {
+  const offline = (state: AppState = initialState()): AppState => reducer(state, { type: "server-unreachable" });
+  const withMessages = (error: string | null, notice: string | null): AppState => ({ ...offline(), error, notice });
+
+  it("records an outage once and keeps when the server last answered", () => {
+    const answered = reducer(initialState(), { type: "server-answered", nowMs: 5_000 });
+    const out = offline(answered);
+    expect(out.connection).toEqual({ reachable: false, lastAnsweredAtMs: 5_000 });
+    expect(offline(out)).toBe(out);
+  });
+
+  it.each([
+    ["a sync that found no server", SERVER_UNREACHABLE, null, null, null],
+    ["a refresh that found no server", null, REFRESH_UNREACHABLE, null, null],
+    ["messages about something else", "Could not delete the local copy", "Added “Retail”.", "Could not delete the local copy", "Added “Retail”."],
+  ])("when the server answers again clears %s", (_name, error, notice, errorAfter, noticeAfter) => {
+    const out = reducer(withMessages(error, notice), { type: "server-answered", nowMs: 9_000 });
+    expect(out).toMatchObject({ error: errorAfter, notice: noticeAfter, connection: { reachable: true, lastAnsweredAtMs: 9_000 } });
+  });
+
+  it("leaves a connection sentence alone while the server was not known to be out of reach", () => {
+    const state = { ...initialState(), error: SERVER_UNREACHABLE };
+    expect(reducer(state, { type: "server-answered", nowMs: 1 }).error).toBe(SERVER_UNREACHABLE);
+  });
+
+  it("survives a sign-out: the outage belongs to the laptop", () => {
+    const out = reducer(offline(), { type: "signed-out", error: SERVER_UNREACHABLE });
+    expect(out.connection.reachable).toBe(false);
+  });
+
+  const minute = 60_000;
+  it.each<[string, number | null, string | null, string | null]>([
+    ["answered in this window", 10 * minute, null, "last reached 5m ago"],
+    ["answered before the last catalogue", 2 * minute, new Date(8 * minute).toISOString(), "last reached 7m ago"],
+    ["known only from the last catalogue of an earlier launch", null, new Date(15 * minute - 3 * 60 * minute).toISOString(), "last reached 3h ago"],
+    ["never reached", null, null, "not reached from this laptop yet"],
+  ])("names when the server was last reached: %s", (_name, answeredAtMs, lastSyncAt, phrase) => {
+    const base = offline({ ...initialState(), connection: { reachable: true, lastAnsweredAtMs: answeredAtMs } });
+    const state = { ...base, local: { ...base.local, lastSyncAt } };
+    const outage = selectServerOutage(state);
+    expect(outage && lastReachedPhrase(outage, 15 * minute)).toBe(phrase);
+  });
+
+  it.each([null, true])("reports no outage while reachable is %s", (reachable) => {
+    expect(selectServerOutage({ ...initialState(), connection: { reachable, lastAnsweredAtMs: null } })).toBeNull();
   });
 });

@@ -1,5 +1,6 @@
 import type { Action } from "./actions.ts";
 import type { AppState } from "./state.ts";
+import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
 
 /**
@@ -22,6 +23,8 @@ export function reducer(state: AppState, action: Action): AppState {
         local: state.local,
         blobs: state.blobs,
         thumbnails: state.thumbnails,
+        // The server's reachability is the laptop's, not the person's.
+        connection: state.connection,
       };
     case "signed-in":
       return {
@@ -129,6 +132,20 @@ export function reducer(state: AppState, action: Action): AppState {
       const elapsedMs = startedAtMs === null ? 0 : action.nowMs - startedAtMs;
       return { ...state, presenting: { ...state.presenting, elapsedMs } };
     }
+    case "server-answered": {
+      const connection = { reachable: true, lastAnsweredAtMs: action.nowMs };
+      if (state.connection.reachable !== false) return { ...state, connection };
+      // A sentence about the lost connection is wrong the moment the server answers again.
+      return {
+        ...state,
+        connection,
+        error: isConnectionMessage(state.error) ? null : state.error,
+        notice: isConnectionMessage(state.notice) ? null : state.notice,
+      };
+    }
+    case "server-unreachable":
+      if (state.connection.reachable === false) return state;
+      return { ...state, connection: { ...state.connection, reachable: false } };
     default:
       return state;
   }

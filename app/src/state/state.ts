@@ -58,6 +58,14 @@ export interface SyncStatus {
   passes: number;
 }
 
+/** Whether the library server answers, as the window's own requests found it. */
+export interface ConnectionState {
+  /** What the last request found; null before the first one. */
+  reachable: boolean | null;
+  /** When this window last had an answer from the server. */
+  lastAnsweredAtMs: number | null;
+}
+
 export interface AppState {
   status: AppStatus;
   error: string | null;
@@ -77,6 +85,7 @@ export interface AppState {
   presenting: PresentingState;
   stageUrl: string | null;
   addedFacets: AddedFacets;
+  connection: ConnectionState;
 }
 
 export function initialPresenting(): PresentingState {
@@ -103,6 +112,7 @@ export function initialState(): AppState {
     presenting: initialPresenting(),
     stageUrl: null,
     addedFacets: emptyAddedFacets(),
+    connection: { reachable: null, lastAnsweredAtMs: null },
   };
 }
 

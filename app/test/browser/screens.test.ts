@@ -8,6 +8,9 @@ import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts"
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { SERVER_UNREACHABLE } from "../../src/api/client.ts";
+import { LOCKOUT_WARNING } from "../../src/features/LoginScreen.tsx";
+import { startServerRelay, type ServerRelay } from "../../src/state/testing/server-relay.ts";
 import { startChromium } from "./chromium.ts";
 import { serveFolder } from "./page-bundle.ts";
 
@@ -22,6 +25,8 @@ let files: Server;
 let origin: string;
 let server: TestServer;
 let browser: Browser;
+// The app is built to reach the server through this, so a test can stop the server and bring it back.
+let relay: ServerRelay;
 const contexts: BrowserContext[] = [];
 
 async function openApp(): Promise<Page> {
@@ -53,11 +58,12 @@ beforeAll(async () => {
     allowedOrigins: [origin],
     demoCatalogue: true,
   });
+  relay = await startServerRelay(server.baseUrl);
   await build({
     root: appRoot,
     configFile: join(appRoot, "vite.config.ts"),
     logLevel: "silent",
-    define: { __LIBRARY_SERVER_URL__: JSON.stringify(server.baseUrl) },
+    define: { __LIBRARY_SERVER_URL__: JSON.stringify(relay.baseUrl) },
     build: { outDir: bundleDir, emptyOutDir: true },
   });
   browser = await startChromium();
@@ -69,6 +75,7 @@ afterEach(async () => {
 
 afterAll(async () => {
   await browser?.close();
+  await relay?.close();
   await server?.close();
   files?.closeAllConnections();
   await new Promise((resolve) => files?.close(resolve));
@@ -92,7 +99,7 @@ describe("first screens in a browser", () => {
       .toBe(1);
   });
 
-  it("shows the server's sentence above an empty form after a wrong password", async () => {
+  it("keeps the address after a wrong password, empties the password, and warns of the lock-out on the third", async () => {
     const refusal = await fetch(`${server.baseUrl}/api/auth/login`, {
       method: "POST",
       headers: { "Content-Type": "application/json" },
@@ -101,12 +108,38 @@ describe("first screens in a browser", () => {
     const sentence = ((await refusal.json()) as { error: string }).error;
 
     const page = await openApp();
-    await signIn(page, "rep@example.com", "Not-The-Password-1");
-    const banner = page.getByRole("alert");
-    await banner.waitFor({ timeout: DEADLINE_MS });
-    expect(await banner.textContent()).toBe(sentence);
-    expect(await page.getByLabel("Email").inputValue()).toBe("");
-    expect(await page.getByLabel("Password", { exact: true }).inputValue()).toBe("");
+    const password = page.getByLabel("Password", { exact: true });
+    for (let attempt = 1; attempt <= 3; attempt += 1) {
+      await password.fill("Not-The-Password-1");
+      if (attempt === 1) await page.getByLabel("Email").fill("rep@example.com");
+      await page.getByRole("button", { name: "Sign in" }).click();
+      const banner = page.getByRole("alert");
+      await banner.waitFor({ timeout: DEADLINE_MS });
+      await expect.poll(() => password.inputValue(), { timeout: DEADLINE_MS }).toBe("");
+      expect(await banner.textContent()).toBe(sentence);
+      expect(await page.getByLabel("Email").inputValue()).toBe("rep@example.com");
+      expect(await page.getByText("Loading the portfolio…").count()).toBe(0);
+      expect(await page.getByText(LOCKOUT_WARNING).count()).toBe(attempt === 3 ? 1 : 0);
+    }
+    await expect.poll(() => page.evaluate(() => document.activeElement?.id)).toBe("login-password");
+  });
+
+  it("says the server cannot be reached while it is stopped, and clears that by itself once it is back", async () => {
+    const page = await openApp();
+    await signIn(page, "rep@example.com", server.accounts.rep!.password);
+    const upToDate = page.getByRole("button", { name: "Everything in the catalogue is here" });
+    await upToDate.waitFor({ timeout: DEADLINE_MS });
+
+    await relay.stop();
+    try {
+      await upToDate.click();
+      await page.getByRole("button", { name: /^Cannot reach the library server last reached just now$/ }).waitFor({ timeout: DEADLINE_MS });
+      await page.getByText(SERVER_UNREACHABLE).waitFor({ timeout: DEADLINE_MS });
+    } finally {
+      await relay.resume();
+    }
+    await upToDate.waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByText(SERVER_UNREACHABLE).count()).toBe(0);
   });
 
   it("takes an account on an administrator's password through the first-password screen", async () => {

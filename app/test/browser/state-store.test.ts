@@ -5,7 +5,7 @@ import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts"
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { AppState } from "../../src/state/state.ts";
-import type { PresenterStore } from "../../src/state/store/index.ts";
+import type { PresenterStore, SignInOutcome } from "../../src/state/store/index.ts";
 import { openStudio } from "../../src/state/testing/library-server.ts";
 import { launchChromium } from "./chromium.ts";
 import { servePage, type PageServer } from "./page-server.ts";
@@ -42,7 +42,7 @@ function stateOf(page: Page): Promise<AppState> {
   return page.evaluate(() => (window as unknown as StoreWindow).store.state);
 }
 
-function signIn(page: Page, account: "rep" | "other"): Promise<void> {
+function signIn(page: Page, account: "rep" | "other"): Promise<SignInOutcome> {
   const { email, password } = server.accounts[account]!;
   return page.evaluate(([e, p]) => (window as unknown as StoreWindow).store.signIn(e!, p!, "Test browser"), [email, password]);
 }

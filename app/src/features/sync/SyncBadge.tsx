@@ -1,17 +1,23 @@
 import { evaluateBinaryGate, type LibraryHealth } from "@orvane/shared";
+import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
 import { selectHealth } from "../../state/selectors.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { useNow } from "./useNow.ts";
 
 /** The status bar wired to the window's store; the cockpit shows it compact. */
 export function SyncBadge({ compact = false }: { compact?: boolean }) {
   const store = usePresenterStore();
   const state = useAppState();
   const changed = state.manifest !== null && state.local.catalogContentHash !== state.manifest.contentHash;
+  const outage = selectServerOutage(state);
+  const nowMs = useNow(outage !== null);
   return (
     <SyncBadgeView
       health={selectHealth(state)}
       catalogueChanged={changed}
+      outage={outage}
+      nowMs={nowMs}
       downloads={Object.values(state.downloads)}
       running={state.sync.running}
       onSync={() => void store.syncNow()}
@@ -24,6 +30,9 @@ export interface SyncBadgeViewProps {
   health: LibraryHealth | null;
   /** The laptop's last applied catalogue differs from the one held now. */
   catalogueChanged: boolean;
+  /** Set while the library server does not answer. */
+  outage: ServerOutage | null;
+  nowMs: number;
   downloads: readonly DownloadEntry[];
   running: boolean;
   onSync: () => void;
@@ -31,7 +40,16 @@ export interface SyncBadgeViewProps {
 }
 
 /** The soft gate made visible: outdated media is never blocked, but never hidden either. */
-export function SyncBadgeView({ health, catalogueChanged, downloads, running, onSync, compact = false }: SyncBadgeViewProps) {
+export function SyncBadgeView({
+  health,
+  catalogueChanged,
+  outage,
+  nowMs,
+  downloads,
+  running,
+  onSync,
+  compact = false,
+}: SyncBadgeViewProps) {
   if (!health) {
     return <div className="sync-badge sync-badge--info">Fetching the portfolio catalogue…</div>;
   }
@@ -39,9 +57,16 @@ export function SyncBadgeView({ health, catalogueChanged, downloads, running, on
   // A completed transfer leaves the map, so whatever has not failed is still moving.
   const failed = downloads.filter((entry) => entry.phase === "failed").length;
   const moving = downloads.length - failed;
-  const text = catalogueChanged && !running ? "Catalogue changed — syncing will update it" : gate.message;
+  // "Fully up to date" is only known while the server answers; the copies still present either way.
+  const offline = outage !== null && !running;
+  const text = offline
+    ? `${CANNOT_REACH} · ${lastReachedPhrase(outage, nowMs)}`
+    : catalogueChanged && !running
+      ? "Catalogue changed — syncing will update it"
+      : gate.message;
+  const severity = offline && gate.severity !== "critical" ? "warn" : gate.severity;
   return (
-    <div className={`sync-badge sync-badge--${gate.severity}`} role="status">
+    <div className={`sync-badge sync-badge--${severity}`} role="status">
       <span className="sync-badge__text">{text}</span>
       {moving > 0 && <span className="faint">· {moving} downloading</span>}
       {failed > 0 && (

@@ -2,21 +2,27 @@ import { formatBytes, type LibraryHealth } from "@orvane/shared";
 import { useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { ProgressBar } from "../../components/ProgressBar.tsx";
+import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
 import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
 import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { FailureBox } from "./FailureBox.tsx";
 import { entryPercent, NAMED_ROWS, pillLabel, plural } from "./mirror.ts";
+import { useNow } from "./useNow.ts";
 
 /** The mirror chip of the app bar, wired to the window's store. */
 export function SyncPill() {
   const store = usePresenterStore();
   const state = useAppState();
+  const outage = selectServerOutage(state);
+  const nowMs = useNow(outage !== null);
   return (
     <SyncPillView
       progress={selectMirrorProgress(state)}
       health={selectHealth(state)}
       running={state.sync.running}
+      outage={outage}
+      nowMs={nowMs}
       onSync={() => void store.syncNow()}
     />
   );
@@ -26,6 +32,9 @@ export interface SyncPillViewProps {
   progress: MirrorProgress;
   health: LibraryHealth | null;
   running: boolean;
+  /** Set while the library server does not answer. */
+  outage: ServerOutage | null;
+  nowMs: number;
   onSync: () => void;
 }
 
@@ -33,7 +42,7 @@ export interface SyncPillViewProps {
  * The mirror in one sentence, with the detail in a real panel rather than a tooltip: the
  * button is disabled exactly while the detail matters, and a disabled button shows no tooltip.
  */
-export function SyncPillView({ progress, health, running, onSync }: SyncPillViewProps) {
+export function SyncPillView({ progress, health, running, outage, nowMs, onSync }: SyncPillViewProps) {
   const [open, setOpen] = useState(false);
   if (!health) {
     return (
@@ -45,7 +54,8 @@ export function SyncPillView({ progress, health, running, onSync }: SyncPillView
   }
   const missing = health.absent + health.outdatedCount;
   const failed = progress.failures.length;
-  const label = pillLabel({ running, inFlight: progress.inFlight, failed, missing });
+  const offline = outage !== null && !running;
+  const label = offline ? CANNOT_REACH : pillLabel({ running, inFlight: progress.inFlight, failed, missing });
   return (
     <div
       className="sync-pill__wrap"
@@ -57,16 +67,32 @@ export function SyncPillView({ progress, health, running, onSync }: SyncPillView
       onFocus={() => setOpen(true)}
       onBlur={() => setOpen(false)}
     >
-      <button type="button" className="chip sync-pill" disabled={running} onClick={onSync}>
-        <Icon name="sync" size={16} className={running ? "spin" : undefined} />
+      <button
+        type="button"
+        className={`chip sync-pill${offline ? " sync-pill--offline" : ""}`}
+        disabled={running}
+        onClick={onSync}
+      >
+        <Icon name={offline ? "alert" : "sync"} size={16} className={running ? "spin" : undefined} />
         <span className="sync-pill__label">{label}</span>
+        {offline && <span className="sync-pill__since">{lastReachedPhrase(outage, nowMs)}</span>}
       </button>
-      {open && <MirrorPanel progress={progress} running={running} missing={missing} />}
+      {open && (
+        <MirrorPanel progress={progress} running={running} missing={missing} offline={offline ? outage : null} nowMs={nowMs} />
+      )}
     </div>
   );
 }
 
-function MirrorPanel({ progress, running, missing }: { progress: MirrorProgress; running: boolean; missing: number }) {
+interface MirrorPanelProps {
+  progress: MirrorProgress;
+  running: boolean;
+  missing: number;
+  offline: ServerOutage | null;
+  nowMs: number;
+}
+
+function MirrorPanel({ progress, running, missing, offline, nowMs }: MirrorPanelProps) {
   const failed = progress.failures.length;
   const named = progress.inFlight.slice(0, NAMED_ROWS);
   const unnamed = progress.inFlight.length - named.length;
@@ -122,8 +148,15 @@ function MirrorPanel({ progress, running, missing }: { progress: MirrorProgress;
           note="Syncing retries these. If they keep failing the file is missing from storage, which the studio can see."
         />
       )}
-      {!running && named.length === 0 && failed === 0 && (
-        <p className="faint">Nothing is arriving. Click to check for a newer catalogue.</p>
+      {offline ? (
+        <p className="mirror-panel__offline" role="status">
+          {CANNOT_REACH}, {lastReachedPhrase(offline, nowMs)}. Everything on this laptop still presents. The server
+          is asked again by itself; click to ask now.
+        </p>
+      ) : (
+        !running &&
+        named.length === 0 &&
+        failed === 0 && <p className="faint">Nothing is arriving. Click to check for a newer catalogue.</p>
       )}
     </div>
   );

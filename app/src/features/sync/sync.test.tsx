@@ -115,13 +115,13 @@ describe("pillLabel", () => {
 
 describe("SyncPillView", () => {
   it("reads Loading until a catalogue is held", () => {
-    render(<SyncPillView progress={progress()} health={null} running={false} onSync={() => {}} />);
+    render(<SyncPillView progress={progress()} health={null} running={false} outage={null} nowMs={0} onSync={() => {}} />);
     expect(screen.getByTitle("Reading the catalogue").textContent).toBe("Loading");
   });
 
   it("while running, makes the wrapper the tab stop and names every one of five transfers", () => {
     const inFlight = [1, 2, 3, 4, 5].map((n) => transfer(n, n * MB));
-    render(<SyncPillView progress={progress({ inFlight })} health={health()} running onSync={() => {}} />);
+    render(<SyncPillView progress={progress({ inFlight })} health={health()} running outage={null} nowMs={0} onSync={() => {}} />);
     const wrapper = screen.getByLabelText("Mirror progress: Getting 5 — 10%");
     expect(wrapper.tabIndex).toBe(0);
     expect(screen.getByRole("button")).toHaveProperty("disabled", true);
@@ -137,7 +137,7 @@ describe("SyncPillView", () => {
 
   it("when idle, the button starts a pass and the panel says nothing is arriving", () => {
     const onSync = vi.fn();
-    render(<SyncPillView progress={progress()} health={health()} running={false} onSync={onSync} />);
+    render(<SyncPillView progress={progress()} health={health()} running={false} outage={null} nowMs={0} onSync={onSync} />);
     const button = screen.getByRole("button", { name: "2 still to fetch" });
     fireEvent.pointerEnter(button.parentElement!);
     expect(screen.getByText("1 of 3 published assets on this laptop · 2 items still to fetch")).toBeTruthy();
@@ -157,6 +157,8 @@ describe("SyncBadgeView", () => {
       <SyncBadgeView
         health={health({ stale: 1, outdatedCount: 1, playableCount: 2, absent: 1 })}
         catalogueChanged={false}
+        outage={null}
+        nowMs={0}
         downloads={[entry("downloading", 1), entry("failed", 2)]}
         running={false}
         onSync={() => {}}
@@ -172,9 +174,42 @@ describe("SyncBadgeView", () => {
     [false, "Catalogue changed — syncing will update it", "Sync now"],
     [true, "2 items not downloaded yet", "Syncing…"],
   ])("with a changed catalogue and running=%s says %s", (running, text, button) => {
-    render(<SyncBadgeView health={health()} catalogueChanged downloads={[]} running={running} onSync={() => {}} compact />);
+    render(<SyncBadgeView health={health()} catalogueChanged outage={null} nowMs={0} downloads={[]} running={running} onSync={() => {}} compact />);
     expect(screen.getByText(text)).toBeTruthy();
     expect(screen.getByRole("button", { name: button })).toHaveProperty("disabled", running);
     expect(screen.queryByText(/ready ·/)).toBeNull();
+  });
+});
+
+describe("while the library server cannot be reached", () => {
+  const now = 30 * 60_000;
+  const outage = { lastReachedAtMs: now - 12 * 60_000 };
+
+  it("the chip says so with when it was last reached, and the panel says what still works", () => {
+    const onSync = vi.fn();
+    render(<SyncPillView progress={progress()} health={health()} running={false} outage={outage} nowMs={now} onSync={onSync} />);
+    const button = screen.getByRole("button", { name: "Cannot reach the library server last reached 12m ago" });
+    fireEvent.pointerEnter(button.parentElement!);
+    expect(screen.getByRole("status").textContent).toMatch(/^Cannot reach the library server, last reached 12m ago\. Everything on this laptop still presents\./);
+    expect(screen.queryByText("Nothing is arriving. Click to check for a newer catalogue.")).toBeNull();
+    fireEvent.click(button);
+    expect(onSync).toHaveBeenCalledOnce();
+  });
+
+  it("a running pass speaks for itself", () => {
+    render(<SyncPillView progress={progress()} health={health()} running outage={outage} nowMs={now} onSync={() => {}} />);
+    expect(screen.getByLabelText("Mirror progress: Checking the catalogue…")).toBeTruthy();
+  });
+
+  it.each([
+    ["a complete library", health({ absent: 0, ready: 3, playableCount: 3 }), "sync-badge--warn"],
+    ["a changed catalogue", health(), "sync-badge--warn"],
+  ])("the status bar over %s never claims to be up to date", (_name, libraryHealth, severity) => {
+    const { container } = render(
+      <SyncBadgeView health={libraryHealth} catalogueChanged outage={outage} nowMs={now} downloads={[]} running={false} onSync={() => {}} compact />,
+    );
+    expect(screen.getByRole("status").firstElementChild?.textContent).toBe("Cannot reach the library server · last reached 12m ago");
+    expect(container.querySelector(".sync-badge")?.classList.contains(severity)).toBe(true);
+    expect(screen.queryByText(/up to date/)).toBeNull();
   });
 });

@@ -1,8 +1,10 @@
 import type { CatalogManifest, LocalLibraryState, RemovalTask } from "@orvane/shared";
 import { applyCatalogSync, forgetRemoved, formatBytes, planRemovals } from "@orvane/shared";
+import { ServerUnreachableError } from "../../api/client.ts";
 import type { DownloadPassOptions } from "./downloads.ts";
 import { DownloadCoordinator } from "./downloads.ts";
 import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
+import { REFRESH_UNREACHABLE } from "../connection.ts";
 import { mirrorKey, ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { ProgressFrames } from "./progress-frames.ts";
@@ -222,7 +224,9 @@ export function catalogueOperations(core: StoreCore): {
     } catch (error) {
       if (core.epoch !== epoch) return;
       core.notice(
-        `The catalogue was changed but could not be re-read (${messageOf(error, "no answer")}). Press the mirror button to fetch it.`,
+        error instanceof ServerUnreachableError
+          ? REFRESH_UNREACHABLE
+          : `The catalogue was changed but could not be re-read (${messageOf(error, "no answer")}). Press the mirror button to fetch it.`,
       );
     }
   }

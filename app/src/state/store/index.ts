@@ -5,6 +5,7 @@ import type { AppState } from "../state.ts";
 import { ownEntry } from "../state.ts";
 import type { CatalogueOperations } from "./catalogue.ts";
 import { catalogueOperations } from "./catalogue.ts";
+import { watchConnection } from "./connection.ts";
 import { StoreCore, messageOf } from "./core.ts";
 import type { DeckCoverRenderer } from "./covers.ts";
 import { startCoverPasses } from "./covers.ts";
@@ -19,7 +20,7 @@ import { UpdateNoticeModel } from "./update-notice.ts";
 import type { WorkspaceOperations } from "./workspace.ts";
 import { workspaceOperations } from "./workspace.ts";
 
-export { APP_VERSION, passwordChangedNotice } from "./session.ts";
+export { APP_VERSION, passwordChangedNotice, type SignInOutcome } from "./session.ts";
 export { STORAGE_VERSION, type PersistedState } from "./persisted.ts";
 export { PENDING_DEVICE_KEY, PENDING_USER_KEY, tokenKey } from "./secure.ts";
 export type { DeckCoverRenderer } from "./covers.ts";
@@ -64,6 +65,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
   const api = new ApiClient(options.baseUrl ?? defaultBaseUrl(), secureTokenStore(platform));
   const core = new StoreCore(platform, api, new TelemetryQueue(api));
   const { operations: catalogue, coordinator } = catalogueOperations(core);
+  watchConnection(core, catalogue);
   const session = sessionOperations(core, catalogue, coordinator);
   const plan = planOperations(core);
   const workspace = workspaceOperations(core);

@@ -11,9 +11,15 @@ import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser
 /** The version of the running build; the server records it on the device. */
 export const APP_VERSION = "0.1.28";
 
+/**
+ * How a sign-in ended: `refused` is a wrong address or password (which the server counts towards
+ * locking the address), `failed` anything else (no network, a closed account, a server fault).
+ */
+export type SignInOutcome = "signed-in" | "refused" | "failed";
+
 export interface SessionOperations {
   boot(): Promise<void>;
-  signIn(email: string, password: string, sessionName: string): Promise<void>;
+  signIn(email: string, password: string, sessionName: string): Promise<SignInOutcome>;
   signOut(): Promise<void>;
   changePassword(currentPassword: string, newPassword: string): Promise<number>;
 }
@@ -105,8 +111,10 @@ export function sessionOperations(
     return true;
   }
 
-  async function signIn(email: string, password: string, sessionName: string): Promise<void> {
-    core.dispatch({ type: "booting" });
+  // The sign-in screen stays up with a busy button while this runs, so a refusal lands on the
+  // form the rep just filled rather than on a fresh one.
+  async function signIn(email: string, password: string, sessionName: string): Promise<SignInOutcome> {
+    core.error(null);
     try {
       const result = await core.api.login({
         email,
@@ -119,9 +127,11 @@ export function sessionOperations(
       const device = result.device;
       await writeSession(core.platform, user, device);
       if (await openSession(user, device)) void core.flushTelemetry();
+      return "signed-in";
     } catch (error) {
       // One action carries both the reset and the message, so a wrong password always shows it.
       core.dispatch({ type: "signed-out", error: messageOf(error, "Sign-in failed") });
+      return isRefusal(error, 401) ? "refused" : "failed";
     }
   }
 

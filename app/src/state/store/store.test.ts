@@ -2,14 +2,17 @@ import type { CatalogManifest } from "@orvane/shared";
 import { emptyBuyerContext } from "@orvane/shared";
 import type { TestServer } from "@orvane/server/src/testing.ts";
 import { startTestServer } from "@orvane/server/src/testing.ts";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { ApiClient, ApiError } from "../../api/client.ts";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { ApiClient, ApiError, SERVER_UNREACHABLE } from "../../api/client.ts";
+import { REFRESH_UNREACHABLE } from "../connection.ts";
+import { startServerRelay, type ServerRelay } from "../testing/server-relay.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import { openStudio } from "../testing/library-server.ts";
 import type { PresenterStore } from "./index.ts";
+import { RECONNECT_PROBE_MS } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
 
 let server: TestServer;
@@ -342,6 +345,88 @@ describe("sync passes", () => {
     await store.syncNow();
     expect(store.state.sync).toEqual({ running: false, passes: 2 });
     expect(store.state.error).toBe("Could not fetch the portfolio catalog (503)");
+  });
+});
+
+describe("the connection to the server", () => {
+  let relay: ServerRelay;
+
+  beforeEach(async () => {
+    relay = await startServerRelay(server.baseUrl);
+  });
+
+  afterEach(async () => {
+    vi.useRealTimers();
+    await relay.close();
+  });
+
+  /** Signed in through the relay, with its first pass done. */
+  async function signedInThroughRelay() {
+    const launched = await launch(new MemoryDisk(), relay.baseUrl);
+    const { email, password } = server.accounts.rep!;
+    expect(await launched.store.signIn(email, password, "Test laptop")).toBe("signed-in");
+    await until(mirrored(launched.store), "the first pass");
+    return launched;
+  }
+
+  it("records every answer, says a pass could not reach the server, and clears that once it answers", async () => {
+    const { store } = await signedInThroughRelay();
+    expect(store.state.connection).toEqual({ reachable: true, lastAnsweredAtMs: expect.any(Number) });
+    const lastAnswered = store.state.connection.lastAnsweredAtMs;
+
+    await relay.stop();
+    await store.syncNow();
+    expect(store.state.connection).toEqual({ reachable: false, lastAnsweredAtMs: lastAnswered });
+    expect(store.state.error).toBe(SERVER_UNREACHABLE);
+    expect(store.state.sync).toMatchObject({ running: false, passes: 2 });
+
+    await relay.resume();
+    await store.syncNow();
+    expect(store.state.connection.reachable).toBe(true);
+    expect(store.state.error).toBeNull();
+  });
+
+  it("keeps an unrelated error when the server answers again", async () => {
+    const { store } = await signedInThroughRelay();
+    await relay.stop();
+    await store.syncNow();
+    store.core.error("Could not delete the local copy");
+    await relay.resume();
+    await store.syncNow();
+    expect(store.state.error).toBe("Could not delete the local copy");
+  });
+
+  it("words a refresh that finds no server, then asks again by itself until the server answers", async () => {
+    // Only the repeating timers: the requests themselves run on the real clock.
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    const { store } = await signedInThroughRelay();
+    await relay.stop();
+    await store.refreshCatalogue();
+    expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
+
+    const getManifest = vi.spyOn(store.api, "getManifest");
+    vi.advanceTimersByTime(RECONNECT_PROBE_MS);
+    await until(() => getManifest.mock.settledResults.length === 1, "the probe that finds nobody");
+    expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
+
+    await relay.resume();
+    vi.advanceTimersByTime(RECONNECT_PROBE_MS);
+    await until(() => store.state.connection.reachable === true, "the probe that finds the server");
+    expect(store.state.notice).toBeNull();
+    vi.advanceTimersByTime(RECONNECT_PROBE_MS * 3);
+    expect(getManifest).toHaveBeenCalledTimes(2);
+  });
+
+  it("keeps the signed-out window's record of the outage and words a sign-in that cannot reach the server", async () => {
+    const { store } = await launch(new MemoryDisk(), relay.baseUrl);
+    await relay.stop();
+    const { email, password } = server.accounts.rep!;
+    expect(await store.signIn(email, password, "Test laptop")).toBe("failed");
+    expect(store.state).toMatchObject({ status: "signed-out", error: SERVER_UNREACHABLE, connection: { reachable: false } });
+    await relay.resume();
+    expect(await store.signIn(email, "not the password", "Test laptop")).toBe("refused");
+    expect(store.state.connection.reachable).toBe(true);
+    expect(store.state.error).not.toBe(SERVER_UNREACHABLE);
   });
 });
 
