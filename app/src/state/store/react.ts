@@ -31,6 +31,11 @@ export function useAppSelector<T>(select: (state: AppState) => T, equal: (a: T, 
   return useSyncExternalStore(store.subscribe, snapshot);
 }
 
+/** Equal when both list identical values in the same order: a selection that rebuilds its list. */
+export function sameElements<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((value, index) => Object.is(value, b[index]));
+}
+
 /** The window's whole state, redrawn on every change the store applies; prefer `useAppSelector`. */
 export function useAppState(): AppState {
   return useAppSelector((state) => state);
