@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
 import type { OrvaneBridge, PageContext } from "./bridge.ts";
 import { DesktopPlatform } from "./desktop.ts";
@@ -25,6 +26,8 @@ const WELL_FORMED: Record<string, unknown> = {
   blob_list: [storedBlob],
   update_check: { running: "0.1.28", build: null, unavailable: "no build manifest" },
   close_stage_window: { existed: true, labels: ["main"] },
+  download_artifact: { blob: storedBlob, thumbnailHandle: null },
+  update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
   window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true }],
 };
 
@@ -338,5 +341,77 @@ describe("DesktopPlatform windows and events", () => {
     expect(["stage-state", "download-progress", "stage-request"].map((e) => bridge.listenerCount(e))).toEqual([
       0, 0, 0,
     ]);
+  });
+});
+
+describe("the shell's command table", () => {
+  interface TableArgument {
+    name: string;
+    type: string;
+    optional: boolean;
+  }
+  interface TableCommand {
+    name: string;
+    kind: string;
+    arguments: TableArgument[];
+  }
+  // Written by the shell's own test from the table it dispatches on, so the two sides cannot drift.
+  const table = JSON.parse(
+    readFileSync(new URL("../../../test-support/command-table.json", import.meta.url), "utf8"),
+  ) as TableCommand[];
+
+  const fits: Record<string, (value: unknown) => boolean> = {
+    text: (value) => typeof value === "string",
+    boolean: (value) => typeof value === "boolean",
+    object: (value) => typeof value === "object" && value !== null && !Array.isArray(value),
+    byte_array: (value) => Array.isArray(value) && value.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255),
+  };
+
+  /** Every operation that reaches the shell, each once. */
+  async function everyCommand(platform: Platform): Promise<void> {
+    const abort = new AbortController();
+    const download = platform.downloadAndStore(request({ thumbnailUrl: "https://files.example/intro.jpg" }), () => undefined, abort.signal);
+    abort.abort();
+    await download;
+    await platform.secureGet("tokens");
+    await platform.secureSet("tokens", "v");
+    await platform.secureDelete("tokens");
+    await platform.readLocalState();
+    await platform.writeLocalState("{}");
+    await platform.sha256Hex(new Uint8Array([0, 127, 255]));
+    await platform.deleteBlob(blob());
+    await platform.purgeItemFiles("item-1");
+    await platform.listBlobs();
+    await platform.checkForUpdate("http://srv");
+    await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
+    await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], () => undefined);
+    await platform.unregisterShortcuts();
+    await platform.openStageWindow();
+    await platform.closeStageWindow();
+    await platform.setStageFullscreen(true);
+    await platform.setMainFullscreen(false);
+    await platform.windowReport();
+    await platform.stageMounted();
+  }
+
+  it("names exactly the commands the shell offers, each with the arguments and types it reads", async () => {
+    const { bridge, platform } = setup();
+    await everyCommand(platform);
+
+    expect([...new Set(bridge.calls.map((call) => call.command))].sort()).toEqual(table.map((command) => command.name).sort());
+    for (const call of bridge.calls) {
+      const command = table.find((entry) => entry.name === call.command)!;
+      const args = call.args ?? {};
+      const names = command.arguments.map((argument) => argument.name);
+      expect(Object.keys(args).filter((name) => !names.includes(name)), `${call.command}: arguments the shell ignores`).toEqual([]);
+      for (const argument of command.arguments) {
+        if (!(argument.name in args)) {
+          expect(argument.optional, `${call.command}: ${argument.name} is missing`).toBe(true);
+          continue;
+        }
+        expect(fits[argument.type], `${call.command}: no check for the type ${argument.type}`).toBeDefined();
+        expect(fits[argument.type]!(args[argument.name]), `${call.command}: ${argument.name} is not ${argument.type}`).toBe(true);
+      }
+    }
   });
 });
