@@ -6,6 +6,7 @@ export default defineConfig({
   define: buildDefines,
   test: {
     include: ["test/browser/**/*.test.ts"],
+    globalSetup: ["test/browser/page-builds.global.ts"],
     passWithNoTests: true,
     testTimeout: 120_000,
     hookTimeout: 120_000,

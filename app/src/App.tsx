@@ -10,7 +10,7 @@ import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
 import { selectMirrorProgress } from "./state/selectors.ts";
 import type { AppState } from "./state/state.ts";
-import { useAppState, usePresenterStore } from "./state/store/react.ts";
+import { useAppSelector, usePresenterStore } from "./state/store/react.ts";
 
 export type Screen = "stage" | "loading" | "sign-in" | "first-password" | "gate" | "presenter" | "library";
 
@@ -51,25 +51,80 @@ function useFullscreenKey(platform: Platform, enabled: boolean) {
   }, [platform, enabled]);
 }
 
+/** The window's two message slots, shown beside whatever screen is up. */
+function WindowSnackbar() {
+  const store = usePresenterStore();
+  const error = useAppSelector((state) => state.error);
+  const notice = useAppSelector((state) => state.notice);
+  return (
+    <Snackbar
+      error={error}
+      notice={notice}
+      onDismissError={() => store.dismissError()}
+      onDismissNotice={() => store.dismissNotice()}
+    />
+  );
+}
+
+function SignInScreen() {
+  const store = usePresenterStore();
+  const error = useAppSelector((state) => state.error);
+  const notice = useAppSelector((state) => state.notice);
+  return (
+    <LoginScreen
+      error={error}
+      notice={notice}
+      onSignIn={(email, password, sessionName) => store.signIn(email, password, sessionName)}
+      onDismissError={() => store.dismissError()}
+      onDismissNotice={() => store.dismissNotice()}
+    />
+  );
+}
+
+function PasswordScreen() {
+  const store = usePresenterStore();
+  const user = useAppSelector((state) => state.user);
+  return (
+    <FirstPasswordScreen
+      user={user}
+      changePassword={(current, next) => store.changePassword(current, next)}
+      signOut={() => void store.signOut()}
+    />
+  );
+}
+
+/** The only screen that follows every progress report; the rest of the window does not redraw for them. */
+function GateScreen({ onContinue }: { onContinue: () => void }) {
+  const store = usePresenterStore();
+  const progress = useAppSelector(selectMirrorProgress);
+  const error = useAppSelector((state) => state.error);
+  const running = useAppSelector((state) => state.sync.running);
+  return (
+    <SyncGate
+      progress={progress}
+      error={error}
+      running={running}
+      onRetry={() => void store.syncNow()}
+      onContinue={onContinue}
+    />
+  );
+}
+
 export function App() {
   const store = usePresenterStore();
-  const state = useAppState();
   const isStageWindow = store.platform.isStageWindow();
   useFullscreenKey(store.platform, !isStageWindow);
 
   // Somebody else signing in on this laptop has not agreed to open a partial library, so the
   // agreement belongs to the account that gave it and lapses when the account changes.
-  const userId = state.user?.id ?? null;
+  const userId = useAppSelector((state) => state.user?.id ?? null);
   const [continued, setContinued] = useState({ userId, withoutEverything: false });
   if (continued.userId !== userId) setContinued({ userId, withoutEverything: false });
+  const openedWithoutEverything = continued.userId === userId && continued.withoutEverything;
 
-  const progress = selectMirrorProgress(state);
-  const screen = chooseScreen({
-    isStageWindow,
-    state,
-    mirrorDone: progress.done,
-    openedWithoutEverything: continued.userId === userId && continued.withoutEverything,
-  });
+  const screen = useAppSelector((state) =>
+    chooseScreen({ isStageWindow, state, mirrorDone: selectMirrorProgress(state).done, openedWithoutEverything }),
+  );
 
   switch (screen) {
     case "stage":
@@ -77,45 +132,18 @@ export function App() {
     case "loading":
       return <LoadingScreen />;
     case "sign-in":
-      return (
-        <LoginScreen
-          error={state.error}
-          notice={state.notice}
-          onSignIn={(email, password, sessionName) => store.signIn(email, password, sessionName)}
-          onDismissError={() => store.dismissError()}
-          onDismissNotice={() => store.dismissNotice()}
-        />
-      );
+      return <SignInScreen />;
     case "first-password":
-      return (
-        <FirstPasswordScreen
-          user={state.user}
-          changePassword={(current, next) => store.changePassword(current, next)}
-          signOut={() => void store.signOut()}
-        />
-      );
+      return <PasswordScreen />;
     case "gate":
-      return (
-        <SyncGate
-          progress={progress}
-          error={state.error}
-          running={state.sync.running}
-          onRetry={() => void store.syncNow()}
-          onContinue={() => setContinued({ userId, withoutEverything: true })}
-        />
-      );
+      return <GateScreen onContinue={() => setContinued({ userId, withoutEverything: true })} />;
     case "presenter":
       // Notices raised while presenting (an item not on this laptop, a Stage that would not
       // open or close) must stay readable beside the cockpit.
       return (
         <>
           <PresenterScreen />
-          <Snackbar
-            error={state.error}
-            notice={state.notice}
-            onDismissError={() => store.dismissError()}
-            onDismissNotice={() => store.dismissNotice()}
-          />
+          <WindowSnackbar />
         </>
       );
     case "library":

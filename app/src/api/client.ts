@@ -1,6 +1,7 @@
 import type {
   BuyerContext,
   CatalogManifest,
+  DownloadGrant,
   LoginRequest,
   PresentationEvent,
   RunOfShowSuggestion,
@@ -45,15 +46,6 @@ export interface RefreshResult {
   /** The server spends the presented refresh token and hands out this one in its place. */
   refreshToken?: string;
   user: SessionAccount;
-}
-
-export interface DownloadGrant {
-  url: string;
-  artifactId: string;
-  filename: string;
-  mime: string;
-  sizeBytes: number;
-  checksumSha256: string;
 }
 
 export interface ApiFieldError {

@@ -28,6 +28,25 @@ export function updateVerdict(check: UpdateCheck): UpdateVerdict {
   return { kind: "available", build: check.build };
 }
 
+/** What the update notice knows, for the life of the window. */
+export interface NoticeSnapshot {
+  result: UpdateCheck | null;
+  open: boolean;
+  /** The version the rep answered "Not now" to; forgotten when the application restarts. */
+  deferred: string | null;
+  busy: boolean;
+  started: string | null;
+  problem: string | null;
+}
+
+/** The build to offer, or null when the notice shows nothing. */
+export function offeredBuild(snapshot: NoticeSnapshot): PublishedBuild | null {
+  if (!snapshot.result) return null;
+  const verdict = updateVerdict(snapshot.result);
+  if (verdict.kind !== "available" || verdict.build.version === snapshot.deferred) return null;
+  return verdict.build;
+}
+
 export function shouldRecheck(last: LastCheck | null, nowMs: number): boolean {
   if (!last) return true;
   return nowMs - last.atMs >= (last.reached ? UPDATE_RECHECK_MS : UPDATE_RETRY_MS);

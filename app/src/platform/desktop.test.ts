@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
 import type { OrvaneBridge, PageContext } from "./bridge.ts";
 import { DesktopPlatform } from "./desktop.ts";
@@ -5,6 +6,30 @@ import type { DownloadRequest, Platform, StageState, StoredBlob } from "./types.
 import { emptyStageState } from "./types.ts";
 
 type Answer = (args: Record<string, unknown> | undefined) => unknown;
+
+const storedBlob = {
+  itemId: "item-1",
+  versionId: "ver-1",
+  artifactId: "art-1",
+  handle: "/data/blobs/item-1-ver-1-art-1.bin",
+  sizeBytes: 3,
+  checksumSha256: "a".repeat(64),
+  mime: "video/mp4",
+  filename: "intro.mp4",
+  verifiedAt: "1765720000",
+};
+
+/** What the shell answers each command with when nothing goes wrong; the rest answer null. */
+const WELL_FORMED: Record<string, unknown> = {
+  sha256_hex: "b".repeat(64),
+  blob_delete_item: { files: 1, bytes: 3, filesLeft: 0 },
+  blob_list: [storedBlob],
+  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest" },
+  close_stage_window: { existed: true, labels: ["main"] },
+  download_artifact: { blob: storedBlob, thumbnailHandle: null },
+  update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
+  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true }],
+};
 
 /** Records commands and emits; lets a test fire shell events and script answers. */
 class FakeBridge implements OrvaneBridge {
@@ -16,7 +41,7 @@ class FakeBridge implements OrvaneBridge {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
     this.calls.push({ command, args });
     const answer = this.answers.get(command);
-    return Promise.resolve().then(() => (answer ? answer(args) : null));
+    return Promise.resolve().then(() => (answer ? answer(args) : (WELL_FORMED[command] ?? null)));
   }
 
   listen(event: string, handler: (payload: unknown) => void): () => void {
@@ -52,18 +77,7 @@ function setup(page: PageContext = mainPage()) {
   return { bridge, platform };
 }
 
-const blob = (overrides: Partial<StoredBlob> = {}): StoredBlob => ({
-  itemId: "item-1",
-  versionId: "ver-1",
-  artifactId: "art-1",
-  handle: "/data/blobs/item-1-ver-1-art-1.bin",
-  sizeBytes: 3,
-  checksumSha256: "a".repeat(64),
-  mime: "video/mp4",
-  filename: "intro.mp4",
-  verifiedAt: "1765720000",
-  ...overrides,
-});
+const blob = (overrides: Partial<StoredBlob> = {}): StoredBlob => ({ ...storedBlob, ...overrides });
 
 const request = (overrides: Partial<DownloadRequest> = {}): DownloadRequest => ({
   itemId: "item-1",
@@ -119,6 +133,17 @@ describe("DesktopPlatform commands", () => {
     expect(bridge.calls).toEqual([{ command, args }]);
   });
 
+  it.each<[string, (p: Platform) => Promise<unknown>, string, unknown, string]>([
+    ["listBlobs", (p) => p.listBlobs(), "blob_list", [{ ...storedBlob, sizeBytes: "3" }], "0.sizeBytes"],
+    ["purgeItemFiles", (p) => p.purgeItemFiles("item-1"), "blob_delete_item", { files: 1, bytes: 3 }, "filesLeft"],
+    ["closeStageWindow", (p) => p.closeStageWindow(), "close_stage_window", null, ""],
+    ["sha256Hex", (p) => p.sha256Hex(new Uint8Array([1])), "sha256_hex", "ABC", ""],
+  ])("%s fails with a sentence when the shell answers %s with another shape", async (_name, operation, command, answer, field) => {
+    const { bridge, platform } = setup();
+    bridge.answers.set(command, () => answer);
+    await expect(operation(platform)).rejects.toThrow(`the shell's answer to ${command} is not what this build expects: ${field}`);
+  });
+
   it("fails with the command's own error text", async () => {
     const { bridge, platform } = setup();
     bridge.answers.set("state_write", () => Promise.reject("database error: disk I/O error"));
@@ -146,8 +171,9 @@ describe("DesktopPlatform commands", () => {
 });
 
 describe("DesktopPlatform.downloadAndStore", () => {
-  it("sends the keyed request, forwards only its own progress and stops forwarding when done", async () => {
+  it("sends the keyed request, forwards only its own well-formed progress and stops forwarding when done", async () => {
     const { bridge, platform } = setup();
+    const complaints = vi.spyOn(console, "error").mockImplementation(() => undefined);
     await platform.init();
     const transfer = pendingDownload(bridge);
     const onProgress = vi.fn();
@@ -156,11 +182,18 @@ describe("DesktopPlatform.downloadAndStore", () => {
     await settle();
     bridge.fire("download-progress", { key: "item-2:ver-1", phase: "downloading", bytesDone: 9, totalBytes: 9 });
     bridge.fire("download-progress", { key: "item-1:ver-1", phase: "downloading", bytesDone: 2, totalBytes: 3 });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "resting", bytesDone: 2, totalBytes: 3 });
+    bridge.fire("download-progress", { key: "item-1:ver-1", phase: "storing", bytesDone: "3", totalBytes: 3 });
     transfer.finish({ blob: blob(), thumbnailHandle: null });
     await expect(outcome).resolves.toEqual({ blob: blob(), thumbnailHandle: null });
     bridge.fire("download-progress", { key: "item-1:ver-1", phase: "storing", bytesDone: 3, totalBytes: 3 });
 
     expect(onProgress.mock.calls).toEqual([[{ phase: "downloading", bytesDone: 2, totalBytes: 3 }]]);
+    expect(complaints.mock.calls.map(([message]) => String(message))).toEqual([
+      expect.stringMatching(/^the shell's "download-progress" event is not what this build expects: phase: /),
+      expect.stringMatching(/^the shell's "download-progress" event is not what this build expects: bytesDone: /),
+    ]);
+    complaints.mockRestore();
     expect(bridge.commands("download_artifact")[0]?.args).toEqual({
       request: { key: "item-1:ver-1", ...request(), thumbnailUrl: null },
     });
@@ -308,5 +341,77 @@ describe("DesktopPlatform windows and events", () => {
     expect(["stage-state", "download-progress", "stage-request"].map((e) => bridge.listenerCount(e))).toEqual([
       0, 0, 0,
     ]);
+  });
+});
+
+describe("the shell's command table", () => {
+  interface TableArgument {
+    name: string;
+    type: string;
+    optional: boolean;
+  }
+  interface TableCommand {
+    name: string;
+    kind: string;
+    arguments: TableArgument[];
+  }
+  // Written by the shell's own test from the table it dispatches on, so the two sides cannot drift.
+  const table = JSON.parse(
+    readFileSync(new URL("../../../test-support/command-table.json", import.meta.url), "utf8"),
+  ) as TableCommand[];
+
+  const fits: Record<string, (value: unknown) => boolean> = {
+    text: (value) => typeof value === "string",
+    boolean: (value) => typeof value === "boolean",
+    object: (value) => typeof value === "object" && value !== null && !Array.isArray(value),
+    byte_array: (value) => Array.isArray(value) && value.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255),
+  };
+
+  /** Every operation that reaches the shell, each once. */
+  async function everyCommand(platform: Platform): Promise<void> {
+    const abort = new AbortController();
+    const download = platform.downloadAndStore(request({ thumbnailUrl: "https://files.example/intro.jpg" }), () => undefined, abort.signal);
+    abort.abort();
+    await download;
+    await platform.secureGet("tokens");
+    await platform.secureSet("tokens", "v");
+    await platform.secureDelete("tokens");
+    await platform.readLocalState();
+    await platform.writeLocalState("{}");
+    await platform.sha256Hex(new Uint8Array([0, 127, 255]));
+    await platform.deleteBlob(blob());
+    await platform.purgeItemFiles("item-1");
+    await platform.listBlobs();
+    await platform.checkForUpdate("http://srv");
+    await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
+    await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], () => undefined);
+    await platform.unregisterShortcuts();
+    await platform.openStageWindow();
+    await platform.closeStageWindow();
+    await platform.setStageFullscreen(true);
+    await platform.setMainFullscreen(false);
+    await platform.windowReport();
+    await platform.stageMounted();
+  }
+
+  it("names exactly the commands the shell offers, each with the arguments and types it reads", async () => {
+    const { bridge, platform } = setup();
+    await everyCommand(platform);
+
+    expect([...new Set(bridge.calls.map((call) => call.command))].sort()).toEqual(table.map((command) => command.name).sort());
+    for (const call of bridge.calls) {
+      const command = table.find((entry) => entry.name === call.command)!;
+      const args = call.args ?? {};
+      const names = command.arguments.map((argument) => argument.name);
+      expect(Object.keys(args).filter((name) => !names.includes(name)), `${call.command}: arguments the shell ignores`).toEqual([]);
+      for (const argument of command.arguments) {
+        if (!(argument.name in args)) {
+          expect(argument.optional, `${call.command}: ${argument.name} is missing`).toBe(true);
+          continue;
+        }
+        expect(fits[argument.type], `${call.command}: no check for the type ${argument.type}`).toBeDefined();
+        expect(fits[argument.type]!(args[argument.name]), `${call.command}: ${argument.name} is not ${argument.type}`).toBe(true);
+      }
+    }
   });
 });

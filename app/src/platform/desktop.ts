@@ -1,9 +1,25 @@
+import {
+  readBridgeRecord,
+  zDownloadOutcome,
+  zDownloadProgressEvent,
+  zGlobalShortcutEvent,
+  zLocalPurge,
+  zSha256Hex,
+  zStageCloseOutcome,
+  zStageState,
+  zStageWindowInfo,
+  zStoredBlob,
+  zStoredText,
+  zUpdateCheck,
+  zUpdateOutcome,
+  type BridgeRule,
+  type GlobalShortcutEvent,
+} from "@orvane/shared";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
 import { shortcutLabel } from "./labels.ts";
 import type {
   DownloadOutcome,
   DownloadProgress,
-  DownloadProgressEvent,
   DownloadRequest,
   LocalPurge,
   Platform,
@@ -56,20 +72,8 @@ export function assetUrl(path: string): string {
 
 type ProgressListener = (key: string, progress: DownloadProgress) => void;
 
-interface ShortcutEventPayload {
-  accelerator: string;
-  state: string;
-}
-
-function isShortcutEvent(payload: unknown): payload is ShortcutEventPayload {
-  if (typeof payload !== "object" || payload === null) return false;
-  const { accelerator, state } = payload as Record<string, unknown>;
-  return typeof accelerator === "string" && typeof state === "string";
-}
-
-function isProgressEvent(payload: unknown): payload is DownloadProgressEvent {
-  return typeof payload === "object" && payload !== null && typeof (payload as { key?: unknown }).key === "string";
-}
+const zStoredBlobs = zStoredBlob.array();
+const zWindowReport = zStageWindowInfo.array();
 
 export class DesktopPlatform implements Platform {
   readonly kind = "desktop" as const;
@@ -93,12 +97,10 @@ export class DesktopPlatform implements Platform {
   async init(): Promise<void> {
     if (this.subscriptions.length > 0) return;
     this.subscriptions = [
-      this.bridge.listen("stage-state", (payload) => {
-        for (const listener of [...this.stageStateListeners]) listener(payload as StageState);
+      this.listen("stage-state", zStageState, (state) => {
+        for (const listener of [...this.stageStateListeners]) listener(state);
       }),
-      this.bridge.listen("download-progress", (payload) => {
-        if (!isProgressEvent(payload)) return;
-        const { key, phase, bytesDone, totalBytes } = payload;
+      this.listen("download-progress", zDownloadProgressEvent, ({ key, phase, bytesDone, totalBytes }) => {
         for (const listener of [...this.progressListeners]) listener(key, { phase, bytesDone, totalBytes });
       }),
       this.bridge.listen("stage-request", () => {
@@ -115,36 +117,63 @@ export class DesktopPlatform implements Platform {
     this.subscriptions = [];
   }
 
-  private async call<T>(command: string, args?: Record<string, unknown>): Promise<T> {
+  /** Runs a command whose answer carries nothing the page reads. */
+  private async run(command: string, args?: Record<string, unknown>): Promise<void> {
     try {
-      return (await this.bridge.invoke(command, args)) as T;
+      await this.bridge.invoke(command, args);
     } catch (reason) {
       throw asError(reason);
     }
   }
 
+  /** Runs a command and checks its answer against the record it must be. */
+  private async ask<T>(rule: BridgeRule<T>, command: string, args?: Record<string, unknown>): Promise<T> {
+    let answer: unknown;
+    try {
+      answer = await this.bridge.invoke(command, args);
+    } catch (reason) {
+      throw asError(reason);
+    }
+    return readBridgeRecord(rule, answer, `the shell's answer to ${command}`);
+  }
+
+  /** Hands an event's payload to `deliver` only when it is the record the event carries. */
+  private listen<T>(event: string, rule: BridgeRule<T>, deliver: (payload: T) => void): Unsubscribe {
+    return this.bridge.listen(event, (payload) => {
+      let record: T;
+      try {
+        record = readBridgeRecord(rule, payload, `the shell's "${event}" event`);
+      } catch (error) {
+        // Nobody awaits an event, so the mismatch can only be told to whoever reads the console.
+        console.error(asError(error).message);
+        return;
+      }
+      deliver(record);
+    });
+  }
+
   secureGet(key: string): Promise<string | null> {
-    return this.call("secret_get", { key });
+    return this.ask(zStoredText, "secret_get", { key });
   }
 
   async secureSet(key: string, value: string): Promise<void> {
-    await this.call("secret_set", { key, value });
+    await this.run("secret_set", { key, value });
   }
 
   async secureDelete(key: string): Promise<void> {
-    await this.call("secret_delete", { key });
+    await this.run("secret_delete", { key });
   }
 
   readLocalState(): Promise<string | null> {
-    return this.call("state_read");
+    return this.ask(zStoredText, "state_read");
   }
 
   async writeLocalState(json: string): Promise<void> {
-    await this.call("state_write", { json });
+    await this.run("state_write", { json });
   }
 
   sha256Hex(bytes: Uint8Array): Promise<string> {
-    return this.call("sha256_hex", { payload: Array.from(bytes) });
+    return this.ask(zSha256Hex, "sha256_hex", { payload: Array.from(bytes) });
   }
 
   async downloadAndStore(
@@ -171,7 +200,7 @@ export class DesktopPlatform implements Platform {
     this.progressListeners.add(forward);
     signal?.addEventListener("abort", cancel, { once: true });
     try {
-      const answer = await this.call<DownloadOutcome>("download_artifact", {
+      return await this.ask(zDownloadOutcome, "download_artifact", {
         request: {
           key,
           itemId: request.itemId,
@@ -185,7 +214,6 @@ export class DesktopPlatform implements Platform {
           filename: request.filename,
         },
       });
-      return { blob: answer.blob, thumbnailHandle: answer.thumbnailHandle ?? null };
     } finally {
       this.progressListeners.delete(forward);
       signal?.removeEventListener("abort", cancel);
@@ -198,23 +226,23 @@ export class DesktopPlatform implements Platform {
   }
 
   async deleteBlob(blob: StoredBlob): Promise<void> {
-    await this.call("blob_delete", { handle: blob.handle });
+    await this.run("blob_delete", { handle: blob.handle });
   }
 
   purgeItemFiles(itemId: string): Promise<LocalPurge> {
-    return this.call("blob_delete_item", { itemId });
+    return this.ask(zLocalPurge, "blob_delete_item", { itemId });
   }
 
   listBlobs(): Promise<StoredBlob[]> {
-    return this.call("blob_list");
+    return this.ask(zStoredBlobs, "blob_list");
   }
 
   checkForUpdate(baseUrl: string): Promise<UpdateCheck> {
-    return this.call("update_check", { baseUrl });
+    return this.ask(zUpdateCheck, "update_check", { baseUrl });
   }
 
   installUpdate(build: PublishedBuild): Promise<UpdateOutcome> {
-    return this.call("update_install", { build });
+    return this.ask(zUpdateOutcome, "update_install", { build });
   }
 
   registerShortcuts(bindings: readonly ShortcutBinding[], handler: (action: ShortcutAction) => void): Promise<void> {
@@ -222,9 +250,9 @@ export class DesktopPlatform implements Platform {
       await this.releaseShortcuts();
       if (bindings.length === 0) return;
       this.shortcutHandler = handler;
-      this.stopShortcutEvents = this.bridge.listen(SHORTCUT_EVENT, (payload) => this.onShortcutEvent(payload));
+      this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, zGlobalShortcutEvent, (event) => this.onShortcutEvent(event));
       for (const binding of bindings) {
-        await this.call(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
+        await this.run(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
         this.registeredShortcuts.push(binding);
       }
     });
@@ -247,7 +275,7 @@ export class DesktopPlatform implements Platform {
   private async releaseShortcuts(): Promise<void> {
     if (this.registeredShortcuts.length > 0) {
       // Forget only once the shell let go, so that a failed release can be retried.
-      await this.call(UNREGISTER_ALL_SHORTCUTS);
+      await this.run(UNREGISTER_ALL_SHORTCUTS);
       this.registeredShortcuts = [];
     }
     this.shortcutHandler = null;
@@ -255,10 +283,10 @@ export class DesktopPlatform implements Platform {
     this.stopShortcutEvents = null;
   }
 
-  private onShortcutEvent(payload: unknown): void {
+  private onShortcutEvent(event: GlobalShortcutEvent): void {
     // Key-up is reported too; acting on it would fire every shortcut twice.
-    if (!isShortcutEvent(payload) || payload.state !== "Pressed") return;
-    const binding = this.registeredShortcuts.find((b) => b.accelerator === payload.accelerator);
+    if (event.state !== "Pressed") return;
+    const binding = this.registeredShortcuts.find((b) => b.accelerator === event.accelerator);
     if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
   }
 
@@ -271,27 +299,27 @@ export class DesktopPlatform implements Platform {
   }
 
   async openStageWindow(): Promise<void> {
-    await this.call("open_stage_window");
+    await this.run("open_stage_window");
   }
 
   closeStageWindow(): Promise<StageCloseOutcome> {
-    return this.call("close_stage_window");
+    return this.ask(zStageCloseOutcome, "close_stage_window");
   }
 
   async setStageFullscreen(fullscreen: boolean): Promise<void> {
-    await this.call("stage_set_fullscreen", { fullscreen });
+    await this.run("stage_set_fullscreen", { fullscreen });
   }
 
   async setMainFullscreen(fullscreen: boolean): Promise<void> {
-    await this.call(SET_WINDOW_FULLSCREEN, { fullscreen });
+    await this.run(SET_WINDOW_FULLSCREEN, { fullscreen });
   }
 
   windowReport(): Promise<StageWindowInfo[]> {
-    return this.call("window_report");
+    return this.ask(zWindowReport, "window_report");
   }
 
   async stageMounted(): Promise<void> {
-    await this.call("stage_mounted");
+    await this.run("stage_mounted");
   }
 
   async broadcastStage(state: StageState): Promise<void> {

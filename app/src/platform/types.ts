@@ -1,96 +1,44 @@
-// Records exchanged between the user interface and whatever hosts it, and the one interface
-// through which the user interface reaches everything native. Every record travels as JSON with
-// exactly these keys; fields typed `string | null` are always present.
+// The one interface through which the user interface reaches everything native. The records it
+// exchanges with the host travel as JSON; they and the rules that check them live in the shared
+// package, beside each other.
+import type {
+  DownloadOutcome,
+  DownloadProgressEvent,
+  DownloadRequest,
+  LocalPurge,
+  PublishedBuild,
+  ShortcutAction,
+  StageCloseOutcome,
+  StageState,
+  StageWindowInfo,
+  StoredBlob,
+  UpdateCheck,
+  UpdateOutcome,
+} from "@orvane/shared";
 
-/** One file this machine holds. */
-export interface StoredBlob {
-  itemId: string;
-  versionId: string;
-  artifactId: string;
-  /** Opaque handle to the bytes: an absolute file path on the desktop. */
-  handle: string;
-  sizeBytes: number;
-  /** SHA-256 of the file, 64 lowercase hexadecimal digits. */
-  checksumSha256: string;
-  mime: string;
-  filename: string;
-  /** Opaque: whole seconds since the epoch on the desktop, ISO 8601 in a browser. */
-  verifiedAt: string;
-}
+export type {
+  DownloadOutcome,
+  DownloadPhase,
+  DownloadProgressEvent,
+  DownloadRequest,
+  LocalPurge,
+  PublishedBuild,
+  ShortcutAction,
+  StageCloseOutcome,
+  StageKind,
+  StageState,
+  StageWindowInfo,
+  StoredBlob,
+  UpdateCheck,
+  UpdateOutcome,
+} from "@orvane/shared";
+export { emptyStageState } from "@orvane/shared";
 
-/** What to fetch and how to check it before anything is stored. */
-export interface DownloadRequest {
-  itemId: string;
-  versionId: string;
-  artifactId: string;
-  url: string;
-  /** Expected size, for progress figures only; a negative value counts as 0. */
-  totalBytes: number;
-  /** Compared as exact text with the computed lowercase hex. */
-  checksumSha256: string;
-  mime: string;
-  filename: string;
-  /** A thumbnail fetched after the main payload; its failure never fails the download. */
-  thumbnailUrl?: string | null;
-}
-
-export interface DownloadOutcome {
-  blob: StoredBlob;
-  /** Handle of the stored thumbnail, or null when there is none. */
-  thumbnailHandle: string | null;
-}
-
-/** What deleting everything for one item removed. */
-export interface LocalPurge {
-  files: number;
-  bytes: number;
-  /**
-   * Files whose deletion failed (most likely held open by a player). While this is not zero the
-   * caller keeps the item's records, because they are the only thing still naming the file.
-   */
-  filesLeft: number;
-}
-
-/** The phases of one transfer, in the order they happen. */
-export type DownloadPhase = "connecting" | "downloading" | "verifying" | "storing";
-
-export interface DownloadProgress {
-  phase: DownloadPhase;
-  bytesDone: number;
-  totalBytes: number;
-}
-
-/** Payload of the "download-progress" event: the progress of the transfer named by `key`. */
-export interface DownloadProgressEvent extends DownloadProgress {
-  key: string;
-}
-
-/** A build the update site offers. */
-export interface PublishedBuild {
-  version: string;
-  notes: string | null;
-  /** Absolute address of the installer. */
-  url: string;
-  /** Expected SHA-256 of the installer, lowercase hex. */
-  sha256: string;
-  bytes: number;
-}
-
-export interface UpdateCheck {
-  /** Version of the running build. */
-  running: string;
-  build: PublishedBuild | null;
-  /** Why there is nothing to compare, for diagnosis only; null when `build` is present. */
-  unavailable: string | null;
-}
-
-export interface UpdateOutcome {
-  /** "installer": started over the running installation; "disk-image": opened for a manual install. */
-  kind: "installer" | "disk-image";
-  filename: string;
-  /** Where the verified file was put. */
-  path: string;
-}
+/**
+ * How far one transfer is. The shared package's progress arithmetic has a record of the same
+ * name; this one is the platform's.
+ */
+export type DownloadProgress = Omit<DownloadProgressEvent, "key">;
 
 /** Declared per implementation, so views hide what a platform cannot do instead of failing mid-call. */
 export interface PlatformCapabilities {
@@ -109,60 +57,6 @@ export interface PlatformCapabilities {
   /** Deciding there is a newer build and putting it on this machine. */
   selfUpdate: boolean;
 }
-
-export type StageKind = "video" | "image" | "deck";
-
-/** Everything the Stage window shows; its only input. */
-export interface StageState {
-  blank: boolean;
-  kind: StageKind | null;
-  itemId: string | null;
-  title: string | null;
-  /** Resolved address of the media. */
-  url: string | null;
-  mime: string | null;
-  pageCount: number | null;
-  /** Current deck page, from 1; shared because the cockpit in another window turns the pages. */
-  deckPage: number;
-  cueInMs: number | null;
-  cueOutMs: number | null;
-  /** The bytes on disk are superseded; the Stage shows a warning chip. */
-  stale: boolean;
-}
-
-export const emptyStageState: Readonly<StageState> = Object.freeze({
-  blank: true,
-  kind: null,
-  itemId: null,
-  title: null,
-  url: null,
-  mime: null,
-  pageCount: null,
-  deckPage: 1,
-  cueInMs: null,
-  cueOutMs: null,
-  stale: false,
-});
-
-/** One window as the host sees it. */
-export interface StageWindowInfo {
-  label: string;
-  /** The address the window is actually showing. */
-  url: string;
-  visible: boolean;
-  title: string;
-  /** Whether the page inside said it is running; null where nothing can answer. */
-  mounted: boolean | null;
-}
-
-export interface StageCloseOutcome {
-  /** There was a Stage window to close. */
-  existed: boolean;
-  /** Every window still open afterwards, by label. */
-  labels: string[];
-}
-
-export type ShortcutAction = "nextItem" | "previousItem" | "blankScreen";
 
 export interface ShortcutBinding {
   action: ShortcutAction;

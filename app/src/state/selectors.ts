@@ -211,6 +211,17 @@ export function selectRows(state: AppState, filters: LibraryFilters): LibraryRow
     );
 }
 
+/** Rows that draw the same: the same items, in the same order, with the same readiness and stored file. */
+export function sameRows(a: readonly LibraryRow[], b: readonly LibraryRow[]): boolean {
+  return (
+    a.length === b.length &&
+    a.every((row, index) => {
+      const other = b[index];
+      return other !== undefined && row.item === other.item && row.playability === other.playability && row.blob === other.blob;
+    })
+  );
+}
+
 export function facetCounts(rows: readonly LibraryRow[], key: FacetKey): Record<string, number> {
   const counts: Record<string, number> = {};
   for (const row of rows) {

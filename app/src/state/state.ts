@@ -20,6 +20,16 @@ export interface SessionDevice {
 
 export type DownloadEntryPhase = "queued" | DownloadPhase | "failed";
 
+/** The one wording of a transfer's phase, shared by the sync gate and the mirror chip. */
+export const DOWNLOAD_PHASE_LABELS: Readonly<Record<DownloadEntryPhase, string>> = {
+  queued: "Waiting",
+  connecting: "Connecting",
+  downloading: "Downloading",
+  verifying: "Checking",
+  storing: "Keeping",
+  failed: "Failed",
+};
+
 /** One transfer the coordinator started and has not finished (or that failed). */
 export interface DownloadEntry {
   key: string;

@@ -1,4 +1,4 @@
-import { chromium, type BrowserContext } from "playwright-core";
+import { chromium, type Browser, type BrowserContext } from "playwright-core";
 
 // Debian's Chromium, never a downloaded one. Without the networking switches it keeps reaching for
 // services this closed network refuses.
@@ -24,4 +24,9 @@ export function launchChromium(
     args: CHROMIUM_ARGS,
     ...options,
   });
+}
+
+/** A headless Chromium without a profile on disk; each of its contexts starts with nothing stored. */
+export function startChromium(): Promise<Browser> {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: CHROMIUM_ARGS });
 }

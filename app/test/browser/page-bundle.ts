@@ -1,16 +1,15 @@
-import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { cp, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { createServer, type Server, type ServerResponse } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { extname, isAbsolute, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import type { BrowserContext } from "playwright-core";
-import { build } from "vite";
-import { buildDefines } from "../../build-settings.ts";
-import { launchChromium } from "./chromium.ts";
+import type { Browser, BrowserContext } from "playwright-core";
+import { inject } from "vitest";
+import { startChromium } from "./chromium.ts";
 
-// A test page built from the app's real modules the way the app itself is built (workers, fonts
-// and style sheets included), then served from one folder with the suite's own fixture files.
+// A test page from the run's page build (page-builds.global.ts), served from a folder of the
+// suite's own beside the suite's fixture files, and one Chromium for the suite.
 
 const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -31,10 +30,13 @@ export interface PageBundle {
   readonly origin: string;
   /** The served folder: a fixture written here is at `${origin}/<name>`. */
   readonly folder: string;
-  /** A Chromium of its own on a throwaway profile, closed by `closeBrowsers` or `close`. */
+  /**
+   * A fresh browser context (nothing stored, nothing cached) in the suite's one Chromium, closed
+   * by `closeBrowsers` or `close`.
+   */
   launch(viewport?: { width: number; height: number }): Promise<BrowserContext>;
   closeBrowsers(): Promise<void>;
-  /** Closes the browsers, the server and removes every folder the bundle made. */
+  /** Closes the contexts, the Chromium and the server, and removes the suite's folder. */
   close(): Promise<void>;
 }
 
@@ -42,67 +44,76 @@ interface ManifestChunk {
   file: string;
   isEntry?: boolean;
   css?: string[];
+  imports?: string[];
+  dynamicImports?: string[];
 }
 
-/** Builds `pageModule` (a file beside this one, which renders into `#root`) and serves it. */
+/** Serves `pageModule` (a `*-page.tsx` beside this file, which renders into `#root`). */
 export async function buildPageBundle(pageModule: string, title: string): Promise<PageBundle> {
+  const built = inject("pageBuilds");
+  const page = relative(appRoot, fileURLToPath(new URL(pageModule, import.meta.url)));
+  const manifest = await readManifest(built);
+  if (!manifest[page]?.isEntry) {
+    throw new Error(`${page} is not among the pages built for this run; a test page is a file named *-page.tsx beside page-bundle.ts.`);
+  }
   const folder = await mkdtemp(join(tmpdir(), "page-bundle-"));
-  const profiles = await mkdtemp(join(tmpdir(), "page-chromium-"));
   try {
-    await build({
-      root: appRoot,
-      configFile: false,
-      logLevel: "silent",
-      define: buildDefines,
-      build: {
-        outDir: folder,
-        emptyOutDir: true,
-        manifest: true,
-        rollupOptions: { input: fileURLToPath(new URL(pageModule, import.meta.url)) },
-      },
-    });
-    await writeFile(join(folder, "index.html"), pageHtml(title, await readManifest(folder)));
+    await cp(built, folder, { recursive: true });
+    await writeFile(join(folder, "index.html"), pageHtml(title, page, manifest));
   } catch (error) {
-    await Promise.all([folder, profiles].map((dir) => rm(dir, { recursive: true, force: true })));
+    await rm(folder, { recursive: true, force: true });
     throw error;
   }
 
   const server = await serveFolder(folder);
   const origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-  const browsers: BrowserContext[] = [];
+  let chromium: Promise<Browser> | null = null;
+  const contexts: BrowserContext[] = [];
   const closeBrowsers = async () => {
-    for (const browser of browsers.splice(0)) await browser.close();
+    for (const context of contexts.splice(0)) await context.close();
   };
   return {
     origin,
     folder,
     async launch(viewport) {
-      const browser = await launchChromium(await mkdtemp(join(profiles, "profile-")), viewport ? { viewport } : {});
-      browsers.push(browser);
-      return browser;
+      chromium ??= startChromium();
+      const context = await (await chromium).newContext(viewport ? { viewport } : {});
+      contexts.push(context);
+      return context;
     },
     closeBrowsers,
     async close() {
       await closeBrowsers();
+      if (chromium) await (await chromium).close();
       server.closeAllConnections();
       await new Promise((done) => server.close(done));
-      await Promise.all([folder, profiles].map((dir) => rm(dir, { recursive: true, force: true })));
+      await rm(folder, { recursive: true, force: true });
     },
   };
 }
 
-async function readManifest(folder: string): Promise<ManifestChunk[]> {
-  const manifest = JSON.parse(await readFile(join(folder, ".vite", "manifest.json"), "utf8")) as Record<string, ManifestChunk>;
-  return Object.values(manifest);
+async function readManifest(folder: string): Promise<Record<string, ManifestChunk>> {
+  return JSON.parse(await readFile(join(folder, ".vite", "manifest.json"), "utf8")) as Record<string, ManifestChunk>;
 }
 
-/** Every style sheet up front, so a chunk loaded later never lays the page out twice. */
-function pageHtml(title: string, chunks: readonly ManifestChunk[]): string {
-  const entry = chunks.find((chunk) => chunk.isEntry);
-  if (!entry) throw new Error("The page's build has no entry chunk in its manifest.");
-  const styles = [...new Set(chunks.flatMap((chunk) => chunk.css ?? []))].map((file) => `<link rel="stylesheet" href="/${file}">`);
-  return `<!doctype html><html lang="en"><meta charset="utf-8"><title>${title}</title>${styles.join("")}
-<div id="root"></div><script type="module" src="/${entry.file}"></script></html>`;
+/**
+ * Every style sheet the page can reach up front, so a chunk loaded later never lays the page out
+ * twice; the other pages' sheets stay out.
+ */
+function pageHtml(title: string, page: string, manifest: Record<string, ManifestChunk>): string {
+  const styles = new Set<string>();
+  const seen = new Set<string>();
+  const visit = (key: string): void => {
+    const chunk = manifest[key];
+    if (!chunk || seen.has(key)) return;
+    seen.add(key);
+    for (const sheet of chunk.css ?? []) styles.add(sheet);
+    for (const next of [...(chunk.imports ?? []), ...(chunk.dynamicImports ?? [])]) visit(next);
+  };
+  visit(page);
+  const links = [...styles].map((file) => `<link rel="stylesheet" href="/${file}">`);
+  return `<!doctype html><html lang="en"><meta charset="utf-8"><title>${title}</title>${links.join("")}
+<div id="root"></div><script type="module" src="/${manifest[page]!.file}"></script></html>`;
 }
 
 /** Files under `root`, with single byte ranges answered 206 the way a media element asks. */

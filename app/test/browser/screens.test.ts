@@ -5,17 +5,17 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import type { BrowserContext, Page } from "playwright-core";
+import type { Browser, BrowserContext, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { SERVER_UNREACHABLE } from "../../src/api/client.ts";
 import { LOCKOUT_WARNING } from "../../src/features/LoginScreen.tsx";
 import { startServerRelay, type ServerRelay } from "../../src/state/testing/server-relay.ts";
-import { launchChromium } from "./chromium.ts";
+import { startChromium } from "./chromium.ts";
 import { serveFolder } from "./page-bundle.ts";
 
 // The built bundle, served the way a plain web server would, against the reference server with
-// the demo catalogue. Each test starts from a fresh browser profile, so nothing is on the laptop.
+// the demo catalogue. Each test starts from a fresh browser context, so nothing is on the laptop.
 
 const appRoot = fileURLToPath(new URL("../..", import.meta.url));
 const DEADLINE_MS = 90_000;
@@ -24,15 +24,13 @@ let bundleDir: string;
 let files: Server;
 let origin: string;
 let server: TestServer;
+let browser: Browser;
 // The app is built to reach the server through this, so a test can stop the server and bring it back.
 let relay: ServerRelay;
 const contexts: BrowserContext[] = [];
-const profiles: string[] = [];
 
 async function openApp(): Promise<Page> {
-  const profile = await mkdtemp(join(tmpdir(), "screens-chromium-"));
-  profiles.push(profile);
-  const context = await launchChromium(profile, { viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   contexts.push(context);
   const page = await context.newPage();
   await page.goto(`${origin}/index.html`);
@@ -68,6 +66,7 @@ beforeAll(async () => {
     define: { __LIBRARY_SERVER_URL__: JSON.stringify(relay.baseUrl) },
     build: { outDir: bundleDir, emptyOutDir: true },
   });
+  browser = await startChromium();
 });
 
 afterEach(async () => {
@@ -75,11 +74,12 @@ afterEach(async () => {
 });
 
 afterAll(async () => {
+  await browser?.close();
   await relay?.close();
   await server?.close();
   files?.closeAllConnections();
   await new Promise((resolve) => files?.close(resolve));
-  for (const dir of [bundleDir, ...profiles]) if (dir) await rm(dir, { recursive: true, force: true });
+  if (bundleDir) await rm(bundleDir, { recursive: true, force: true });
 });
 
 describe("first screens in a browser", () => {

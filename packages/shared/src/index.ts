@@ -11,3 +11,5 @@ export * from "./sha256.ts";
 export * from "./manifest.ts";
 export * from "./gates.ts";
 export * from "./sync.ts";
+export * from "./bridge.ts";
+export * from "./answers.ts";

@@ -10,6 +10,7 @@ import {
   type ItemStatus,
   type LibraryItem,
   type PresignUploadRequest,
+  type PurgeResult,
   type UpdateItemRequest,
 } from "@orvane/shared";
 import { isoAt, type ServerContext } from "../context.ts";
@@ -93,16 +94,6 @@ export function updateItem(ctx: ServerContext, id: string, patch: UpdateItemRequ
 export function archiveItem(ctx: ServerContext, id: string): { archived: boolean } {
   updateItem(ctx, id, { status: "archived" });
   return { archived: true };
-}
-
-export interface PurgeResult {
-  id: string;
-  title: string;
-  versions: number;
-  files: number;
-  filesLeft: number;
-  viewings: number;
-  devices: number;
 }
 
 /** Destroys an item for good; only its entry in `removed` is left, so every laptop deletes its copy. */

@@ -1,7 +1,7 @@
 import { formatBytes, formatRelative, type ManifestItem } from "@orvane/shared";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import type { LibraryRow } from "../../state/selectors.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { Icon } from "../Icon.tsx";
@@ -11,17 +11,19 @@ export function coverOf(state: AppState, item: ManifestItem | null): string | nu
   return item ? (ownEntry(state.thumbnails, thumbnailKey(item)) ?? null) : null;
 }
 
-/** A grid card wired to the window's store. */
+/** A grid card wired to the window's store; it redraws when its own item changes, not another's. */
 export function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
   const store = usePresenterStore();
-  const state = useAppState();
   const { item } = row;
+  const cover = useAppSelector((state) => coverOf(state, item));
+  const queued = useAppSelector((state) => state.planned.includes(item.itemId));
+  const transfer = useAppSelector((state) => ownEntry(state.downloads, transferKeyOf(item)) ?? null);
   return (
     <MediaCardView
       row={row}
-      cover={coverOf(state, item)}
-      queued={state.planned.includes(item.itemId)}
-      transfer={ownEntry(state.downloads, transferKeyOf(item)) ?? null}
+      cover={cover}
+      queued={queued}
+      transfer={transfer}
       onSelect={onSelect}
       onToggleQueue={() => void store.togglePlanItem(item.itemId)}
     />

@@ -1,7 +1,7 @@
 import { formatBytes, formatDurationMs, humanize, type ManifestItem } from "@orvane/shared";
 import { useEffect, useRef } from "react";
 import { ownEntry } from "../../state/state.ts";
-import { useAppState } from "../../state/store/react.ts";
+import { useAppSelector } from "../../state/store/react.ts";
 import { Cover } from "./MediaCard.tsx";
 import { pagesNote } from "./cardFacts.ts";
 import { coverOf } from "./MediaCard.tsx";
@@ -13,9 +13,9 @@ export interface PreviewDialogProps {
 }
 
 export function PreviewDialog({ item, note, onClose }: PreviewDialogProps) {
-  const state = useAppState();
-  const ready = ownEntry(state.local.versions, item.itemId)?.state === "ready";
-  return <PreviewDialogView item={item} cover={coverOf(state, item)} ready={ready} note={note} onClose={onClose} />;
+  const ready = useAppSelector((state) => ownEntry(state.local.versions, item.itemId)?.state === "ready");
+  const cover = useAppSelector((state) => coverOf(state, item));
+  return <PreviewDialogView item={item} cover={cover} ready={ready} note={note} onClose={onClose} />;
 }
 
 export interface PreviewNote {

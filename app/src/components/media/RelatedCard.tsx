@@ -1,11 +1,11 @@
 import { formatBytes } from "@orvane/shared";
 import type { LibraryRow } from "../../state/selectors.ts";
-import { useAppState } from "../../state/store/react.ts";
+import { useAppSelector } from "../../state/store/react.ts";
 import { coverOf } from "./MediaCard.tsx";
 
 export function RelatedCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
-  const state = useAppState();
-  return <RelatedCardView row={row} cover={coverOf(state, row.item)} onSelect={onSelect} />;
+  const cover = useAppSelector((state) => coverOf(state, row.item));
+  return <RelatedCardView row={row} cover={cover} onSelect={onSelect} />;
 }
 
 export interface RelatedCardViewProps {

@@ -1,12 +1,12 @@
 import type { ManifestItem } from "@orvane/shared";
-import { useAppState } from "../../state/store/react.ts";
+import { useAppSelector } from "../../state/store/react.ts";
 import { Icon } from "../Icon.tsx";
 import { coverOf } from "./MediaCard.tsx";
 
 /** Uses the covers the store already fetched for the whole catalogue, so a row costs no network work. */
 export function Thumb({ item, className }: { item: ManifestItem | null; className?: string }) {
-  const state = useAppState();
-  return <ThumbView item={item} cover={coverOf(state, item)} className={className} />;
+  const cover = useAppSelector((state) => coverOf(state, item));
+  return <ThumbView item={item} cover={cover} className={className} />;
 }
 
 export interface ThumbViewProps {

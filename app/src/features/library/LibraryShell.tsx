@@ -1,16 +1,17 @@
+import type { ManifestItem } from "@orvane/shared";
 import { useCallback, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import {
   activeFilterChips,
   emptyFilters,
+  sameRows,
   selectRows,
   viewFilters,
   type LibraryFilters,
   type LibraryView,
 } from "../../state/selectors.ts";
-import type { AppState } from "../../state/state.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
 import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
 import { AppBar } from "./AppBar.tsx";
@@ -31,29 +32,34 @@ function isGridView(selection: string): selection is GridView {
   return BROWSE.some((entry) => entry.id === selection);
 }
 
-function kindCount(state: AppState, view: GridView): number {
-  const items = state.manifest?.items ?? [];
+function kindCount(items: readonly ManifestItem[], view: GridView): number {
   return view === "all" ? items.length : items.filter((item) => item.kind === view).length;
 }
 
 /** The rail offers only the destinations that exist; each later screen adds its own group. */
-function railGroups(state: AppState): RailGroup[] {
+function railGroups(items: readonly ManifestItem[], plannedCount: number): RailGroup[] {
   return [
     {
       title: "Browse",
-      entries: BROWSE.map((entry) => ({ ...entry, count: kindCount(state, entry.id) })),
+      entries: BROWSE.map((entry) => ({ ...entry, count: kindCount(items, entry.id) })),
     },
     {
       title: "Plan",
-      entries: [{ id: "plan", label: "Run of show", icon: "list", count: state.planned.length }],
+      entries: [{ id: "plan", label: "Run of show", icon: "list", count: plannedCount }],
     },
   ];
 }
 
+const NO_ITEMS: readonly ManifestItem[] = [];
+
 /** The frame of everything a signed-in person does when not presenting. Its view state starts fresh each time it is shown. */
 export function LibraryShell() {
   const store = usePresenterStore();
-  const state = useAppState();
+  const user = useAppSelector((state) => state.user);
+  const error = useAppSelector((state) => state.error);
+  const notice = useAppSelector((state) => state.notice);
+  const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
+  const plannedCount = useAppSelector((state) => state.planned.length);
   const [selection, setSelection] = useState<string>("all");
   const [railOpen, setRailOpen] = useState(true);
   const [filters, setFilters] = useState<LibraryFilters>(emptyFilters);
@@ -61,7 +67,8 @@ export function LibraryShell() {
   const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   const view = isGridView(selection) ? selection : null;
-  const rows = view ? selectRows(state, viewFilters(view, filters)) : [];
+  // A download's progress changes no row, so the grid is not drawn again for it.
+  const rows = useAppSelector((state) => (view ? selectRows(state, viewFilters(view, filters)) : []), sameRows);
   const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
   const viewLabel = BROWSE.find((entry) => entry.id === view)?.label ?? "this view";
 
@@ -77,11 +84,11 @@ export function LibraryShell() {
         onToggleRail={() => setRailOpen((open) => !open)}
         query={filters.q}
         onQueryChange={(q) => setFilters((current) => ({ ...current, q }))}
-        user={state.user}
+        user={user}
         onOpenAccount={() => setAccountOpen(true)}
         onSignOut={() => void store.signOut()}
       />
-      <NavRail groups={railGroups(state)} selection={selection} open={railOpen} onChoose={choose} />
+      <NavRail groups={railGroups(items, plannedCount)} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
         {selection === "plan" && <RunOfShowPanel />}
         {view && (
@@ -102,7 +109,7 @@ export function LibraryShell() {
             )}
             <HomeScreen
               rows={rows}
-              empty={emptyStateFor(state.manifest?.items.length ?? 0, filterLabels, viewLabel)}
+              empty={emptyStateFor(items.length, filterLabels, viewLabel)}
               onSelect={(itemId) => store.selectItem(itemId)}
               onClearFilters={() => setFilters(emptyFilters())}
             />
@@ -110,14 +117,14 @@ export function LibraryShell() {
         )}
       </main>
       <Snackbar
-        error={state.error}
-        notice={state.notice}
+        error={error}
+        notice={notice}
         onDismissError={() => store.dismissError()}
         onDismissNotice={() => store.dismissNotice()}
       />
       {accountOpen && (
         <ChangePasswordDialog
-          user={state.user}
+          user={user}
           changePassword={(current, next) => store.changePassword(current, next)}
           onClose={closeAccount}
         />

@@ -4,7 +4,7 @@ import { Icon } from "../../components/Icon.tsx";
 import { PreviewDialog } from "../../components/media/PreviewDialog.tsx";
 import { secondsFor, selectPlannedItems } from "../../state/selectors.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { sameElements, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { isReorderKey, keyTarget, storedIndices } from "./positions.ts";
 import { RunOfShowRow } from "./RunOfShowRow.tsx";
 import { isGrip, isOwnControl, useRowDrag } from "./useRowDrag.ts";
@@ -32,11 +32,14 @@ function EmptyState() {
 /** The run of show the rep builds by hand; it becomes the cockpit's queue when presenting starts. */
 export function RunOfShowPanel() {
   const store = usePresenterStore();
-  const state = useAppState();
-  const listed = selectPlannedItems(state);
+  // A download's progress changes none of these, so the list is not drawn again for it.
+  const planned = useAppSelector((state) => state.planned);
+  const listed = useAppSelector(selectPlannedItems, sameElements);
+  const seconds = useAppSelector((state) => secondsFor(state, state.planned));
   const listedIds = listed.map((item) => item.itemId);
-  const stored = storedIndices(state.planned, listedIds);
-  const readyCount = listedIds.filter((id) => isReady(state, id)).length;
+  const stored = storedIndices(planned, listedIds);
+  const readiness = useAppSelector((state) => listed.map((item) => isReady(state, item.itemId)), sameElements);
+  const readyCount = readiness.filter(Boolean).length;
   const count = listed.length;
 
   const [previewId, setPreviewId] = useState<string | null>(null);
@@ -76,7 +79,7 @@ export function RunOfShowPanel() {
         <h2 id="ros-heading">Your run of show</h2>
         {count > 0 && (
           <span className="ros__estimate mono faint" title={ESTIMATE_TOOLTIP}>
-            ≈ {formatClock(secondsFor(state, state.planned))} · {count} {count === 1 ? "item" : "items"}
+            ≈ {formatClock(seconds)} · {count} {count === 1 ? "item" : "items"}
           </span>
         )}
       </header>
@@ -96,7 +99,7 @@ export function RunOfShowPanel() {
                 item={item}
                 position={position}
                 count={count}
-                ready={isReady(state, item.itemId)}
+                ready={readiness[position] ?? false}
                 carried={drag.carried?.itemId === item.itemId}
                 slotAbove={drag.dropSlot === position}
                 slotBelow={drag.dropSlot === count && position === count - 1}

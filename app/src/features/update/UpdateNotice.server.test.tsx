@@ -8,7 +8,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import type { PublishedBuild, UpdateCheck, UpdateOutcome } from "../../platform/types.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { UPDATE_RECHECK_MS } from "../../lib/update.ts";
-import { INSTALLER_STARTED, UpdateNoticeModel } from "./notice-model.ts";
+import { INSTALLER_STARTED, UpdateNoticeModel } from "../../state/store/update-notice.ts";
 import { UpdateNoticeView } from "./UpdateNotice.tsx";
 
 // The notice against the reference server's update site. The platform reads the manifest and

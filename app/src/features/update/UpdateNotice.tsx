@@ -1,37 +1,24 @@
 import { formatBytes } from "@orvane/shared";
 import { useEffect, useSyncExternalStore } from "react";
 import { Icon } from "../../components/Icon.tsx";
-import { UPDATE_RETRY_MS } from "../../lib/update.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
-import { noticeModelFor, offeredBuild, type UpdateNoticeModel } from "./notice-model.ts";
+import { offeredBuild } from "../../lib/update.ts";
+import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
+import type { UpdateNoticeModel } from "../../state/store/update-notice.ts";
 import "./update.css";
 
 /** The app bar's offer of a newer build, wired to the window's store. */
 export function UpdateNotice() {
   const store = usePresenterStore();
-  const presenting = useAppState().presenting.active;
+  const presenting = useAppSelector((state) => state.presenting.active);
   if (!store.platform.capabilities.selfUpdate || presenting) return null;
-  return <UpdateNoticeView model={noticeModelFor(store.platform, store.baseUrl)} />;
+  return <UpdateNoticeView model={store.updateNotice} />;
 }
 
-/**
- * News, not a modal: nothing installs itself and a check that cannot reach the site says nothing.
- * The timer runs at the shortest wait the policy can ask for, so a window kept in front (which
- * never fires a focus event) still learns of a build published meanwhile.
- */
+/** News, not a modal: nothing installs itself and a check that cannot reach the site says nothing. */
 export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
   const notice = useSyncExternalStore(model.subscribe, () => model.state);
 
-  useEffect(() => {
-    const ask = (): void => void model.ask();
-    ask();
-    window.addEventListener("focus", ask);
-    const timer = setInterval(ask, UPDATE_RETRY_MS);
-    return () => {
-      window.removeEventListener("focus", ask);
-      clearInterval(timer);
-    };
-  }, [model]);
+  useEffect(() => model.keepAsking(), [model]);
 
   const build = offeredBuild(notice);
   if (!build) return null;

@@ -1,21 +1,19 @@
-import type { CatalogManifest, LocalLibraryState, RemovalTask } from "@orvane/shared";
-import { applyCatalogSync, forgetRemoved, formatBytes, planRemovals } from "@orvane/shared";
-import type { DownloadPassOptions } from "../../lib/downloads.ts";
+import type { CatalogManifest, LocalLibraryState } from "@orvane/shared";
+import { applyCatalogSync, forgetRemoved, planRemovals } from "@orvane/shared";
 import { ServerUnreachableError } from "../../api/client.ts";
-import { DownloadCoordinator } from "../../lib/downloads.ts";
-import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
 import { REFRESH_UNREACHABLE } from "../connection.ts";
-import { mirrorKey, ownEntry } from "../state.ts";
+import { ownEntry } from "../state.ts";
+import { startAutomaticSync } from "./auto-sync.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf, wait } from "./core.ts";
+import type { DownloadCoordinator } from "./downloads.ts";
+import type { RemovalResult } from "./removals.ts";
+import { announceDeferred, announceRemovals, purgeDestroyed, withoutGone } from "./removals.ts";
+import type { SyncOptions } from "./sync-pass.ts";
+import { syncPasses } from "./sync-pass.ts";
 
-export interface RemovalResult {
-  removals: RemovalTask[];
-  files: number;
-  bytes: number;
-}
-
-export type SyncOptions = DownloadPassOptions;
+export type { RemovalResult } from "./removals.ts";
+export type { SyncOptions } from "./sync-pass.ts";
 
 export interface CatalogueOperations {
   applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult>;
@@ -26,8 +24,6 @@ export interface CatalogueOperations {
 
 const REFRESH_POLL_MS = 250;
 const REFRESH_PATIENCE_MS = 30_000;
-
-const plural = (n: number, one: string, many: string): string => (n === 1 ? one : many);
 
 function markSuperseded(local: LocalLibraryState, manifest: CatalogManifest): LocalLibraryState {
   const versions = { ...local.versions };
@@ -42,43 +38,19 @@ function markSuperseded(local: LocalLibraryState, manifest: CatalogManifest): Lo
 }
 
 /**
- * The store's side of keeping the mirror true: the one door every manifest enters through, the
- * sync passes, the automatic pass and the catalogue refresh.
+ * The store's side of keeping the mirror true: the one door every manifest enters through and
+ * the catalogue refresh, composed with the sync passes and what starts them by itself.
  */
 export function catalogueOperations(core: StoreCore): {
   operations: CatalogueOperations;
   coordinator: DownloadCoordinator;
 } {
-  let pass: { epoch: number; done: Promise<void> } | null = null;
-  // The local state a running pass started from; completions are merged relative to it so that a
-  // catalogue applied during the pass is not overwritten by the pass's older working copy.
-  let passBase: LocalLibraryState | null = null;
-
-  const coordinator = new DownloadCoordinator(core.platform, core.api, {
-    onQueued: (entry) => core.dispatch({ type: "download-queued", entry }),
-    onProgress: (key, phase, bytesDone, totalBytes) =>
-      core.dispatch({ type: "download-progress", key, phase, bytesDone, totalBytes }),
-    onDone: (key, blob, thumbnailHandle, thumbnailUrl) =>
-      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl }),
-    onFailed: (key, error) => core.dispatch({ type: "download-failed", key, error }),
-    onStateChanged(reported) {
-      let local = reported;
-      if (passBase) {
-        const base = passBase;
-        const current = core.state.local;
-        const changed = Object.entries(reported.versions).filter(([id, record]) => base.versions[id] !== record);
-        local = { ...current, versions: { ...current.versions, ...Object.fromEntries(changed) } };
-      }
-      core.dispatch({ type: "local", local });
-      void core.persist().catch(() => undefined);
-    },
-  });
-
   async function applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
-    const nothing: RemovalResult = { removals: [], files: 0, bytes: 0 };
     const held = core.state.manifest;
     // The catalogue never moves backwards: a read that left before a publish may land after it.
-    if (held && held.workspaceId === manifest.workspaceId && held.revision > manifest.revision) return nothing;
+    if (held && held.workspaceId === manifest.workspaceId && held.revision > manifest.revision) {
+      return { removals: [], files: 0, bytes: 0 };
+    }
 
     const localAtCall = core.state.local;
     const recorded = markSuperseded(applyCatalogSync(local, manifest, new Date().toISOString()), manifest);
@@ -89,34 +61,11 @@ export function catalogueOperations(core: StoreCore): {
       deferItemIds: presenting.active ? presenting.queue : [],
     });
 
-    const gone: RemovalTask[] = [];
-    let files = 0;
-    let bytes = 0;
-    let left = 0;
-    for (const task of plan.due) {
-      try {
-        const purge = await core.platform.purgeItemFiles(task.itemId);
-        files += purge.files;
-        bytes += purge.bytes;
-        left += purge.filesLeft;
-        if (purge.filesLeft === 0) gone.push(task);
-      } catch (error) {
-        core.error(
-          `Could not delete the local copy of “${task.title}”, which the studio removed from the catalogue: ${messageOf(error, "unknown error")} This will be tried again at the next sync.`,
-        );
-      }
-    }
-
+    // Files go first and records after them: a failure halfway leaves a file nobody can open
+    // rather than a library tile that plays nothing.
+    const { removals: gone, files, bytes } = await purgeDestroyed(core, plan.due);
     const goneIds = new Set(gone.map((task) => task.itemId));
-    const blobs = Object.fromEntries(Object.entries(core.state.blobs).filter(([id]) => !goneIds.has(id)));
-    const thumbnails = Object.fromEntries(
-      Object.entries(core.state.thumbnails).filter(([key]) => ![...goneIds].some((id) => thumbnailKeyBelongsTo(key, id))),
-    );
-    if (left > 0) {
-      core.notice(
-        `${left} ${plural(left, "file", "files")} of items the studio destroyed could not be deleted because something has ${plural(left, "it", "them")} open. Deleted at the next sync.`,
-      );
-    }
+    const { blobs, thumbnails } = withoutGone(core.state, goneIds);
 
     // The purges waited; when the caller handed in the window's own local state, build on what
     // it is now so that a download completed meanwhile is not written back out of existence.
@@ -128,17 +77,7 @@ export function catalogueOperations(core: StoreCore): {
 
     const planned = core.state.planned.filter((id) => !goneIds.has(id));
     if (planned.length !== core.state.planned.length) core.dispatch({ type: "plan-set", itemIds: planned });
-
-    const deferred = plan.deferred.length;
-    if (deferred === 1) {
-      core.notice(
-        "The studio destroyed an item that is in this session’s run of show. Its copy here is kept until the session ends and deleted at the next sync.",
-      );
-    } else if (deferred > 1) {
-      core.notice(
-        `The studio destroyed ${deferred} items that are in this session’s run of show. Their copies here are kept until the session ends and deleted at the next sync.`,
-      );
-    }
+    announceDeferred(core, plan.deferred.length);
 
     core.dispatch({ type: "manifest", manifest });
     core.dispatch({ type: "local", local: nextLocal });
@@ -147,59 +86,7 @@ export function catalogueOperations(core: StoreCore): {
     return { removals: gone, files, bytes };
   }
 
-  function announceRemovals(result: RemovalResult): void {
-    if (result.removals.length === 0) return;
-    const names = result.removals.map((task) => `“${task.title}”`).join(", ");
-    const freed = result.bytes > 0 ? ` ${formatBytes(result.bytes)} of local copies deleted.` : "";
-    core.notice(`Removed by the studio: ${names}.${freed}`);
-  }
-
-  function endPass(): void {
-    core.dispatch({ type: "sync-status", running: false, passes: core.state.sync.passes + 1 });
-  }
-
-  async function runPass(epoch: number, options: SyncOptions): Promise<void> {
-    core.dispatch({ type: "sync-status", running: true });
-    try {
-      const manifest = await core.api.getManifest();
-      if (core.epoch !== epoch) return;
-      passBase = core.state.local;
-      await coordinator.sync(manifest, passBase, options);
-      passBase = null;
-      if (core.epoch !== epoch) return;
-      // Always the window's local state as it is now: it carries every completion of this pass
-      // and anything else (an eviction, a refresh) that happened while the pass ran.
-      const removal = await applyManifest(manifest, core.state.local);
-      if (core.epoch !== epoch) return;
-      announceRemovals(removal);
-      endPass();
-    } catch (error) {
-      passBase = null;
-      if (core.epoch !== epoch) return;
-      endPass();
-      core.error(messageOf(error, "Sync failed"));
-    }
-    void core.flushTelemetry();
-  }
-
-  /** One pass at a time: two would download the same file into one partial file from two sides. */
-  async function syncNow(options: SyncOptions = {}): Promise<void> {
-    if (pass && pass.epoch === core.epoch) return pass.done;
-    const previous = pass?.done;
-    const epoch = core.epoch;
-    const done = (async () => {
-      // A pass left over from the previous account was cancelled; let it wind down first.
-      if (previous) await previous.catch(() => undefined);
-      await runPass(epoch, options);
-    })();
-    const current = { epoch, done };
-    pass = current;
-    try {
-      await done;
-    } finally {
-      if (pass === current) pass = null;
-    }
-  }
+  const { syncNow, coordinator } = syncPasses(core, applyManifest);
 
   async function refreshCatalogue(): Promise<void> {
     if (core.state.status !== "ready") return;
@@ -211,7 +98,7 @@ export function catalogueOperations(core: StoreCore): {
     try {
       const manifest = await core.api.getManifest();
       if (core.epoch !== epoch) return;
-      announceRemovals(await applyManifest(manifest, core.state.local));
+      announceRemovals(core, await applyManifest(manifest, core.state.local));
     } catch (error) {
       if (core.epoch !== epoch) return;
       core.notice(
@@ -222,39 +109,10 @@ export function catalogueOperations(core: StoreCore): {
     }
   }
 
-  // The automatic pass: once per account, device and catalogue content.
-  core.watch((previous, next) => {
-    const watched =
-      previous.manifest !== next.manifest ||
-      previous.status !== next.status ||
-      previous.mirroredKey !== next.mirroredKey ||
-      previous.sync.running !== next.sync.running ||
-      previous.user !== next.user ||
-      previous.device !== next.device;
-    if (!watched) return;
-    const state = core.state;
-    if (!state.manifest || state.status !== "ready") return;
-    const key = mirrorKey(state.user?.id ?? null, state.device?.id ?? null, state.manifest.contentHash);
-    if (key === state.mirroredKey) return;
-    // Competing with the asset on screen for disk and bandwidth is a real problem in the room;
-    // the refresh at the end of the presentation brings this examination back.
-    if (state.presenting.active) return;
-    if (state.sync.running) return;
-    core.dispatch({ type: "mirrored", key });
-    void syncNow();
-  });
-
-  // A colleague's publish from another machine is otherwise invisible until the rep asks.
-  if (typeof window !== "undefined") {
-    const onFocus = (): void => {
-      if (core.state.status === "ready" && !core.state.presenting.active) void refreshCatalogue();
-    };
-    window.addEventListener("focus", onFocus);
-    core.onDispose(() => window.removeEventListener("focus", onFocus));
-  }
+  startAutomaticSync(core, syncNow, refreshCatalogue);
 
   return {
-    operations: { applyManifest, announceRemovals, syncNow, refreshCatalogue },
+    operations: { applyManifest, announceRemovals: (result) => announceRemovals(core, result), syncNow, refreshCatalogue },
     coordinator,
   };
 }

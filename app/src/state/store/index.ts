@@ -16,6 +16,7 @@ import { presentingOperations } from "./presenting.ts";
 import { secureTokenStore } from "./secure.ts";
 import type { SessionOperations } from "./session.ts";
 import { sessionOperations } from "./session.ts";
+import { UpdateNoticeModel } from "./update-notice.ts";
 import type { WorkspaceOperations } from "./workspace.ts";
 import { workspaceOperations } from "./workspace.ts";
 
@@ -46,6 +47,8 @@ export interface PresenterStore
   readonly baseUrl: string;
   /** Shared with the modules that add their own operations (presenting, updates). */
   readonly core: StoreCore;
+  /** The offer of a newer build, kept for the life of the window rather than of its view. */
+  readonly updateNotice: UpdateNoticeModel;
   /** Completes when boot has settled (signed in, pending a password, or signed out). */
   readonly booted: Promise<void>;
   subscribe(listener: () => void): () => void;
@@ -95,6 +98,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     api,
     baseUrl: api.baseUrl,
     core,
+    updateNotice: new UpdateNoticeModel(platform, api.baseUrl),
     booted,
     subscribe: (listener) => core.subscribe(listener),
     signIn: session.signIn,

@@ -1,4 +1,4 @@
-import { createContext, useContext, useSyncExternalStore } from "react";
+import { createContext, useContext, useRef, useSyncExternalStore } from "react";
 import type { AppState } from "../state.ts";
 import type { PresenterStore } from "./index.ts";
 
@@ -11,8 +11,32 @@ export function usePresenterStore(): PresenterStore {
   return store;
 }
 
-/** The window's state, redrawn on every change the store applies. */
-export function useAppState(): AppState {
+/**
+ * The part of the window's state a view shows, redrawn only when that part changes: `equal` says
+ * when a newly selected value is as good as the one on screen, which is then kept. A download
+ * changes the state many times a second; a view that reads one item must not redraw for another.
+ */
+export function useAppSelector<T>(select: (state: AppState) => T, equal: (a: T, b: T) => boolean = Object.is): T {
   const store = usePresenterStore();
-  return useSyncExternalStore(store.subscribe, () => store.state);
+  const last = useRef<{ state: AppState; select: (state: AppState) => T; value: T } | null>(null);
+  const snapshot = (): T => {
+    const state = store.state;
+    const previous = last.current;
+    if (previous && previous.state === state && previous.select === select) return previous.value;
+    const selected = select(state);
+    const value = previous && equal(previous.value, selected) ? previous.value : selected;
+    last.current = { state, select, value };
+    return value;
+  };
+  return useSyncExternalStore(store.subscribe, snapshot);
+}
+
+/** Equal when both list identical values in the same order: a selection that rebuilds its list. */
+export function sameElements<T>(a: readonly T[], b: readonly T[]): boolean {
+  return a.length === b.length && a.every((value, index) => Object.is(value, b[index]));
+}
+
+/** The window's whole state, redrawn on every change the store applies; prefer `useAppSelector`. */
+export function useAppState(): AppState {
+  return useAppSelector((state) => state);
 }

@@ -1,9 +1,10 @@
 import { ApiError } from "../../api/client.ts";
-import type { DownloadCoordinator } from "../../lib/downloads.ts";
+import type { DownloadCoordinator } from "./downloads.ts";
 import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
+import { reconcileStoredFiles } from "../stored-files.ts";
 import { parseRecord } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
@@ -52,8 +53,11 @@ export function sessionOperations(
 
       const restored = parseRecord(await core.platform.readLocalState());
       if (restored.telemetry) core.telemetry.restore(restored.telemetry);
-      core.dispatch({ type: "local", local: restored.local });
-      core.dispatch({ type: "blobs", blobs: restored.blobs });
+      // The shell is the authority on what is on disk; when it cannot say, the record stands.
+      const onDisk = await core.platform.listBlobs().catch(() => null);
+      const { local, blobs } = onDisk ? reconcileStoredFiles(restored, onDisk) : restored;
+      core.dispatch({ type: "local", local });
+      core.dispatch({ type: "blobs", blobs });
       core.dispatch({ type: "plan-set", itemIds: restored.planned });
 
       if (!(await core.api.hasStoredRefreshToken())) {

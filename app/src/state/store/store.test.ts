@@ -113,6 +113,21 @@ describe("sign-in and the automatic pass", () => {
     expect(platform.disk.files.size).toBe(before);
   });
 
+  it("fetches again at the next start a file deleted by hand, and keeps every other file as it was", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const [lost, kept] = Object.values(store.state.blobs);
+    platform.disk.files.delete(lost!.handle);
+    const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state.blobs[lost!.itemId]).toBeUndefined();
+    expect(restarted.store.state.blobs[kept!.itemId]).toEqual(kept);
+    await until(mirrored(restarted.store), "the pass after restart");
+    expect(download.mock.calls.map(([request]) => request.itemId)).toEqual([lost!.itemId]);
+    expect(platform.disk.files.has(restarted.store.state.blobs[lost!.itemId]!.handle)).toBe(true);
+  });
+
   it("signing out and in as another account starts a new pass and keeps the mirror and the run of show", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
@@ -302,16 +317,25 @@ describe("removals without a version record", () => {
   });
 });
 
+const rep = { id: "u", name: "Rep", email: "rep@example.test", role: "rep" as const, mustChangePassword: false };
+const device = { id: "d", name: "Laptop", platform: "windows" };
+
 describe("sync passes", () => {
+  afterEach(() => vi.useRealTimers());
+
   it("records a grant refused three times on its entry and still ends the pass", async () => {
     const { store } = await launch();
+    const catalogue = manifest([item({ id: "a" }), item({ id: "b" })]);
+    vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
     vi.spyOn(store.api, "getDownloadGrant").mockRejectedValue(new Error("Could not obtain a download link"));
-    await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
-    await until(() => store.state.sync.passes === 1, "the failed pass");
+    // The retries wait 400 ms and 800 ms; the clock is the test's, so the pass ends without waiting them out.
+    vi.useFakeTimers();
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    await vi.advanceTimersByTimeAsync(1_200);
+    expect(store.state.sync).toEqual({ running: false, passes: 1 });
     const entries = Object.values(store.state.downloads);
-    expect(entries.length).toBe(store.state.manifest!.items.length);
+    expect(entries.length).toBe(catalogue.items.length);
     for (const entry of entries) expect(entry).toMatchObject({ phase: "failed", error: "Could not obtain a download link" });
-    expect(store.state.sync.running).toBe(false);
   });
 
   it("ends a pass whose manifest request fails with the message as the error", async () => {
@@ -407,9 +431,6 @@ describe("the connection to the server", () => {
 });
 
 describe("a refresh during a pass", () => {
-  const rep = { id: "u", name: "Rep", email: "rep@example.test", role: "rep" as const, mustChangePassword: false };
-  const device = { id: "d", name: "Laptop", platform: "windows" };
-
   /** A signed-in window whose automatic pass hangs on its one download until released. */
   async function hangingPass() {
     const { store } = await launch();

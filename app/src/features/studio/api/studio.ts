@@ -1,4 +1,4 @@
-import type { ArtifactRole, ItemKind, ItemStatus, ItemTags, LibraryItem, UserRole } from "@orvane/shared";
+import type { ArtifactRole, ItemKind, ItemStatus, ItemTags, LibraryItem, PurgeResult, UserRole } from "@orvane/shared";
 import { pathSegment, type ApiClient } from "../../../api/client.ts";
 
 export interface StudioItem {
@@ -65,17 +65,6 @@ export interface StudioItemDetail extends LibraryItem {
   coverUrl: string | null;
   /** An older server leaves this out; readers then count the current version's artifacts. */
   playableArtifacts?: number;
-}
-
-export interface PurgeResult {
-  id: string;
-  title: string;
-  versions: number;
-  files: number;
-  filesLeft: number;
-  viewings: number;
-  /** Active devices that will apply the removal on their next sync, not laptops holding a copy. */
-  devices: number;
 }
 
 export interface ItemPatch {

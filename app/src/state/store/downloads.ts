@@ -1,22 +1,12 @@
-import type { CatalogManifest, DownloadTask, LocalLibraryState } from "@orvane/shared";
+import type { CatalogManifest, DownloadGrant, DownloadTask, LocalLibraryState } from "@orvane/shared";
 import { planSync } from "@orvane/shared";
-import type { DownloadGrant } from "../api/client.ts";
-import type { DownloadPhase, Platform, StoredBlob } from "../platform/types.ts";
-import type { DownloadEntry, DownloadEntryPhase } from "../state/state.ts";
+import type { DownloadPhase, Platform, StoredBlob } from "../../platform/types.ts";
+import type { DownloadEntry } from "../state.ts";
+import { wait } from "./core.ts";
 
 export const MAX_CONCURRENT = 3;
 export const MAX_ATTEMPTS = 3;
 const RETRY_BASE_MS = 400;
-
-/** The one wording of a transfer's phase, shared by the sync gate and the mirror chip. */
-export const DOWNLOAD_PHASE_LABELS: Record<DownloadEntryPhase, string> = {
-  queued: "Waiting",
-  connecting: "Connecting",
-  downloading: "Downloading",
-  verifying: "Checking",
-  storing: "Keeping",
-  failed: "Failed",
-};
 
 export interface DownloadApi {
   getDownloadGrant(artifactId: string): Promise<DownloadGrant>;
@@ -48,8 +38,6 @@ interface StoredTransfer {
 }
 
 type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob">;
-
-const wait = (ms: number): Promise<void> => new Promise((resolve) => setTimeout(resolve, ms));
 
 function messageOf(error: unknown): string {
   return error instanceof Error && error.message ? error.message : "Download failed";

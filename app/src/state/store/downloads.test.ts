@@ -1,9 +1,8 @@
-import type { LocalLibraryState } from "@orvane/shared";
+import type { DownloadGrant, LocalLibraryState } from "@orvane/shared";
 import { emptyLocalState } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DownloadGrant } from "../api/client.ts";
-import type { DownloadOutcome, DownloadRequest } from "../platform/types.ts";
-import { blob, item, manifest } from "../state/testing/fixtures.ts";
+import type { DownloadOutcome, DownloadRequest } from "../../platform/types.ts";
+import { blob, item, manifest } from "../testing/fixtures.ts";
 import type { DownloadCallbacks } from "./downloads.ts";
 import { DownloadCoordinator } from "./downloads.ts";
 

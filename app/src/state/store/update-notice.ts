@@ -1,33 +1,17 @@
 import type { Platform, PublishedBuild, UpdateCheck } from "../../platform/types.ts";
-import { UpdateChecker, updateVerdict } from "../../lib/update.ts";
+import { UPDATE_RETRY_MS, UpdateChecker, offeredBuild, type NoticeSnapshot } from "../../lib/update.ts";
+import { messageOf } from "./core.ts";
 
 export const INSTALLER_STARTED =
   "The installer is starting. It closes this app and opens it again when the new build is in place; this laptop's library and sign-in stay where they are.";
 export const DISK_IMAGE_OPENED =
   "The disk image is open. Drag Orvane Presenter into Applications, replacing the old copy, then reopen it.";
 
-export interface NoticeSnapshot {
-  result: UpdateCheck | null;
-  open: boolean;
-  /** The version the rep answered "Not now" to; forgotten when the application restarts. */
-  deferred: string | null;
-  busy: boolean;
-  started: string | null;
-  problem: string | null;
-}
-
-/** The build to offer, or null when the notice shows nothing. */
-export function offeredBuild(snapshot: NoticeSnapshot): PublishedBuild | null {
-  if (!snapshot.result) return null;
-  const verdict = updateVerdict(snapshot.result);
-  if (verdict.kind !== "available" || verdict.build.version === snapshot.deferred) return null;
-  return verdict.build;
-}
-
 /**
- * What the notice knows, kept outside the view: the library shell that holds the notice gives way
- * to the presenter screen, and a rep coming back must not be re-offered a deferred version or set
- * off a fresh check because the view was drawn again.
+ * The update notice's side of the store: asking the site, installing, and what the notice knows.
+ * It lives as long as the window, not as the view: the library shell that holds the notice gives
+ * way to the presenter screen, and a rep coming back must not be re-offered a deferred version or
+ * set off a fresh check because the view was drawn again.
  */
 export class UpdateNoticeModel {
   private snapshot: NoticeSnapshot = { result: null, open: false, deferred: null, busy: false, started: null, problem: null };
@@ -60,6 +44,22 @@ export class UpdateNoticeModel {
     return this.checker.ask();
   }
 
+  /**
+   * Asks now, whenever the window gains focus and on a timer, while the notice is shown; answers
+   * the function that stops it. The timer runs at the shortest wait the policy can ask for, so a
+   * window kept in front (which never fires a focus event) still learns of a build published meanwhile.
+   */
+  keepAsking(): () => void {
+    const ask = (): void => void this.ask();
+    ask();
+    window.addEventListener("focus", ask);
+    const timer = setInterval(ask, UPDATE_RETRY_MS);
+    return () => {
+      window.removeEventListener("focus", ask);
+      clearInterval(timer);
+    };
+  }
+
   private answered(result: UpdateCheck): void {
     const before = offeredBuild(this.snapshot)?.version;
     const next = { ...this.snapshot, result };
@@ -83,7 +83,7 @@ export class UpdateNoticeModel {
       const outcome = await this.platform.installUpdate(build);
       this.set({ started: outcome.kind === "installer" ? INSTALLER_STARTED : DISK_IMAGE_OPENED });
     } catch (error) {
-      this.set({ problem: error instanceof Error && error.message ? error.message : String(error) });
+      this.set({ problem: messageOf(error, String(error)) });
     } finally {
       this.set({ busy: false });
     }
@@ -93,16 +93,4 @@ export class UpdateNoticeModel {
     this.snapshot = { ...this.snapshot, ...change };
     for (const listener of [...this.listeners]) listener();
   }
-}
-
-const models = new WeakMap<Platform, UpdateNoticeModel>();
-
-/** One model per window, for the life of the window. */
-export function noticeModelFor(platform: Platform, baseUrl: string): UpdateNoticeModel {
-  let model = models.get(platform);
-  if (!model) {
-    model = new UpdateNoticeModel(platform, baseUrl);
-    models.set(platform, model);
-  }
-  return model;
 }

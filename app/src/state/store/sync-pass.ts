@@ -1,0 +1,107 @@
+import type { CatalogManifest, LocalLibraryState } from "@orvane/shared";
+import type { StoreCore } from "./core.ts";
+import { messageOf } from "./core.ts";
+import type { DownloadPassOptions } from "./downloads.ts";
+import { DownloadCoordinator } from "./downloads.ts";
+import { ProgressFrames } from "./progress-frames.ts";
+import type { RemovalResult } from "./removals.ts";
+import { announceRemovals } from "./removals.ts";
+
+export type SyncOptions = DownloadPassOptions;
+
+export interface SyncPasses {
+  /** Completes when the pass has ended; a pass already running for this session is joined. */
+  syncNow(options?: SyncOptions): Promise<void>;
+  readonly coordinator: DownloadCoordinator;
+}
+
+/**
+ * Sync passes: fetch the manifest, download what planning asks for, apply the manifest again.
+ * Every manifest still enters through `applyManifest`, the one door.
+ */
+export function syncPasses(
+  core: StoreCore,
+  applyManifest: (manifest: CatalogManifest, local: LocalLibraryState) => Promise<RemovalResult>,
+): SyncPasses {
+  let pass: { epoch: number; done: Promise<void> } | null = null;
+  // The local state a running pass started from; completions are merged relative to it so that a
+  // catalogue applied during the pass is not overwritten by the pass's older working copy.
+  let passBase: LocalLibraryState | null = null;
+
+  const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
+  const coordinator = new DownloadCoordinator(core.platform, core.api, {
+    onQueued(entry) {
+      progress.forget(entry.key);
+      core.dispatch({ type: "download-queued", entry });
+    },
+    onProgress: (key, phase, bytesDone, totalBytes) => progress.report({ key, phase, bytesDone, totalBytes }),
+    onDone(key, blob, thumbnailHandle, thumbnailUrl) {
+      progress.forget(key);
+      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl });
+    },
+    onFailed(key, error) {
+      progress.forget(key);
+      core.dispatch({ type: "download-failed", key, error });
+    },
+    onStateChanged(reported) {
+      let local = reported;
+      if (passBase) {
+        const base = passBase;
+        const current = core.state.local;
+        const changed = Object.entries(reported.versions).filter(([id, record]) => base.versions[id] !== record);
+        local = { ...current, versions: { ...current.versions, ...Object.fromEntries(changed) } };
+      }
+      core.dispatch({ type: "local", local });
+      void core.persist().catch(() => undefined);
+    },
+  });
+
+  function endPass(): void {
+    core.dispatch({ type: "sync-status", running: false, passes: core.state.sync.passes + 1 });
+  }
+
+  async function runPass(epoch: number, options: SyncOptions): Promise<void> {
+    core.dispatch({ type: "sync-status", running: true });
+    try {
+      const manifest = await core.api.getManifest();
+      if (core.epoch !== epoch) return;
+      passBase = core.state.local;
+      await coordinator.sync(manifest, passBase, options);
+      passBase = null;
+      if (core.epoch !== epoch) return;
+      // Always the window's local state as it is now: it carries every completion of this pass
+      // and anything else (an eviction, a refresh) that happened while the pass ran.
+      const removal = await applyManifest(manifest, core.state.local);
+      if (core.epoch !== epoch) return;
+      announceRemovals(core, removal);
+      endPass();
+    } catch (error) {
+      passBase = null;
+      if (core.epoch !== epoch) return;
+      endPass();
+      core.error(messageOf(error, "Sync failed"));
+    }
+    void core.flushTelemetry();
+  }
+
+  /** One pass at a time: two would download the same file into one partial file from two sides. */
+  async function syncNow(options: SyncOptions = {}): Promise<void> {
+    if (pass && pass.epoch === core.epoch) return pass.done;
+    const previous = pass?.done;
+    const epoch = core.epoch;
+    const done = (async () => {
+      // A pass left over from the previous account was cancelled; let it wind down first.
+      if (previous) await previous.catch(() => undefined);
+      await runPass(epoch, options);
+    })();
+    const current = { epoch, done };
+    pass = current;
+    try {
+      await done;
+    } finally {
+      if (pass === current) pass = null;
+    }
+  }
+
+  return { syncNow, coordinator };
+}

@@ -1,0 +1,47 @@
+import { z } from "zod";
+
+// Answers of the library server that the application hands on to the shell or shows as counts,
+// defined once for the server that writes them and the application that reads them.
+
+/** A short-lived address of one stored artifact, with what the shell verifies it against. */
+export interface DownloadGrant {
+  url: string;
+  artifactId: string;
+  filename: string;
+  mime: string;
+  sizeBytes: number;
+  /** 64 lowercase hexadecimal digits. */
+  checksumSha256: string;
+}
+export const zDownloadGrant = z.object({
+  url: z.string(),
+  artifactId: z.string(),
+  filename: z.string(),
+  mime: z.string(),
+  sizeBytes: z.number().int().nonnegative(),
+  checksumSha256: z.string(),
+}) satisfies z.ZodType<DownloadGrant>;
+
+/** What destroying an item for good took with it on the server. */
+export interface PurgeResult {
+  id: string;
+  title: string;
+  versions: number;
+  /** Stored artifact files deleted. */
+  files: number;
+  /** Stored artifact files found whose deletion failed. */
+  filesLeft: number;
+  /** Presentation events deleted with the item. */
+  viewings: number;
+  /** Active devices that will apply the removal on their next sync, not laptops holding a copy. */
+  devices: number;
+}
+export const zPurgeResult = z.object({
+  id: z.string(),
+  title: z.string(),
+  versions: z.number().int().nonnegative(),
+  files: z.number().int().nonnegative(),
+  filesLeft: z.number().int().nonnegative(),
+  viewings: z.number().int().nonnegative(),
+  devices: z.number().int().nonnegative(),
+}) satisfies z.ZodType<PurgeResult>;

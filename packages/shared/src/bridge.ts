@@ -1,0 +1,258 @@
+import { z } from "zod";
+
+// The records that cross the bridge between a window's page and the shell. The bridge carries
+// JSON text, so the compiler cannot see the other side: each record has a rule beside it, and the
+// page checks every answer and event against it before anything relies on the fields. Unknown keys
+// are let through, so a newer shell that adds a field does not break an older page.
+
+const zCount = z.number().int().nonnegative();
+
+/** The rule of one record; what the page checks an answer or an event payload with. */
+export type BridgeRule<T> = z.ZodType<T>;
+
+/** A secret or the local state record: text, or null when nothing is stored under the name. */
+export const zStoredText = z.string().nullable();
+
+export const zSha256Hex = z.string().regex(/^[0-9a-f]{64}$/, "expected 64 lowercase hexadecimal digits");
+
+/** One file this machine holds. */
+export interface StoredBlob {
+  itemId: string;
+  versionId: string;
+  artifactId: string;
+  /** Opaque handle to the bytes: an absolute file path on the desktop. */
+  handle: string;
+  sizeBytes: number;
+  /** SHA-256 of the file, 64 lowercase hexadecimal digits. */
+  checksumSha256: string;
+  mime: string;
+  filename: string;
+  /** Opaque: whole seconds since the epoch on the desktop, ISO 8601 in a browser. */
+  verifiedAt: string;
+}
+export const zStoredBlob = z.object({
+  itemId: z.string(),
+  versionId: z.string(),
+  artifactId: z.string(),
+  handle: z.string(),
+  sizeBytes: zCount,
+  checksumSha256: z.string(),
+  mime: z.string(),
+  filename: z.string(),
+  verifiedAt: z.string(),
+}) satisfies z.ZodType<StoredBlob>;
+
+/** What to fetch and how to check it before anything is stored. */
+export interface DownloadRequest {
+  itemId: string;
+  versionId: string;
+  artifactId: string;
+  url: string;
+  /** Expected size, for progress figures only; a negative value counts as 0. */
+  totalBytes: number;
+  /** Compared as exact text with the computed lowercase hex. */
+  checksumSha256: string;
+  mime: string;
+  filename: string;
+  /** A thumbnail fetched after the main payload; its failure never fails the download. */
+  thumbnailUrl?: string | null;
+}
+export const zDownloadRequest = z.object({
+  itemId: z.string(),
+  versionId: z.string(),
+  artifactId: z.string(),
+  url: z.string(),
+  totalBytes: z.number().int(),
+  checksumSha256: z.string(),
+  mime: z.string(),
+  filename: z.string(),
+  thumbnailUrl: z.string().nullable().optional(),
+}) satisfies z.ZodType<DownloadRequest>;
+
+export interface DownloadOutcome {
+  blob: StoredBlob;
+  /** Handle of the stored thumbnail, or null when there is none. */
+  thumbnailHandle: string | null;
+}
+export const zDownloadOutcome = z.object({
+  blob: zStoredBlob,
+  thumbnailHandle: z.string().nullable(),
+}) satisfies z.ZodType<DownloadOutcome>;
+
+/** What deleting everything for one item removed. */
+export interface LocalPurge {
+  files: number;
+  bytes: number;
+  /**
+   * Files whose deletion failed (most likely held open by a player). While this is not zero the
+   * caller keeps the item's records, because they are the only thing still naming the file.
+   */
+  filesLeft: number;
+}
+export const zLocalPurge = z.object({ files: zCount, bytes: zCount, filesLeft: zCount }) satisfies z.ZodType<LocalPurge>;
+
+/** The phases of one transfer, in the order they happen. */
+export const DOWNLOAD_PHASES = ["connecting", "downloading", "verifying", "storing"] as const;
+export type DownloadPhase = (typeof DOWNLOAD_PHASES)[number];
+export const zDownloadPhase = z.enum(DOWNLOAD_PHASES);
+
+/** Payload of the "download-progress" event: the progress of the transfer named by `key`. */
+export interface DownloadProgressEvent {
+  /** The transfer key: item id and version id joined by ":". */
+  key: string;
+  phase: DownloadPhase;
+  bytesDone: number;
+  totalBytes: number;
+}
+export const zDownloadProgressEvent = z.object({
+  key: z.string(),
+  phase: zDownloadPhase,
+  bytesDone: zCount,
+  totalBytes: zCount,
+}) satisfies z.ZodType<DownloadProgressEvent>;
+
+/** A build the update site offers. */
+export interface PublishedBuild {
+  version: string;
+  notes: string | null;
+  /** Absolute address of the installer. */
+  url: string;
+  /** Expected SHA-256 of the installer, lowercase hex. */
+  sha256: string;
+  bytes: number;
+}
+export const zPublishedBuild = z.object({
+  version: z.string(),
+  notes: z.string().nullable(),
+  url: z.string(),
+  sha256: z.string(),
+  bytes: zCount,
+}) satisfies z.ZodType<PublishedBuild>;
+
+export interface UpdateCheck {
+  /** Version of the running build. */
+  running: string;
+  build: PublishedBuild | null;
+  /** Why there is nothing to compare, for diagnosis only; null when `build` is present. */
+  unavailable: string | null;
+}
+export const zUpdateCheck = z.object({
+  running: z.string(),
+  build: zPublishedBuild.nullable(),
+  unavailable: z.string().nullable(),
+}) satisfies z.ZodType<UpdateCheck>;
+
+export interface UpdateOutcome {
+  /** "installer": started over the running installation; "disk-image": opened for a manual install. */
+  kind: "installer" | "disk-image";
+  filename: string;
+  /** Where the verified file was put. */
+  path: string;
+}
+export const zUpdateOutcome = z.object({
+  kind: z.enum(["installer", "disk-image"]),
+  filename: z.string(),
+  path: z.string(),
+}) satisfies z.ZodType<UpdateOutcome>;
+
+export const STAGE_KINDS = ["video", "image", "deck"] as const;
+export type StageKind = (typeof STAGE_KINDS)[number];
+
+/** Everything the Stage window shows; its only input. */
+export interface StageState {
+  blank: boolean;
+  kind: StageKind | null;
+  itemId: string | null;
+  title: string | null;
+  /** Resolved address of the media. */
+  url: string | null;
+  mime: string | null;
+  pageCount: number | null;
+  /** Current deck page, from 1; shared because the cockpit in another window turns the pages. */
+  deckPage: number;
+  cueInMs: number | null;
+  cueOutMs: number | null;
+  /** The bytes on disk are superseded; the Stage shows a warning chip. */
+  stale: boolean;
+}
+export const zStageState = z.object({
+  blank: z.boolean(),
+  kind: z.enum(STAGE_KINDS).nullable(),
+  itemId: z.string().nullable(),
+  title: z.string().nullable(),
+  url: z.string().nullable(),
+  mime: z.string().nullable(),
+  pageCount: zCount.nullable(),
+  deckPage: z.number().int().positive(),
+  cueInMs: z.number().nonnegative().nullable(),
+  cueOutMs: z.number().nonnegative().nullable(),
+  stale: z.boolean(),
+}) satisfies z.ZodType<StageState>;
+
+export const emptyStageState: Readonly<StageState> = Object.freeze({
+  blank: true,
+  kind: null,
+  itemId: null,
+  title: null,
+  url: null,
+  mime: null,
+  pageCount: null,
+  deckPage: 1,
+  cueInMs: null,
+  cueOutMs: null,
+  stale: false,
+});
+
+/** One window as the host sees it. */
+export interface StageWindowInfo {
+  label: string;
+  /** The address the window is actually showing. */
+  url: string;
+  visible: boolean;
+  title: string;
+  /** Whether the page inside said it is running; null where nothing can answer. */
+  mounted: boolean | null;
+}
+export const zStageWindowInfo = z.object({
+  label: z.string(),
+  url: z.string(),
+  visible: z.boolean(),
+  title: z.string(),
+  mounted: z.boolean().nullable(),
+}) satisfies z.ZodType<StageWindowInfo>;
+
+export interface StageCloseOutcome {
+  /** There was a Stage window to close. */
+  existed: boolean;
+  /** Every window still open afterwards, by label. */
+  labels: string[];
+}
+export const zStageCloseOutcome = z.object({
+  existed: z.boolean(),
+  labels: z.array(z.string()),
+}) satisfies z.ZodType<StageCloseOutcome>;
+
+export const SHORTCUT_ACTIONS = ["nextItem", "previousItem", "blankScreen"] as const;
+export type ShortcutAction = (typeof SHORTCUT_ACTIONS)[number];
+
+/** Payload of the shell's "global-shortcut" event: one grabbed key going down or up. */
+export interface GlobalShortcutEvent {
+  accelerator: string;
+  state: "Pressed" | "Released";
+}
+export const zGlobalShortcutEvent = z.object({
+  accelerator: z.string(),
+  state: z.enum(["Pressed", "Released"]),
+}) satisfies z.ZodType<GlobalShortcutEvent>;
+
+/**
+ * Checks a value that came across the bridge against its record's rule. Fails with one sentence
+ * naming what arrived (`what`), the first field that does not fit and why.
+ */
+export function readBridgeRecord<T>(rule: BridgeRule<T>, value: unknown, what: string): T {
+  const parsed = rule.safeParse(value);
+  if (parsed.success) return parsed.data;
+  const issue = parsed.error.issues[0];
+  const field = issue && issue.path.length > 0 ? `${issue.path.map(String).join(".")}: ` : "";
+  throw new Error(`${what} is not what this build expects: ${field}${issue?.message ?? "it does not fit"}`);
+}
