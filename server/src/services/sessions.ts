@@ -4,9 +4,9 @@ import { ACCESS_TOKEN_SECONDS, issueAccessToken, readAccessToken } from "../cryp
 import { randomToken, sha256Hex } from "../crypto/hmac.ts";
 import { spendDecoyVerification, verifyPassword } from "../crypto/passwords.ts";
 import { Refusal } from "../errors.ts";
-import type { SignInThrottle } from "./sign-in-throttle.ts";
 import { newId } from "../ids.ts";
 import { accountView, userByEmail, userById, type AccountView, type UserRow } from "./accounts.ts";
+import type { SignInThrottle } from "./sign-in-throttle.ts";
 
 export const DISABLED_SENTENCE = "This account has been disabled. Ask an administrator to let you back in.";
 export const MUST_CHANGE_SENTENCE = "Choose a new password before you go on: the one you have was set by somebody else.";
