@@ -61,12 +61,16 @@ describe("the run of show in Chromium", () => {
   });
 
   it.each([
-    ["3 px opens the preview", 3, true],
-    ["5 px is a drag and opens nothing", 5, false],
-  ])("a press on the grip that travels %s", async (_case, dy, opens) => {
-    await drag(grip("Bridge deck"), dy);
+    ["on the title, 3 px opens the preview", "title", 3, true],
+    ["on the grip, 3 px is a click that leaves the grip focused for the arrow keys", "grip", 3, false],
+    ["on the grip, 5 px is a drag and opens nothing", "grip", 5, false],
+  ])("a press %s", async (_case, surface, dy, opens) => {
+    await drag(surface === "grip" ? grip("Bridge deck") : page.getByTitle("Look at Bridge deck"), dy);
     expect(await page.getByRole("dialog", { name: "Bridge deck" }).count()).toBe(opens ? 1 : 0);
     expect(await planned()).toEqual(["a", "b", "c", "d"]);
+    if (surface === "grip") {
+      expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).toMatch(/^Reorder Bridge deck,/);
+    }
   });
 
   it("walks a row down with the arrow keys, the grip keeping the focus and the page not scrolling", async () => {

@@ -17,7 +17,7 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     stageMounted: vi.fn(async () => {}),
   };
   const operations = {
-    signIn: vi.fn(async (_email: string, _password: string, _sessionName: string) => {}),
+    signIn: vi.fn(async (_email: string, _password: string, _sessionName: string) => "signed-in" as const),
     signOut: vi.fn(async () => {}),
     changePassword: vi.fn(async (_current: string, _next: string) => 0),
     syncNow: vi.fn(async () => {}),
