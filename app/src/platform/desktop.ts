@@ -13,7 +13,9 @@ import type {
   ShortcutAction,
   ShortcutBinding,
   StageCloseOutcome,
+  StageReport,
   StageState,
+  StageVideoCommand,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -77,6 +79,8 @@ export class DesktopPlatform implements Platform {
 
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
+  private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
+  private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
 
@@ -103,6 +107,12 @@ export class DesktopPlatform implements Platform {
       }),
       this.bridge.listen("stage-request", () => {
         for (const listener of [...this.stageRequestListeners]) listener();
+      }),
+      this.bridge.listen("stage-video", (payload) => {
+        for (const listener of [...this.stageVideoListeners]) listener(payload as StageVideoCommand);
+      }),
+      this.bridge.listen("stage-report", (payload) => {
+        for (const listener of [...this.stageReportListeners]) listener(payload as StageReport);
       }),
     ];
     // A Stage window that mounts after the main window broadcast would otherwise stay black
@@ -310,6 +320,24 @@ export class DesktopPlatform implements Platform {
   onStageRequest(handler: () => void): Unsubscribe {
     this.stageRequestListeners.add(handler);
     return () => this.stageRequestListeners.delete(handler);
+  }
+
+  async sendStageVideo(command: StageVideoCommand): Promise<void> {
+    await this.bridge.emit("stage-video", command);
+  }
+
+  onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe {
+    this.stageVideoListeners.add(handler);
+    return () => this.stageVideoListeners.delete(handler);
+  }
+
+  async reportStage(report: StageReport): Promise<void> {
+    await this.bridge.emit("stage-report", report);
+  }
+
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe {
+    this.stageReportListeners.add(handler);
+    return () => this.stageReportListeners.delete(handler);
   }
 
   async openExternal(_url: string): Promise<void> {

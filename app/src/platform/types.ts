@@ -144,6 +144,34 @@ export const emptyStageState: Readonly<StageState> = Object.freeze({
   stale: false,
 });
 
+/** What the cockpit asks of the video on the Stage; the "stage-video" event, main window to Stage. */
+export type StageVideoCommand =
+  | { action: "play" | "pause" | "mute" | "unmute"; url: string }
+  | { action: "seek"; url: string; seconds: number };
+
+/** The Stage's own video as its element reports it. */
+export interface StageVideoReport {
+  playing: boolean;
+  silent: boolean;
+  positionSeconds: number;
+  /** 0 until the metadata is read. */
+  lengthSeconds: number;
+  /** Error name of a refused start ("NotAllowedError"), or null. */
+  refusal: string | null;
+}
+
+/**
+ * What the Stage window saw when it drew its state; the "stage-report" event, Stage to main window.
+ * The Stage itself draws no words for the rep, so this is how they reach the cockpit.
+ */
+export interface StageReport {
+  /** The address the report is about; a report about another address is out of date. */
+  url: string | null;
+  /** Why the asset could not be drawn, as a sentence; null while it draws. */
+  assetError: string | null;
+  video: StageVideoReport | null;
+}
+
 /** One window as the host sees it. */
 export interface StageWindowInfo {
   label: string;
@@ -241,6 +269,12 @@ export interface Platform {
   /** Asks the main window for a fresh Stage state. */
   requestStageState(): Promise<void>;
   onStageRequest(handler: () => void): Unsubscribe;
+  /** Relays a playback command to the Stage window. */
+  sendStageVideo(command: StageVideoCommand): Promise<void>;
+  onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe;
+  /** The Stage window tells the cockpit what it drew. */
+  reportStage(report: StageReport): Promise<void>;
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe;
 
   openExternal(url: string): Promise<void>;
 }

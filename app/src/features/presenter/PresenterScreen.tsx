@@ -2,7 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { selectCurrentItem } from "../../state/selectors.ts";
 import type { AppState } from "../../state/state.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
-import { selectStageState } from "../../state/store/presenting.ts";
+import { selectStageState } from "../../state/selectors.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { Cockpit } from "./Cockpit.tsx";
 import { deckPageCount } from "./deck.ts";
