@@ -1,4 +1,4 @@
-import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/PreviewPanel.tsx";
+import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/StageMonitor.tsx";
 import type { StageState, StageWindowInfo } from "../../src/platform/types.ts";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
