@@ -80,7 +80,13 @@ function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: str
   });
 }
 
-export async function startDesktopSession(): Promise<DesktopSession> {
+/** The desktop's one screen; wider than the default where windows must sit side by side. */
+export interface DesktopOptions {
+  readonly width?: number;
+  readonly height?: number;
+}
+
+export async function startDesktopSession(options: DesktopOptions = {}): Promise<DesktopSession> {
   const base = mkdtempSync(join(tmpdir(), "orvane-desktop-"));
   const runtime = join(base, "runtime");
   const home = join(base, "home");
@@ -107,7 +113,8 @@ export async function startDesktopSession(): Promise<DesktopSession> {
     delete baseEnv.DBUS_SESSION_BUS_ADDRESS;
 
     // Xvfb picks a free display itself and tells us which on the given descriptor.
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+    const screen = `${options.width ?? 1920}x${options.height ?? 1080}x24`;
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
       env: baseEnv,
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });

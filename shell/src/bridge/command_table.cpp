@@ -45,6 +45,46 @@ void CommandTable::dispatch(const Invocation& invocation, const Caller& caller, 
     run_async([handler = command->handler, args = std::move(args), caller] { return handler(args, caller); }, reply);
 }
 
+namespace {
+
+std::string_view type_word(ArgType type) {
+    switch (type) {
+        case ArgType::text: return "text";
+        case ArgType::nullable_text: return "nullable_text";
+        case ArgType::boolean: return "boolean";
+        case ArgType::integer: return "integer";
+        case ArgType::byte_array: return "byte_array";
+        case ArgType::object: return "object";
+    }
+    return "unknown";
+}
+
+Json describe_params(const std::vector<Param>& params) {
+    Json described = Json::array();
+    for (const auto& param : params) {
+        Json entry = {{"name", param.name},
+                      {"type", type_word(param.type)},
+                      // Only a nullable text may be left out: it then reads as null.
+                      {"optional", param.type == ArgType::nullable_text}};
+        if (param.type == ArgType::object) entry["fields"] = describe_params(param.fields);
+        described.push_back(std::move(entry));
+    }
+    return described;
+}
+
+}  // namespace
+
+Json describe(const CommandTable& table) {
+    Json described = Json::array();
+    for (const auto& name : table.names()) {
+        const Command& command = *table.find(name);
+        described.push_back({{"name", command.name},
+                             {"kind", command.kind == CommandKind::immediate ? "immediate" : "asynchronous"},
+                             {"arguments", describe_params(command.params)}});
+    }
+    return described;
+}
+
 Handler not_available(std::string command) {
     return [command = std::move(command)](const Args&, const Caller&) -> Result<Json> {
         return fail(command + " is not available in this build");

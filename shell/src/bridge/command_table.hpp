@@ -54,6 +54,10 @@ class CommandTable {
     std::map<std::string, Command, std::less<>> m_commands;
 };
 
+// Every command's name, kind and parameters, sorted by name: the contract the
+// page's side of the bridge is checked against.
+Json describe(const CommandTable& table);
+
 // The answer of a command whose concern has not landed in this build.
 Handler not_available(std::string command);
 

@@ -45,6 +45,49 @@ void AppWindow::set_fullscreen(bool fullscreen) {
 
 void AppWindow::present() { gtk_window_present(m_window); }
 
+std::vector<Monitor> monitors() {
+    std::vector<Monitor> found;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return found;
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry{};
+        GdkRectangle workarea{};
+        gdk_monitor_get_geometry(monitor, &geometry);
+        gdk_monitor_get_workarea(monitor, &workarea);
+        found.push_back({{geometry.x, geometry.y, geometry.width, geometry.height},
+                         {workarea.x, workarea.y, workarea.width, workarea.height}});
+    }
+    return found;
+}
+
+std::optional<std::size_t> AppWindow::monitor_index() const {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (surface == nullptr) return std::nullopt;
+    GdkDisplay* display = gdk_window_get_display(surface);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, surface);
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        if (gdk_display_get_monitor(display, i) == monitor) return static_cast<std::size_t>(i);
+    }
+    return std::nullopt;
+}
+
+void AppWindow::place_fullscreen_on(std::size_t monitor) {
+    // The window manager fullscreens a window on the monitor it sits on, so
+    // it is put there first.
+    const auto all = monitors();
+    if (monitor < all.size()) gtk_window_move(m_window, all[monitor].geometry.x, all[monitor].geometry.y);
+    gtk_window_fullscreen_on_monitor(m_window, gtk_window_get_screen(m_window), static_cast<int>(monitor));
+}
+
+void AppWindow::place_behind(const ScreenArea& area) {
+    gtk_window_set_default_size(m_window, area.width, area.height);
+    gtk_window_move(m_window, area.x, area.y);
+    gtk_window_set_focus_on_map(m_window, FALSE);
+}
+
 void AppWindow::evaluate(const std::string& script) {
     webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
@@ -67,9 +110,13 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     }
     m_setup(content, window_spec.label, id);
 
+    // Only our own pages load in these views, and the cockpit starts the
+    // Stage's video from another window, where no gesture on the Stage exists.
+    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
-                                              content, "is-controlled-by-automation",
+                                              content, "website-policies", policies, "is-controlled-by-automation",
                                               automation == Automation::controlled ? TRUE : FALSE, nullptr));
+    g_object_unref(policies);
     g_object_unref(content);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -27,6 +27,25 @@ struct WindowSpec {
 
 enum class Automation { off, controlled };
 
+// A rectangle on the desktop, in logical pixels.
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const ScreenArea&, const ScreenArea&) = default;
+};
+
+struct Monitor {
+    ScreenArea geometry;
+    // What panels and docks leave free.
+    ScreenArea workarea;
+};
+
+// The monitors of the default display, in the display's own order.
+std::vector<Monitor> monitors();
+
 // One top-level GTK window holding one web view. Lives on the main thread and
 // is owned by the registry; it disappears from it when GTK destroys it.
 class AppWindow {
@@ -44,6 +63,14 @@ class AppWindow {
     [[nodiscard]] bool visible() const;
     void set_fullscreen(bool fullscreen);
     void present();
+    // Index into monitors() of the monitor the window is mostly on; none before
+    // the window has been shown.
+    [[nodiscard]] std::optional<std::size_t> monitor_index() const;
+    // Both placements take effect when the window is first shown.
+    void place_fullscreen_on(std::size_t monitor);
+    // Windowed at the given area, mapped without taking the keyboard focus so
+    // the window in front stays in front.
+    void place_behind(const ScreenArea& area);
     void evaluate(const std::string& script);
     void destroy();
 

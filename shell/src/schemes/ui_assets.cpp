@@ -37,7 +37,7 @@ std::string content_security_policy(std::string_view library_server_origin) {
     const std::string asset = "asset: asset://localhost";
     return "default-src 'self'; "
            "img-src 'self' " + asset + " data: blob: " + server + "; " +
-           "media-src 'self' " + asset + " blob: https:; " +
+           "media-src 'self' " + asset + " blob: https: " + server + "; " +
            "style-src 'self' 'unsafe-inline'; "
            "script-src 'self'; "
            "frame-src 'self' https: https://www.youtube.com https://www.youtube-nocookie.com "

@@ -45,12 +45,9 @@ void start_title_timer(ShellContext& context) {
 }
 
 Result<Json> open_on_main(ShellContext& context) {
-    if (auto* existing = context.windows.find(std::string(stage_label))) {
-        gtk_widget_show(GTK_WIDGET(existing->gtk_window()));
-        existing->set_fullscreen(true);
-        existing->present();
-        return Json();
-    }
+    // Every move in a presentation asks for the Stage; once it is open it is
+    // left exactly as the rep arranged it, never raised over the cockpit.
+    if (context.windows.find(std::string(stage_label)) != nullptr) return Json();
     context.stage_mounted = false;
     const auto* main_window = context.windows.find("main");
     const auto window_spec =
@@ -60,8 +57,14 @@ Result<Json> open_on_main(ShellContext& context) {
                                 ? platform::Automation::controlled
                                 : platform::Automation::off;
     auto& stage = context.windows.create(window_spec, automation);
+    const auto placement =
+        place_stage(platform::monitors(), main_window != nullptr ? main_window->monitor_index() : std::nullopt);
+    if (placement.mode == StagePlacement::Mode::fullscreen) {
+        stage.place_fullscreen_on(placement.monitor);
+    } else {
+        stage.place_behind(placement.area);
+    }
     platform::WindowRegistry::show(stage, window_spec);
-    stage.present();
     start_title_timer(context);
     return Json();
 }

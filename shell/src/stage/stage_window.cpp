@@ -1,10 +1,29 @@
 #include "stage/stage_window.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/identity.hpp"
 
 namespace orv::stage {
+namespace {
+
+constexpr int stage_width = 1440;
+constexpr int stage_height = 810;
+
+// The Stage's own size, shrunk with its shape kept until it fits, centred.
+platform::ScreenArea windowed_within(const platform::ScreenArea& workarea) {
+    int width = stage_width;
+    int height = stage_height;
+    if (workarea.width < width || workarea.height < height) {
+        const bool width_limited = workarea.width * stage_height <= workarea.height * stage_width;
+        width = width_limited ? workarea.width : workarea.height * stage_width / stage_height;
+        height = width_limited ? workarea.width * stage_height / stage_width : workarea.height;
+    }
+    return {workarea.x + (workarea.width - width) / 2, workarea.y + (workarea.height - height) / 2, width, height};
+}
+
+}  // namespace
 
 std::string stage_title(Mounted mounted) {
     std::string title = std::string(identity::product_name) + " " + std::string(identity::version) + " \u2014 Stage";
@@ -24,13 +43,25 @@ platform::WindowSpec stage_window_spec(std::string start_page) {
         .label = std::string(stage_label),
         .title = stage_title(Mounted::no),
         .uri = std::move(start_page),
-        .width = 1440,
-        .height = 810,
+        .width = stage_width,
+        .height = stage_height,
         .min_width = 640,
         .min_height = 360,
-        .fullscreen = true,
+        .fullscreen = false,
         .init_script = "window.__ORVANE_STAGE__ = true;",
     };
+}
+
+StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::optional<std::size_t> cockpit_monitor) {
+    const std::size_t cockpit = cockpit_monitor.value_or(0);
+    if (monitors.size() >= 2) {
+        const std::size_t other = cockpit == 0 ? 1 : 0;
+        return {.mode = StagePlacement::Mode::fullscreen, .monitor = other, .area = monitors[other].geometry};
+    }
+    if (monitors.empty()) {
+        return {.mode = StagePlacement::Mode::windowed, .monitor = 0, .area = {0, 0, stage_width, stage_height}};
+    }
+    return {.mode = StagePlacement::Mode::windowed, .monitor = 0, .area = windowed_within(monitors[0].workarea)};
 }
 
 Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,20 @@ std::string stage_title(Mounted mounted);
 std::string start_page_beside(std::string_view main_window_uri, std::string_view fallback);
 
 platform::WindowSpec stage_window_spec(std::string start_page);
+
+// Where a new Stage goes. With a second monitor it fills one the cockpit is not
+// on; on a single screen it is a window the rep shares from behind the cockpit.
+struct StagePlacement {
+    enum class Mode { fullscreen, windowed };
+    Mode mode = Mode::windowed;
+    std::size_t monitor = 0;
+    // The window's area when windowed.
+    platform::ScreenArea area;
+
+    friend bool operator==(const StagePlacement&, const StagePlacement&) = default;
+};
+
+StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::optional<std::size_t> cockpit_monitor);
 
 // What window_report says of one window, read on the main thread.
 struct WindowSnapshot {

@@ -1,6 +1,7 @@
 #include "store/blob_files.hpp"
 
 #include <iostream>
+#include <set>
 
 #include "store/segment.hpp"
 
@@ -52,21 +53,36 @@ Status delete_blob(ShellStore& store, const std::string& handle, const DeleteLog
 }
 
 Result<LocalPurge> delete_item_files(ShellStore& store, const std::string& item_id) {
+    auto rows = store.list_blobs();
+    if (!rows) return rows.error();
     if (auto forgotten = store.forget_item(item_id); !forgotten) return forgotten.error();
-    const std::string prefix = safe_segment(item_id) + "-";
-    LocalPurge purge;
+
+    // Files stored before names became unambiguous are known only by their
+    // rows; the rest by their names.
+    std::set<fs::path> named;
+    for (const auto& row : *rows) {
+        const fs::path handle(row.handle);
+        if (row.item_id != item_id || handle.parent_path() != store.blob_dir()) continue;
+        named.insert(handle);
+        named.insert(thumbnail_path(handle));
+    }
+    const std::string prefix = item_file_prefix(item_id);
     std::error_code error;
     fs::directory_iterator entries(store.blob_dir(), error);
-    if (error) return purge;
-    for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(error)) {
-        if (error) break;
-        const fs::directory_entry& entry = *it;
-        if (!entry.path().filename().string().starts_with(prefix)) continue;
+    for (auto it = fs::begin(entries); !error && it != fs::end(entries); it.increment(error)) {
+        if (it->path().filename().string().starts_with(prefix)) named.insert(it->path());
+    }
+
+    LocalPurge purge;
+    for (const auto& path : named) {
+        std::error_code status_error;
+        const auto status = fs::symlink_status(path, status_error);
+        if (status_error || !fs::exists(status)) continue;
         std::error_code size_error;
-        const bool regular = entry.is_regular_file(size_error) && !entry.is_symlink(size_error);
-        const std::int64_t size = regular ? static_cast<std::int64_t>(entry.file_size(size_error)) : 0;
+        const std::int64_t size =
+            fs::is_regular_file(status) ? static_cast<std::int64_t>(fs::file_size(path, size_error)) : 0;
         std::error_code remove_error;
-        const bool removed = fs::remove(entry.path(), remove_error);
+        const bool removed = fs::remove(path, remove_error);
         if (remove_error) {
             ++purge.files_left;
         } else if (removed) {

@@ -3,30 +3,33 @@
 namespace orv::store {
 namespace {
 
-bool kept(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
+bool kept(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
 
-bool utf8_continuation(unsigned char c) { return (c & 0xC0U) == 0x80U; }
+constexpr std::string_view separator = "__";
 
 }  // namespace
 
-std::string safe_segment(std::string_view id) {
+std::string file_segment(std::string_view id) {
+    static constexpr std::string_view hex = "0123456789abcdef";
     std::string out;
     out.reserve(id.size());
     for (const char ch : id) {
         const auto c = static_cast<unsigned char>(ch);
         if (kept(c)) {
             out.push_back(ch);
-        } else if (!utf8_continuation(c)) {
-            out.push_back('-');
+        } else {
+            out.push_back('_');
+            out.push_back(hex[c >> 4U]);
+            out.push_back(hex[c & 0x0FU]);
         }
     }
     return out;
 }
 
 std::string blob_stem(std::string_view item_id, std::string_view version_id, std::string_view artifact_id) {
-    return safe_segment(item_id) + "-" + safe_segment(version_id) + "-" + safe_segment(artifact_id);
+    return item_file_prefix(item_id) + file_segment(version_id) + std::string(separator) + file_segment(artifact_id);
 }
+
+std::string item_file_prefix(std::string_view item_id) { return file_segment(item_id) + std::string(separator); }
 
 }  // namespace orv::store

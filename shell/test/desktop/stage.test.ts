@@ -75,6 +75,12 @@ class StageSession {
     return this.shell.driver.executeScript<T>(body, ...args);
   }
 
+  /** Runs an asynchronous script in a window's page; it answers through its last argument. */
+  async scriptAsync<T>(label: Label, body: string, ...args: unknown[]): Promise<T> {
+    await this.switchTo(label);
+    return this.shell.driver.executeAsyncScript<T>(body, ...args);
+  }
+
   async report(): Promise<WindowInfo[]> {
     const outcome = await this.invoke("main", "window_report");
     if (!("ok" in outcome)) throw new Error(outcome.error);
@@ -92,10 +98,25 @@ class StageSession {
     });
   }
 
+  async mainXWindow(): Promise<string> {
+    return waitFor("the main X window", async () => {
+      const found = await this.x("xdotool", "search", "--onlyvisible", "--name", "^Orvane Presenter$").catch(() => "");
+      return found.split("\n").find(Boolean);
+    });
+  }
+
   async geometry(xid: string): Promise<{ width: number; height: number }> {
     const text = await this.x("xdotool", "getwindowgeometry", "--shell", xid);
     const read = (key: string) => Number(new RegExp(`^${key}=(\\d+)`, "m").exec(text)?.[1]);
     return { width: read("WIDTH"), height: read("HEIGHT") };
+  }
+
+  async fullscreen(xid: string): Promise<boolean> {
+    return (await this.x("xprop", "-id", xid, "_NET_WM_STATE")).includes("_NET_WM_STATE_FULLSCREEN");
+  }
+
+  async activeWindow(): Promise<string> {
+    return this.x("xdotool", "getactivewindow").catch(() => "");
   }
 }
 
@@ -137,6 +158,17 @@ describe("the Stage window and global shortcuts in the real shell", () => {
     expect(await session.script("main", "return window.__ORVANE_STAGE__ === undefined")).toBe(true);
   }, 60_000);
 
+  it("opens on a single screen as a normal window behind the cockpit, which keeps the focus", async () => {
+    const main = await session.mainXWindow();
+    const stage = await session.stageXWindow();
+    await waitFor("the stage at its own size", async () => {
+      const size = await session.geometry(stage);
+      return size.width === 1440 && size.height === 810 ? true : undefined;
+    });
+    expect(await session.fullscreen(stage)).toBe(false);
+    expect(await session.activeWindow()).toBe(main);
+  }, 60_000);
+
   it("takes the loaded title once the page reports itself, and keeps it past the title timer", async () => {
     expect(await session.invoke("stage", "stage_mounted")).toEqual({ ok: null });
     const stage = await waitFor("the loaded title", async () => {
@@ -150,7 +182,12 @@ describe("the Stage window and global shortcuts in the real shell", () => {
   }, 60_000);
 
   it("reuses the open Stage on a second open and keeps its mounted flag", async () => {
+    const main = await session.mainXWindow();
+    const stageWindow = await session.stageXWindow();
     expect(await session.invoke("main", "open_stage_window")).toEqual({ ok: null });
+    expect(await session.activeWindow()).toBe(main);
+    expect(await session.fullscreen(stageWindow)).toBe(false);
+    expect(await session.geometry(stageWindow)).toEqual({ width: 1440, height: 810 });
     expect(await session.shell.driver.getAllWindowHandles()).toHaveLength(2);
     const report = await session.report();
     expect(report.map((window) => window.label)).toEqual(["main", "stage"]);
@@ -159,8 +196,10 @@ describe("the Stage window and global shortcuts in the real shell", () => {
     expect(await session.script("stage", "return window.__ORVANE_STAGE__")).toBe(true);
   }, 60_000);
 
-  it("leaves fullscreen for a 1440 × 810 window that cannot shrink below 640 × 360", async () => {
+  it("goes fullscreen on request and back to a 1440 × 810 window that cannot shrink below 640 × 360", async () => {
     const xid = await session.stageXWindow();
+    expect(await session.invoke("main", "stage_set_fullscreen", { fullscreen: true })).toEqual({ ok: null });
+    await waitFor("fullscreen", async () => ((await session.geometry(xid)).width === 1920 ? true : undefined));
     expect(await session.invoke("main", "stage_set_fullscreen", { fullscreen: false })).toEqual({ ok: null });
     await waitFor("the windowed size", async () => {
       const size = await session.geometry(xid);
@@ -180,10 +219,7 @@ describe("the Stage window and global shortcuts in the real shell", () => {
   }, 60_000);
 
   it("changes fullscreen only for the window that asks", async () => {
-    const main = await waitFor("the main X window", async () => {
-      const found = await session.x("xdotool", "search", "--onlyvisible", "--name", "^Orvane Presenter$").catch(() => "");
-      return found.split("\n").find(Boolean);
-    });
+    const main = await session.mainXWindow();
     const stage = await session.stageXWindow();
     expect(await session.invoke("main", "window_set_fullscreen", { fullscreen: false })).toEqual({ ok: null });
     await waitFor("the main window at its windowed size", async () => {
@@ -196,6 +232,25 @@ describe("the Stage window and global shortcuts in the real shell", () => {
     await waitFor("the main window fullscreen again", async () =>
       (await session.geometry(main)).width === 1920 ? true : undefined,
     );
+  }, 60_000);
+
+  it("lets the Stage page start audible media without a gesture on it", async () => {
+    // A second of a 440 Hz tone as a WAV file, played from a blob address.
+    const outcome = await session.scriptAsync<string>(
+      "stage",
+      `const done = arguments[arguments.length - 1];
+       const rate = 8000, samples = rate;
+       const bytes = new DataView(new ArrayBuffer(44 + samples * 2));
+       const text = (at, s) => [...s].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)));
+       text(0, "RIFF"); bytes.setUint32(4, 36 + samples * 2, true); text(8, "WAVEfmt ");
+       bytes.setUint32(16, 16, true); bytes.setUint16(20, 1, true); bytes.setUint16(22, 1, true);
+       bytes.setUint32(24, rate, true); bytes.setUint32(28, rate * 2, true); bytes.setUint16(32, 2, true);
+       bytes.setUint16(34, 16, true); text(36, "data"); bytes.setUint32(40, samples * 2, true);
+       for (let i = 0; i < samples; i++) bytes.setInt16(44 + i * 2, Math.sin(i / rate * 2 * Math.PI * 440) * 8000, true);
+       const audio = new Audio(URL.createObjectURL(new Blob([bytes], { type: "audio/wav" })));
+       audio.play().then(() => { audio.pause(); done("played"); }, (error) => done(String(error)));`,
+    );
+    expect(outcome).toBe("played");
   }, 60_000);
 
   it("passes a stage-state from the main window to the Stage page and back", async () => {

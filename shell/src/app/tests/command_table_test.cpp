@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "app/register_commands.hpp"
+#include "bridge/command_table.hpp"
 #include "bridge/events.hpp"
 #include "platform/gtk_window.hpp"
 #include "store/shell_store.hpp"
@@ -9,16 +14,28 @@ namespace {
 
 using orv::bridge::CommandKind;
 
-TEST(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-app-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(pattern.data());
-    auto store = std::move(orv::store::ShellStore::open(dir).value());
-    orv::platform::WindowRegistry windows(nullptr, {});
-    orv::bridge::EventHub events(windows);
-    orv::ShellContext context{*store, events, windows, dir, dir};
-    orv::bridge::CommandTable table;
-    orv::app::register_all_commands(table, context);
+class RegisterAllCommands : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv-app-XXXXXX").string();
+        m_dir = ::mkdtemp(pattern.data());
+        m_store = std::move(orv::store::ShellStore::open(m_dir).value());
+        m_context = std::make_unique<orv::ShellContext>(*m_store, m_events, m_windows, m_dir, m_dir);
+        orv::app::register_all_commands(table, *m_context);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
+    orv::bridge::CommandTable table;
+
+  private:
+    std::filesystem::path m_dir;
+    std::unique_ptr<orv::store::ShellStore> m_store;
+    orv::platform::WindowRegistry m_windows{nullptr, {}};
+    orv::bridge::EventHub m_events{m_windows};
+    std::unique_ptr<orv::ShellContext> m_context;
+};
+
+TEST_F(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {
     const std::vector<std::pair<std::string, CommandKind>> expected = {
         {"secret_get", CommandKind::immediate},          {"secret_set", CommandKind::immediate},
         {"secret_delete", CommandKind::immediate},       {"state_read", CommandKind::immediate},
@@ -35,7 +52,22 @@ TEST(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {
         ASSERT_NE(command, nullptr) << name;
         EXPECT_EQ(command->kind, kind) << name;
     }
-    std::filesystem::remove_all(dir);
+}
+
+// The page's side of the bridge is tested against the same file, so a
+// command changed on one side only fails a test on the other.
+TEST_F(RegisterAllCommands, MatchesTheCommittedCommandTable) {
+    const std::filesystem::path golden = ORV_COMMAND_TABLE_GOLDEN;
+    const std::string described = orv::bridge::describe(table).dump(2) + "\n";
+    if (const char* update = std::getenv("ORVANE_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
+        std::ofstream(golden) << described;
+    }
+    std::ifstream file(golden);
+    ASSERT_TRUE(file) << golden << " is missing; run with ORVANE_UPDATE_GOLDEN=1 to write it";
+    std::stringstream committed;
+    committed << file.rdbuf();
+    EXPECT_EQ(committed.str(), described)
+        << "the command table changed; if that is meant, run with ORVANE_UPDATE_GOLDEN=1 and commit " << golden;
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ struct DownloadFixture {
             .filename = "pitch.mp4",
         };
     }
-    std::filesystem::path final_path() const { return store->blob_dir() / "item-1-v1-a1.bin"; }
-    std::filesystem::path partial_path() const { return store->blob_dir() / "item-1-v1-a1.part"; }
-    std::filesystem::path thumbnail_path() const { return store->blob_dir() / "item-1-v1-a1.thumb.jpg"; }
+    std::filesystem::path final_path() const { return store->blob_dir() / "item_201__v1__a1.bin"; }
+    std::filesystem::path partial_path() const { return store->blob_dir() / "item_201__v1__a1.part"; }
+    std::filesystem::path thumbnail_path() const { return store->blob_dir() / "item_201__v1__a1.thumb.jpg"; }
 };
 
 inline std::string read_file(const std::filesystem::path& path) {

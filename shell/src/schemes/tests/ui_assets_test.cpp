@@ -18,7 +18,9 @@ TEST(UiAssets, PolicyNamesTheLibraryServerOnlyWhereItBelongs) {
     EXPECT_NE(policy.find("img-src 'self' asset: asset://localhost data: blob: http://127.0.0.1:3000;"),
               std::string::npos);
     EXPECT_NE(policy.find("connect-src 'self' asset: asset://localhost http://127.0.0.1:3000"), std::string::npos);
-    EXPECT_NE(policy.find("media-src 'self' asset: asset://localhost blob: https:;"), std::string::npos);
+    // A deck may link a video the library server serves over plain http.
+    EXPECT_NE(policy.find("media-src 'self' asset: asset://localhost blob: https: http://127.0.0.1:3000;"),
+              std::string::npos);
     EXPECT_NE(policy.find("script-src 'self';"), std::string::npos);
     EXPECT_NE(policy.find("https://player.vimeo.com"), std::string::npos);
 }

@@ -26,6 +26,34 @@ TEST(StartPageBeside, KeepsTheMainWindowsOriginAndDropsItsRoute) {
     }
 }
 
+TEST(PlaceStage, FillsAMonitorTheCockpitIsNotOnOrSitsBehindItOnOneScreen) {
+    using orv::platform::Monitor;
+    using orv::stage::StagePlacement;
+    const Monitor left{{0, 0, 1920, 1080}, {0, 0, 1920, 1050}};
+    const Monitor right{{1920, 0, 1280, 800}, {1920, 0, 1280, 800}};
+    const Monitor laptop{{0, 0, 1366, 768}, {0, 32, 1366, 736}};
+    const Monitor large{{0, 0, 2560, 1440}, {0, 0, 2560, 1400}};
+    struct Case {
+        std::vector<Monitor> monitors;
+        std::optional<std::size_t> cockpit;
+        StagePlacement expected;
+    };
+    const std::vector<Case> cases = {
+        {{left, right}, 0, {StagePlacement::Mode::fullscreen, 1, right.geometry}},
+        {{left, right}, 1, {StagePlacement::Mode::fullscreen, 0, left.geometry}},
+        {{left, right, large}, 2, {StagePlacement::Mode::fullscreen, 0, left.geometry}},
+        {{left, right}, std::nullopt, {StagePlacement::Mode::fullscreen, 1, right.geometry}},
+        // One screen: the Stage's own size where it fits, centred in what panels leave free.
+        {{large}, 0, {StagePlacement::Mode::windowed, 0, {560, 295, 1440, 810}}},
+        // Smaller, with its shape kept, where it does not.
+        {{laptop}, 0, {StagePlacement::Mode::windowed, 0, {29, 32, 1308, 736}}},
+        {{}, std::nullopt, {StagePlacement::Mode::windowed, 0, {0, 0, 1440, 810}}},
+    };
+    for (const auto& [monitors, cockpit, expected] : cases) {
+        EXPECT_EQ(orv::stage::place_stage(monitors, cockpit), expected) << monitors.size() << " monitors";
+    }
+}
+
 TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
     const std::vector<orv::stage::WindowSnapshot> windows = {
         {"stage", "app://ui/index.html", true, "Stage"},

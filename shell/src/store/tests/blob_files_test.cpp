@@ -95,10 +95,48 @@ TEST_F(BlobFiles, PurgingAnItemRemovesFinishedThumbnailAndPartialFilesOfEveryVer
     EXPECT_EQ(rows->front().item_id, "item-2");
 }
 
+TEST_F(BlobFiles, PurgingAnItemNeverTouchesAnotherWhoseIdItBegins) {
+    const auto mine = stored("a", "v1", "123");
+    const auto theirs = stored("a-b", "v1", "45");
+    const auto underscored = stored("a_", "v1", "6");
+    write_file(m_store->blob_dir() / (orv::store::blob_stem("a-b", "v2", "art") + ".part"), "7");
+
+    const auto purge = delete_item_files(*m_store, "a");
+    ASSERT_TRUE(purge.ok());
+    EXPECT_EQ(purge->files, 1);
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(theirs));
+    EXPECT_TRUE(fs::exists(underscored));
+    EXPECT_TRUE(fs::exists(m_store->blob_dir() / (orv::store::blob_stem("a-b", "v2", "art") + ".part")));
+    EXPECT_EQ(m_store->list_blobs()->size(), 2U);
+}
+
+TEST_F(BlobFiles, PurgingFindsFilesStoredUnderTheOldNamesByTheirRows) {
+    // Before names were unambiguous, items "a" and "a-b" both began "a-".
+    const auto record = [this](const std::string& item, const std::string& name, const std::string& content) {
+        const fs::path path = m_store->blob_dir() / name;
+        write_file(path, content);
+        EXPECT_TRUE(m_store->record_blob(StoredBlob{item, "v1", "art", path.string(), 1, "aa", "m", "f", "1"}).ok());
+        return path;
+    };
+    const auto mine = record("a", "a-v1-art.bin", "123");
+    write_file(orv::store::thumbnail_path(mine), "45");
+    const auto theirs = record("a-b", "a-b-v1-art.bin", "6");
+
+    const auto purge = delete_item_files(*m_store, "a");
+    ASSERT_TRUE(purge.ok());
+    EXPECT_EQ(purge->files, 2);
+    EXPECT_EQ(purge->bytes, 5);
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(theirs));
+    ASSERT_EQ(list_present_blobs(*m_store)->size(), 1U);
+}
+
 TEST_F(BlobFiles, PurgingCountsFilesThatWillNotDelete) {
-    fs::create_directories(m_store->blob_dir() / "item-v-stuck");
-    write_file(m_store->blob_dir() / "item-v-stuck" / "inside", "x");
-    write_file(m_store->blob_dir() / "item-v-a.bin", "abc");
+    const std::string prefix = orv::store::item_file_prefix("item");
+    fs::create_directories(m_store->blob_dir() / (prefix + "v__stuck"));
+    write_file(m_store->blob_dir() / (prefix + "v__stuck") / "inside", "x");
+    write_file(m_store->blob_dir() / (prefix + "v__a.bin"), "abc");
     const auto purge = delete_item_files(*m_store, "item");
     ASSERT_TRUE(purge.ok());
     EXPECT_EQ(purge->files, 1);

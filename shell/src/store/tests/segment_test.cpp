@@ -5,22 +5,34 @@
 namespace {
 
 using orv::store::blob_stem;
-using orv::store::safe_segment;
+using orv::store::file_segment;
+using orv::store::item_file_prefix;
 
-TEST(SafeSegment, KeepsOnlyPortableCharacters) {
+TEST(FileSegment, KeepsPortableCharactersAndEscapesEveryOtherByte) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Ab-9_z", "Ab-9_z"},
-        {"../../x", "------x"},
-        {"a/b", "a-b"},
-        {"a b", "a-b"},
-        {"\xc3\xa9", "-"},             // one two-byte character becomes one "-"
-        {"x\xf0\x9f\x8e\xac" "y", "x-y"},  // and so does a four-byte one
+        {"Ab-9z", "Ab-9z"},
+        {"a_b", "a_5fb"},
+        {"../../x", "_2e_2e_2f_2e_2e_2fx"},
+        {"a/b", "a_2fb"},
+        {"a b", "a_20b"},
+        {"\xc3\xa9", "_c3_a9"},
         {"", ""},
-        {"C:\\evil", "C--evil"},
+        {"C:\\evil", "C_3a_5cevil"},
     };
-    for (const auto& [id, safe] : cases) EXPECT_EQ(safe_segment(id), safe) << id;
+    for (const auto& [id, segment] : cases) EXPECT_EQ(file_segment(id), segment) << id;
 }
 
-TEST(SafeSegment, StemJoinsTheThreeSafeParts) { EXPECT_EQ(blob_stem("i/1", "v.2", "a 3"), "i-1-v-2-a-3"); }
+TEST(FileSegment, NoTwoItemsShareTheStartOfTheirFileNames) {
+    // Identifiers that the old rule ("-" joined, other characters made "-")
+    // could not tell apart.
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"a", "a-b"}, {"a.b", "a-b"}, {"a", "a__b"}, {"a_", "a"}, {"a_5f", "a_"},
+    };
+    for (const auto& [one, other] : pairs) {
+        EXPECT_FALSE(blob_stem(other, "v", "x").starts_with(item_file_prefix(one))) << one << " / " << other;
+        EXPECT_FALSE(blob_stem(one, "v", "x").starts_with(item_file_prefix(other))) << one << " / " << other;
+    }
+    EXPECT_EQ(blob_stem("i/1", "v.2", "a 3"), "i_2f1__v_2e2__a_203");
+}
 
 }  // namespace
