@@ -100,7 +100,7 @@ function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = 
   const size = painted.size;
 
   return (
-    <div className="deck-viewer" ref={boxRef} onWheel={onWheel} aria-label="Deck page" role="region">
+    <div className="deck-viewer" ref={boxRef} onWheel={onWheel} aria-label="Deck page" role="region" data-page={pageCount > 0 ? shown : undefined}>
       <div
         className="deck-viewer__page"
         style={size && error === null ? { width: size.width, height: size.height } : { visibility: "hidden" }}
