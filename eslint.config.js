@@ -19,20 +19,11 @@ const platformFromViews = {
   message: "Views reach the platform only through the store's operations; records come from the shared model.",
 };
 
-// Until the Stage and the cockpit take their records from the shared model, these name the
-// platform's record types (StageState, ShortcutAction); they make no platform call of their own.
-const PLATFORM_RECORDS_IN_VIEWS = [
-  "app/src/features/presenter/CockpitFoot.tsx",
-  "app/src/features/stage/IdleMessage.tsx",
-  "app/src/features/stage/Stage.tsx",
-  "app/src/features/stage/StageWindow.tsx",
-];
-
 /** One rule per layer; tests and their helpers may reach across layers to set a scene up. */
 function layers(entries) {
-  return entries.map(({ files, ignores = [], forbidden }) => ({
+  return entries.map(({ files, forbidden }) => ({
     files,
-    ignores: ["**/*.test.{ts,tsx}", "**/testing/**", ...ignores],
+    ignores: ["**/*.test.{ts,tsx}", "**/testing/**"],
     rules: { "no-restricted-imports": ["error", { patterns: forbidden }] },
   }));
 }
@@ -67,12 +58,7 @@ export default tseslint.config(
       files: ["app/src/components/**/*.{ts,tsx}"],
       forbidden: [above("components", ["features"]), platformFromViews],
     },
-    {
-      files: ["app/src/features/**/*.{ts,tsx}"],
-      ignores: PLATFORM_RECORDS_IN_VIEWS,
-      forbidden: [above("features", []), platformFromViews],
-    },
-    { files: PLATFORM_RECORDS_IN_VIEWS, forbidden: [above("features", [])] },
+    { files: ["app/src/features/**/*.{ts,tsx}"], forbidden: [above("features", []), platformFromViews] },
   ]),
   {
     // Scripts the shell injects into its web views run in the page, not in Node.

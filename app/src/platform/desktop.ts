@@ -6,7 +6,9 @@ import {
   zLocalPurge,
   zSha256Hex,
   zStageCloseOutcome,
+  zStageReport,
   zStageState,
+  zStageVideoCommand,
   zStageWindowInfo,
   zStoredBlob,
   zStoredText,
@@ -29,7 +31,9 @@ import type {
   ShortcutAction,
   ShortcutBinding,
   StageCloseOutcome,
+  StageReport,
   StageState,
+  StageVideoCommand,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -81,6 +85,8 @@ export class DesktopPlatform implements Platform {
 
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
+  private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
+  private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
 
@@ -105,6 +111,12 @@ export class DesktopPlatform implements Platform {
       }),
       this.bridge.listen("stage-request", () => {
         for (const listener of [...this.stageRequestListeners]) listener();
+      }),
+      this.listen("stage-video", zStageVideoCommand, (command) => {
+        for (const listener of [...this.stageVideoListeners]) listener(command);
+      }),
+      this.listen("stage-report", zStageReport, (report) => {
+        for (const listener of [...this.stageReportListeners]) listener(report);
       }),
     ];
     // A Stage window that mounts after the main window broadcast would otherwise stay black
@@ -338,6 +350,24 @@ export class DesktopPlatform implements Platform {
   onStageRequest(handler: () => void): Unsubscribe {
     this.stageRequestListeners.add(handler);
     return () => this.stageRequestListeners.delete(handler);
+  }
+
+  async sendStageVideo(command: StageVideoCommand): Promise<void> {
+    await this.bridge.emit("stage-video", command);
+  }
+
+  onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe {
+    this.stageVideoListeners.add(handler);
+    return () => this.stageVideoListeners.delete(handler);
+  }
+
+  async reportStage(report: StageReport): Promise<void> {
+    await this.bridge.emit("stage-report", report);
+  }
+
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe {
+    this.stageReportListeners.add(handler);
+    return () => this.stageReportListeners.delete(handler);
   }
 
   async openExternal(_url: string): Promise<void> {

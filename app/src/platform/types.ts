@@ -9,7 +9,9 @@ import type {
   PublishedBuild,
   ShortcutAction,
   StageCloseOutcome,
+  StageReport,
   StageState,
+  StageVideoCommand,
   StageWindowInfo,
   StoredBlob,
   UpdateCheck,
@@ -26,7 +28,10 @@ export type {
   ShortcutAction,
   StageCloseOutcome,
   StageKind,
+  StageReport,
   StageState,
+  StageVideoCommand,
+  StageVideoReport,
   StageWindowInfo,
   StoredBlob,
   UpdateCheck,
@@ -135,6 +140,12 @@ export interface Platform {
   /** Asks the main window for a fresh Stage state. */
   requestStageState(): Promise<void>;
   onStageRequest(handler: () => void): Unsubscribe;
+  /** Relays a playback command to the Stage window. */
+  sendStageVideo(command: StageVideoCommand): Promise<void>;
+  onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe;
+  /** The Stage window tells the cockpit what it drew. */
+  reportStage(report: StageReport): Promise<void>;
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe;
 
   openExternal(url: string): Promise<void>;
 }

@@ -13,7 +13,9 @@ import type {
   ShortcutAction,
   ShortcutBinding,
   StageCloseOutcome,
+  StageReport,
   StageState,
+  StageVideoCommand,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -38,7 +40,11 @@ const CHANNEL_NAME = "orvane-presenter";
 const LOCAL_STATE_RECORD = "local-state";
 const DOWNLOAD_CANCELLED = "download cancelled";
 
-type StageEvent = { event: "stage-state"; payload: StageState } | { event: "stage-request" };
+type StageEvent =
+  | { event: "stage-state"; payload: StageState }
+  | { event: "stage-request" }
+  | { event: "stage-video"; payload: StageVideoCommand }
+  | { event: "stage-report"; payload: StageReport };
 
 function reason(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -75,6 +81,8 @@ export class WebPlatform implements Platform {
   private channel: BroadcastChannel | null = null;
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
+  private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
+  private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private keyListener: ((event: KeyboardEvent) => void) | null = null;
   private listening = false;
 
@@ -428,6 +436,24 @@ export class WebPlatform implements Platform {
     return () => this.stageRequestListeners.delete(handler);
   }
 
+  async sendStageVideo(command: StageVideoCommand): Promise<void> {
+    this.emit({ event: "stage-video", payload: command });
+  }
+
+  onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe {
+    this.stageVideoListeners.add(handler);
+    return () => this.stageVideoListeners.delete(handler);
+  }
+
+  async reportStage(report: StageReport): Promise<void> {
+    this.emit({ event: "stage-report", payload: report });
+  }
+
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe {
+    this.stageReportListeners.add(handler);
+    return () => this.stageReportListeners.delete(handler);
+  }
+
   /** The shell's events reach the sending window too; a BroadcastChannel skips the sender, so deliver here as well. */
   private emit(message: StageEvent): void {
     this.channel?.postMessage(message);
@@ -440,6 +466,10 @@ export class WebPlatform implements Platform {
       for (const listener of [...this.stageStateListeners]) listener(message.payload);
     } else if (message.event === "stage-request") {
       for (const listener of [...this.stageRequestListeners]) listener();
+    } else if (message.event === "stage-video") {
+      for (const listener of [...this.stageVideoListeners]) listener(message.payload);
+    } else {
+      for (const listener of [...this.stageReportListeners]) listener(message.payload);
     }
   }
 

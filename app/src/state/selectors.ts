@@ -7,7 +7,8 @@ import type {
   Playability,
 } from "@orvane/shared";
 import { assessLibraryHealth, facetOptions, facetVocabulary, humanize, resolvePlayability } from "@orvane/shared";
-import type { StoredBlob } from "../platform/types.ts";
+import { thumbnailKey } from "../lib/thumbnails.ts";
+import type { StageState, StoredBlob } from "../platform/types.ts";
 import type { AppState, DownloadEntryPhase } from "./state.ts";
 import { ownEntry } from "./state.ts";
 
@@ -386,4 +387,43 @@ export function selectStaleItemIds(state: AppState): string[] {
     .filter((item) => resolvePlayability(item, state.local) === "stale")
     .map((item) => item.itemId)
     .sort(compareCodes);
+}
+
+function presentationArtifactOf(item: ManifestItem) {
+  return item.artifacts.find((artifact) => artifact.id === item.presentationArtifactId) ?? null;
+}
+
+/** What the Stage shows for the state's current item; the inline Stage and the cockpit's copy draw it. */
+export function selectStageState(state: AppState): StageState {
+  const item = selectCurrentItem(state);
+  const artifact = item && presentationArtifactOf(item);
+  const stored = item ? ownEntry(state.blobs, item.itemId) : undefined;
+  return {
+    blank: state.presenting.blank || item === null,
+    kind: item?.kind ?? null,
+    itemId: item?.itemId ?? null,
+    title: item?.title ?? null,
+    url: state.stageUrl,
+    mime: artifact?.mime ?? null,
+    pageCount: artifact?.pageCount ?? null,
+    deckPage: state.presenting.deckPage,
+    cueInMs: null,
+    cueOutMs: null,
+    stale: item !== null && (!stored || stored.versionId !== item.currentVersionId),
+  };
+}
+
+export interface UpNext {
+  item: ManifestItem;
+  /** The item's cover, or null while it has none. */
+  cover: string | null;
+}
+
+/** The entry after the one on the Stage, with its cover, for the rep to glance at. */
+export function selectUpNext(state: AppState): UpNext | null {
+  const { active, queue, index } = state.presenting;
+  const nextId = active ? queue[index + 1] : undefined;
+  const item = nextId === undefined ? null : itemById(state, nextId);
+  if (!item) return null;
+  return { item, cover: ownEntry(state.thumbnails, thumbnailKey(item)) ?? null };
 }

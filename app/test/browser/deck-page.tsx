@@ -5,7 +5,7 @@ import { renderDeckCover } from "../../src/lib/deck/cover.ts";
 
 // The deck viewer alone in a box the size of the window, recording what it reports.
 
-export type DeckEvent = ["loaded", number] | ["page", number] | ["link", string];
+export type DeckEvent = ["loaded", number] | ["page", number] | ["link", string] | ["error", string | null];
 
 /** What the test drives and reads back through `window.deckPage`. */
 export interface DeckPage {
@@ -37,6 +37,7 @@ const page: DeckPage = {
         onLoaded={(count) => page.events.push(["loaded", count])}
         onPageChange={(turned) => page.events.push(["page", turned])}
         onLink={(address) => page.events.push(["link", address])}
+        onError={(message) => page.events.push(["error", message])}
       />,
     );
   },

@@ -1,8 +1,10 @@
 import "../../src/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { StageWindow } from "../../src/features/stage/StageWindow.tsx";
-import type { Platform, StageState } from "../../src/platform/types.ts";
+import type { Platform, StageReport, StageState } from "../../src/platform/types.ts";
+import type { StoreCore } from "../../src/state/store/core.ts";
 import type { PresenterStore } from "../../src/state/store/index.ts";
+import { stageWindowOperations } from "../../src/state/store/stage-window.ts";
 import { PresenterStoreContext } from "../../src/state/store/react.ts";
 
 // The Stage window's view alone, over a stand-in for the platform's Stage operations: the test
@@ -14,6 +16,8 @@ export interface StagePage {
   sendStage(state: StageState): void;
   /** The deck pages this window announced, in order. */
   announced: number[];
+  /** What this window told the cockpit about its asset, in order. */
+  reports: StageReport[];
 }
 
 const listeners = new Set<(state: StageState) => void>();
@@ -22,11 +26,12 @@ const page: StagePage = {
     for (const listener of listeners) listener(state);
   },
   announced: [],
+  reports: [],
 };
 
 const platform: Pick<
   Platform,
-  "onStageState" | "requestStageState" | "stageMounted" | "setStageFullscreen" | "broadcastStage"
+  "onStageState" | "requestStageState" | "stageMounted" | "setStageFullscreen" | "broadcastStage" | "reportStage" | "onStageVideo"
 > = {
   onStageState(handler) {
     listeners.add(handler);
@@ -38,11 +43,18 @@ const platform: Pick<
   async broadcastStage(state) {
     page.announced.push(state.deckPage);
   },
+  async reportStage(report) {
+    page.reports.push(report);
+  },
+  onStageVideo() {
+    return () => undefined;
+  },
 };
+const core = { platform } as unknown as StoreCore;
 
 Object.assign(window, { stagePage: page });
 createRoot(document.getElementById("root")!).render(
-  <PresenterStoreContext.Provider value={{ platform } as unknown as PresenterStore}>
+  <PresenterStoreContext.Provider value={{ platform, stageWindow: stageWindowOperations(core) } as unknown as PresenterStore}>
     <StageWindow />
   </PresenterStoreContext.Provider>,
 );

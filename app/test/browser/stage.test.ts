@@ -36,7 +36,7 @@ async function openStage(): Promise<Page> {
   const browser = await bundle.launch({ width: 1280, height: 720 });
   const page = await browser.newPage();
   await page.goto(`${origin}/index.html`);
-  await page.getByText("Nothing on the Stage yet.").waitFor({ timeout: DEADLINE_MS });
+  await page.locator("main.stage-window").waitFor({ timeout: DEADLINE_MS });
   return page;
 }
 
@@ -64,56 +64,62 @@ describe("the Stage window in Chromium", () => {
     expect(720 - (mark!.y + mark!.height)).toBeCloseTo(12, 0);
   });
 
-  it("says so when a picture cannot be read, and clears when the next item arrives", async () => {
+  it("shows not a word and nothing but black while waiting, blanked or sent an item without a file", async () => {
     const page = await openStage();
-    await send(page, { ...PICTURE, url: `${origin}/missing.png` });
-    const message = page.getByRole("status");
-    await expect.poll(() => message.textContent(), { timeout: DEADLINE_MS }).toBe(
-      "Quay at dusk did not load." +
-        "The picture could not be read from this laptop. Present it again, or check on this laptop that the download finished.",
-    );
-    // The message lies above the Stage and covers the whole window.
-    expect(await message.boundingBox()).toEqual({ x: 0, y: 0, width: 1280, height: 720 });
-
-    await send(page, { ...PICTURE, itemId: "quay-2", url: `${origin}/quay.png` });
-    await expect.poll(() => message.count(), { timeout: DEADLINE_MS }).toBe(0);
+    const words = () => page.locator("body").innerText();
+    expect(await words()).toBe("");
+    await send(page, { ...PICTURE, url: `${origin}/quay.png` });
+    await page.getByRole("img", { name: "Quay at dusk" }).waitFor({ timeout: DEADLINE_MS });
+    for (const state of [{ blank: true, itemId: "quay", kind: "image" as const }, { blank: true, itemId: "quay", title: "Quay at dusk" }]) {
+      await send(page, state);
+      await expect.poll(() => page.locator("img").count(), { timeout: DEADLINE_MS }).toBe(0);
+      expect(await words()).toBe("");
+    }
+    // Every pixel of the window is black.
+    const shot = await page.screenshot();
+    const pixels = await page.evaluate(async (base64) => {
+      const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext("2d")!;
+      context.drawImage(bitmap, 0, 0);
+      return [...context.getImageData(0, 0, bitmap.width, bitmap.height).data].filter((value, index) => index % 4 !== 3 && value !== 0).length;
+    }, shot.toString("base64"));
+    expect(pixels).toBe(0);
   });
 
-  it("names a video whose file is missing, and clears when a video that plays arrives", async () => {
+  it("tells the cockpit, not the client, that a picture or a video cannot be read", async () => {
     const page = await openStage();
-    const video: Partial<StageState> = { blank: false, kind: "video", itemId: "tour", title: "Harbour tour", mime: "video/webm" };
-    await send(page, { ...video, url: `${origin}/missing.webm` });
-    const message = page.getByRole("status");
-    await expect.poll(() => message.first().textContent(), { timeout: DEADLINE_MS }).toBe(
-      "Harbour tour did not load." +
-        "The video could not be read from this laptop. Present it again, or check on this laptop that the download finished.",
-    );
-
-    await send(page, { ...video, itemId: "tour-2", url: `${origin}/tour.webm` });
-    await expect.poll(() => page.locator("video").evaluate((element: HTMLVideoElement) => element.readyState), { timeout: DEADLINE_MS }).toBeGreaterThanOrEqual(2);
-    expect(await page.getByText("did not load.").count()).toBe(0);
+    const reports = () => page.evaluate(() => (window as unknown as { stagePage: StagePage }).stagePage.reports.map((report) => report.assetError));
+    await send(page, { ...PICTURE, url: `${origin}/missing.png` });
+    await expect.poll(reports, { timeout: DEADLINE_MS }).toContain("The picture could not be read from this laptop.");
+    await send(page, { blank: false, kind: "video", itemId: "tour", title: "Harbour tour", mime: "video/webm", url: `${origin}/missing.webm` });
+    await expect.poll(reports, { timeout: DEADLINE_MS }).toContain("The video could not be read from this laptop.");
+    // The video's own controls are there for the rep's pointer only: transparent until it comes over the Stage.
+    expect(await page.locator(".stage-video__controls").evaluate((controls) => getComputedStyle(controls).opacity)).toBe("0");
+    const shown = await page.evaluate(() => {
+      const copy = document.body.cloneNode(true) as HTMLElement;
+      copy.querySelectorAll(".stage-video__controls").forEach((controls) => controls.remove());
+      return copy.textContent;
+    });
+    expect(shown).toBe("Orvane");
   });
 
   it("turns a deck exactly one page per key, tells the cockpit once, and stops at the end", async () => {
     const page = await openStage();
     await send(page, { blank: false, kind: "deck", itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 });
-    const column = page.getByRole("region", { name: "Deck pages" });
-    await expect.poll(() => column.locator("canvas").count(), { timeout: DEADLINE_MS }).toBe(3);
-    // The rep has clicked into the deck, so the keys would scroll the column by themselves too.
-    await column.click();
-    const slotTops = await column.evaluate((element) =>
-      [...element.querySelectorAll("canvas")].map((canvas) => (canvas.parentElement as HTMLElement).offsetTop),
-    );
-    const scrollTop = () => column.evaluate((element) => element.scrollTop);
+    const viewer = page.getByRole("region", { name: "Deck page" });
+    const shownPage = () => viewer.getAttribute("data-page");
+    await expect.poll(shownPage, { timeout: DEADLINE_MS }).toBe("1");
+    await viewer.click();
     const announced = () => page.evaluate(() => (window as unknown as { stagePage: StagePage }).stagePage.announced);
 
     await page.keyboard.press("PageDown");
     await expect.poll(announced, { timeout: DEADLINE_MS }).toEqual([2]);
-    await expect.poll(scrollTop, { timeout: DEADLINE_MS }).toBe(slotTops[1]);
+    await expect.poll(shownPage, { timeout: DEADLINE_MS }).toBe("2");
     await page.keyboard.press("ArrowRight");
-    await expect.poll(scrollTop, { timeout: DEADLINE_MS }).toBe(slotTops[2]);
+    await expect.poll(shownPage, { timeout: DEADLINE_MS }).toBe("3");
     await page.keyboard.press("ArrowRight");
     expect(await announced()).toEqual([2, 3]);
-    expect(await page.getByRole("status").count()).toBe(0);
+    expect(await page.locator("canvas").count()).toBe(1);
   });
 });

@@ -1,12 +1,15 @@
-import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/PreviewPanel.tsx";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/StageMonitor.tsx";
 import type { StageState, StageWindowInfo } from "../../src/platform/types.ts";
-import { By, type WebDriver } from "selenium-webdriver";
+import { By, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
 import { DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
+import { isBlack, isWhite, readXwd, shareOf, type Screenshot } from "./xwd.ts";
 
-// A rep lines up the two demo pictures, presents them, moves on with the global shortcut while
-// the shared window has the focus, and stops, all through the product's own screens.
+// A rep on one screen lines up the demo library, presents it and drives it from the cockpit with
+// the shared window beside it: the cockpit keeps the focus and the client sees only the asset.
 
 let app: AppSession;
 
@@ -26,71 +29,127 @@ function button(driver: WebDriver, label: string) {
   );
 }
 
-/**
- * Records every Stage state the page hears from the moment it is called, and asks the main
- * window for the current one, which would otherwise have been broadcast before anyone listened.
- */
-const RECORD_STAGE = `
-  window.__stageStates = [];
-  window.__ORVANE_BRIDGE__.listen("stage-state", (state) => window.__stageStates.push(state));
-  window.__ORVANE_BRIDGE__.emit("stage-request");
-`;
-
 function stageStates(driver: WebDriver): Promise<StageState[]> {
   return driver.executeScript<StageState[]>("return window.__stageStates || [];");
 }
 
-function waitForStageState(driver: WebDriver, what: string, matches: (state: StageState) => boolean): Promise<StageState> {
-  return waitFor(what, async () => (await stageStates(driver)).filter(matches).at(-1), DEADLINE_MS);
+/** Every Stage state and Stage report this window hears from now on. */
+const RECORD_ALL = `
+  window.__stageStates = [];
+  window.__stageReports = [];
+  window.__ORVANE_BRIDGE__.listen("stage-state", (state) => window.__stageStates.push(state));
+  window.__ORVANE_BRIDGE__.listen("stage-report", (report) => window.__stageReports.push(report));
+`;
+
+interface RecordedReport {
+  url: string | null;
+  video: { playing: boolean; positionSeconds: number } | null;
 }
 
-describe("presenting from the run of show in the desktop app", () => {
-  it("opens the Stage with the stored file, moves on with Ctrl+Right and closes without a word on Stop", async () => {
+async function capture(id: string): Promise<Screenshot> {
+  const { stdout } = await promisify(execFile)("xwd", ["-id", id, "-silent"], { env: app.desktop.env, encoding: "buffer", maxBuffer: 256 << 20 });
+  return readXwd(stdout);
+}
+
+describe("presenting in front of a client on one screen", () => {
+  it("keeps the cockpit in front, shows only the asset, and drives video and deck pages from the cockpit", async () => {
     const { driver } = app;
     await signInAsRep(app);
     await waitForLibraryGrid(driver);
     const mainHandle = await driver.getWindowHandle();
 
-    await (await button(driver, "Images")).click();
-    await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]))).click();
+    // Videos first, so the first entry is never a page of white paper; then pictures and decks.
+    for (const view of ["Video", "Images", "Decks"]) {
+      await (await button(driver, view)).click();
+      await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]))).click();
+    }
     await (await button(driver, "Run of show")).click();
+    await driver.executeScript(RECORD_ALL);
     await (await button(driver, "Present this run of show")).click();
 
-    const stageHandle = await waitFor(
-      "the Stage window",
-      async () => (await driver.getAllWindowHandles()).find((handle) => handle !== mainHandle),
+    // Every frame of the Stage's first three seconds: black or the video, never a white flash.
+    const stageWindow = await waitFor(
+      "the Stage's X window",
+      async () => (await app.x("xdotool", "search", "--name", "— Stage").catch(() => "")).split("\n").find(Boolean),
       DEADLINE_MS,
     );
-    await driver.switchTo().window(stageHandle);
-    await waitFor("the Stage page's bridge", () =>
-      driver.executeScript<boolean>("return typeof window.__ORVANE_BRIDGE__ === 'object'").catch(() => undefined).then((ready) => ready || undefined),
-    );
-    await driver.executeScript(RECORD_STAGE);
-    const first = await waitForStageState(driver, "the first picture on the Stage", (state) => !state.blank && state.url !== null);
-    expect(first).toMatchObject({ kind: "image", blank: false, deckPage: 1, stale: false });
-    expect(first.url).toMatch(/^asset:\/\/localhost\//);
-    // What the client sees: the stored picture itself, read through the asset address.
-    await waitFor("the picture drawn on the Stage", () =>
-      driver
-        .executeScript<boolean>("return [...document.images].some((image) => image.src === arguments[0] && image.naturalWidth > 0);", first.url)
-        .then((drawn) => drawn || undefined),
-    );
+    // A shot is taken every 100 ms once the last one is read; xwd alone can take longer than that.
+    const firstSeconds = Date.now() + 3_000;
+    let shots = 0;
+    while (Date.now() < firstSeconds || (shots < 5 && Date.now() < firstSeconds + DEADLINE_MS)) {
+      const shot = await capture(stageWindow).catch(() => null);
+      if (shot) {
+        shots += 1;
+        expect(shareOf(shot, isWhite)).toBeLessThan(0.01);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    expect(shots).toBeGreaterThanOrEqual(5);
 
-    // The shortcut is system-wide: the shared window holding the focus must not swallow it.
-    const stageWindow = await waitFor("the Stage's X window", async () =>
-      (await app.x("xdotool", "search", "--name", "— Stage").catch(() => "")).split("\n").find(Boolean),
-    );
+    const cockpitIsActive = async () => !(await app.x("xdotool", "getactivewindow", "getwindowname")).includes("— Stage");
+    expect(await cockpitIsActive()).toBe(true);
+
+    // Three system-wide presses and three clicks, quickly: six entries on, the cockpit still in front.
+    await app.x("xdotool", "key", "shift");
+    for (let press = 0; press < 3; press += 1) await app.x("xdotool", "key", "ctrl+Right");
+    const next = await button(driver, "Next →");
+    for (let click = 0; click < 3; click += 1) await next.click();
+    const shown = await waitFor("the seventh entry on the Stage", async () => {
+      const items = new Set((await stageStates(driver)).filter((state) => !state.blank && state.url !== null).map((state) => state.itemId));
+      return items.size >= 7 ? items : undefined;
+    }, DEADLINE_MS);
+    expect(shown.size).toBe(7);
+    const current = await driver.findElement(By.css('.cockpit__list button[aria-current="true"]')).getText();
+    expect(current.startsWith("07")).toBe(true);
+    expect(await cockpitIsActive()).toBe(true);
+
+    // A video started from the cockpit plays on the Stage, with nobody touching the Stage.
+    // Read by content, not by what is scrolled into view.
+    const row = (title: string) =>
+      waitFor(`the row of ${title}`, () =>
+        driver
+          .executeScript<WebElement | null>(
+            "return [...document.querySelectorAll('.cockpit__list button.cockpit-row')].find((found) => found.textContent.includes(arguments[0])) ?? null;",
+            title,
+          )
+          .then((found) => found ?? undefined),
+      );
+    const lastVideo = async () => (await driver.executeScript<RecordedReport[]>("return window.__stageReports;")).at(-1)?.video ?? null;
+    await (await row("Stadium fan zone activation")).click();
+    await (await button(driver, "❙❙ Pause")).click();
+    const pausedAt = await waitFor("the Stage's video to pause", async () => {
+      const video = await lastVideo();
+      return video && !video.playing ? video.positionSeconds : undefined;
+    }, DEADLINE_MS);
+    await (await button(driver, "▶ Play")).click();
+    // Played on from where it paused, or from the top when it had already ended.
+    await waitFor("the Stage's video to play on", async () => {
+      const video = await lastVideo();
+      return video?.playing && video.positionSeconds > (pausedAt > 6 ? 1 : pausedAt + 1) ? true : undefined;
+    }, DEADLINE_MS);
+
+    // A deck on page 3, blanked: the client's window is black to the last pixel; resumed: page 3.
+    await (await row("Capabilities deck")).click();
+    const pageForward = await button(driver, "Page ›");
+    await pageForward.click();
+    await pageForward.click();
+    await waitFor("the cockpit on page 3", async () => ((await driver.findElements(By.xpath("//span[starts-with(normalize-space(), '3 /')]"))).length > 0 ? true : undefined));
+    await app.x("xdotool", "key", "ctrl+b");
+    await waitFor("a black Stage", async () => ((await capture(stageWindow).then((shot) => shareOf(shot, isBlack, 2))) === 1 ? true : undefined), DEADLINE_MS);
+    await app.x("xdotool", "key", "ctrl+b");
+    await waitFor("the cockpit's copy of the deck on page 3", async () =>
+      (await driver.executeScript<string | null>("return document.querySelector('.stage-miniature .deck-viewer')?.dataset.page ?? null;")) === "3" ? true : undefined,
+    DEADLINE_MS);
+    expect(await cockpitIsActive()).toBe(true);
+
+    // Looked at last: the driver reaching into the Stage window may bring it forward.
+    const stageHandle = (await driver.getAllWindowHandles()).find((handle) => handle !== mainHandle)!;
+    await driver.switchTo().window(stageHandle);
+    await waitFor("the Stage's deck on page 3", async () =>
+      (await driver.executeScript<string | null>("return document.querySelector('.deck-viewer')?.dataset.page ?? null;")) === "3" ? true : undefined,
+    DEADLINE_MS);
     // The cockpit tells the rep which window to share by this title.
     expect(await app.x("xdotool", "getwindowname", stageWindow)).toMatch(new RegExp(`^${STAGE_WINDOW_TITLE}`));
-    await app.x("xdotool", "windowactivate", "--sync", stageWindow);
-    // The first synthetic key on a fresh X server only settles its keymap.
-    await app.x("xdotool", "key", "shift");
-    await app.x("xdotool", "key", "ctrl+Right");
-    const second = await waitForStageState(driver, "the second picture on the Stage", (state) => !state.blank && state.itemId !== first.itemId);
-    expect(second).toMatchObject({ kind: "image", blank: false, deckPage: 1 });
-    expect(second.url).toMatch(/^asset:\/\/localhost\//);
-    expect(second.url).not.toBe(first.url);
-    expect([first.title, second.title].sort()).toEqual(["Harbour district masterplan", "Museum night installation"]);
 
     await driver.switchTo().window(mainHandle);
     await (await button(driver, "Stop")).click();

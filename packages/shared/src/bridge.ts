@@ -203,6 +203,50 @@ export const emptyStageState: Readonly<StageState> = Object.freeze({
   stale: false,
 });
 
+/** What the cockpit asks of the video on the Stage; the "stage-video" event, main window to Stage. */
+export type StageVideoCommand =
+  | { action: "play" | "pause" | "mute" | "unmute"; url: string }
+  | { action: "seek"; url: string; seconds: number };
+export const zStageVideoCommand = z.discriminatedUnion("action", [
+  z.object({ action: z.enum(["play", "pause", "mute", "unmute"]), url: z.string() }),
+  z.object({ action: z.literal("seek"), url: z.string(), seconds: z.number().nonnegative() }),
+]) satisfies z.ZodType<StageVideoCommand>;
+
+/** The Stage's own video as its element reports it. */
+export interface StageVideoReport {
+  playing: boolean;
+  silent: boolean;
+  positionSeconds: number;
+  /** 0 until the metadata is read. */
+  lengthSeconds: number;
+  /** Error name of a refused start ("NotAllowedError"), or null. */
+  refusal: string | null;
+}
+export const zStageVideoReport = z.object({
+  playing: z.boolean(),
+  silent: z.boolean(),
+  positionSeconds: z.number().nonnegative(),
+  lengthSeconds: z.number().nonnegative(),
+  refusal: z.string().nullable(),
+}) satisfies z.ZodType<StageVideoReport>;
+
+/**
+ * What the Stage window saw when it drew its state; the "stage-report" event, Stage to main window.
+ * The Stage itself draws no words for the rep, so this is how they reach the cockpit.
+ */
+export interface StageReport {
+  /** The address the report is about; a report about another address is out of date. */
+  url: string | null;
+  /** Why the asset could not be drawn, as a sentence; null while it draws. */
+  assetError: string | null;
+  video: StageVideoReport | null;
+}
+export const zStageReport = z.object({
+  url: z.string().nullable(),
+  assetError: z.string().nullable(),
+  video: zStageVideoReport.nullable(),
+}) satisfies z.ZodType<StageReport>;
+
 /** One window as the host sees it. */
 export interface StageWindowInfo {
   label: string;

@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { LinkAnnotation } from "../../lib/deck/links.ts";
 import type { PdfDocument, PdfPage } from "../../lib/deck/pdf.ts";
 import { DeckViewer } from "./DeckViewer.tsx";
 
 // The renderer is replaced by documents whose every step the test holds in its hand; what a real
-// renderer draws and where a real column scrolls is covered in Chromium.
+// renderer draws and how a real box fits the page is covered in Chromium.
 
 const opening = vi.hoisted(() => ({ open: (_address: string): Promise<unknown> => Promise.reject(new Error("unset")) }));
 vi.mock("../../lib/deck/pdf.ts", () => ({ openPdf: (address: string) => opening.open(address) }));
@@ -29,32 +29,33 @@ function deferred<T>(): Deferred<T> {
 
 interface FakeDeck extends PdfDocument {
   destroy: ReturnType<typeof vi.fn<() => Promise<void>>>;
-  /** Draws in progress, oldest first, each with the scale it was asked for. */
-  draws: { scale: number; done: Deferred<void> }[];
+  /** Draws in progress, oldest first, each with the page and the scale it was asked for. */
+  draws: { page: number; scale: number; done: Deferred<void> }[];
 }
 
 function fakeDeck(pageCount: number, annotations: () => Promise<LinkAnnotation[]> = async () => []): FakeDeck {
   const draws: FakeDeck["draws"] = [];
-  const page: PdfPage = {
+  const pageAt = (page: number): PdfPage => ({
     viewport: (scale) => ({ width: 640 * scale, height: 360 * scale, convertToViewportRectangle: (rect) => rect }),
     render: (_context, scale) => {
       const done = deferred<void>();
-      draws.push({ scale, done });
+      draws.push({ page, scale, done });
       return done.promise;
     },
     annotations,
-  };
-  return { pageCount, page: async () => page, destroy: vi.fn(async () => {}), draws };
+  });
+  return { pageCount, page: async (page) => pageAt(page), destroy: vi.fn(async () => {}), draws };
 }
 
-/** jsdom lays nothing out: every slot reports the width the test sets here. */
-let slotWidth = 0;
+/** jsdom lays nothing out: every element measures the box the test sets here. */
+let box = { width: 0, height: 0 };
 let context: CanvasRenderingContext2D | null;
 
 beforeEach(() => {
-  slotWidth = 0;
-  context = { setTransform: vi.fn(), fillRect: vi.fn(), fillStyle: "" } as unknown as CanvasRenderingContext2D;
-  vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(() => ({ width: slotWidth }) as DOMRect);
+  box = { width: 0, height: 0 };
+  context = { setTransform: vi.fn(), fillRect: vi.fn(), drawImage: vi.fn(), fillStyle: "" } as unknown as CanvasRenderingContext2D;
+  vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockImplementation(() => box.width);
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => box.height);
   vi.spyOn(HTMLCanvasElement.prototype, "getContext").mockImplementation((() => context) as never);
 });
 
@@ -64,6 +65,7 @@ afterEach(() => {
 });
 
 const flush = () => act(async () => {});
+const pageElement = () => document.querySelector<HTMLElement>(".deck-viewer__page")!;
 
 describe("DeckViewer", () => {
   it("destroys each document when the address changes and when the viewer goes away", async () => {
@@ -71,7 +73,8 @@ describe("DeckViewer", () => {
     opening.open = async (address) => decks[address];
     const onLoaded = vi.fn();
     const view = render(<DeckViewer url="blob:a" page={1} onLoaded={onLoaded} />);
-    expect(screen.getByText("Loading deck…")).toBeTruthy();
+    // Nothing but black while it opens: the client reads no loading message.
+    expect(view.container.textContent).toBe("");
     await flush();
     view.rerender(<DeckViewer url="blob:b" page={1} onLoaded={onLoaded} />);
     await flush();
@@ -97,63 +100,88 @@ describe("DeckViewer", () => {
     expect(onLoaded.mock.calls).toEqual([[2]]);
   });
 
-  it.each([
-    ["the renderer's own message", new Error("Invalid PDF structure."), "Invalid PDF structure."],
-    ["a sentence of its own when there is none", new Error(""), "Could not open this deck"],
-  ])("shows a deck that cannot be opened with %s", async (_case, failure, message) => {
-    opening.open = () => Promise.reject(failure);
-    render(<DeckViewer url="blob:broken" page={1} />);
-    await flush();
-    expect(screen.getByRole("alert").textContent).toBe(`This deck could not be opened.${message}`);
-    expect(screen.queryByRole("region", { name: "Deck pages" })).toBeNull();
-  });
-
-  it("draws again when the slot was resized during a draw, ending at the final width, one draw at a time", async () => {
-    const deck = fakeDeck(1);
+  it("draws one page whole in the box, and again at the final size when the box changes during a draw", async () => {
+    const deck = fakeDeck(4);
     opening.open = async () => deck;
-    slotWidth = 800;
-    render(<DeckViewer url="blob:a" page={1} />);
+    box = { width: 800, height: 600 };
+    render(<DeckViewer url="blob:a" page={2} />);
     await flush();
-    expect(deck.draws.map((draw) => draw.scale)).toEqual([800 / 640]);
+    // Width-bound: 800 / 640 fits, 600 / 360 would overflow sideways.
+    expect(deck.draws.map((draw) => [draw.page, draw.scale])).toEqual([[2, 1.25]]);
+    expect(pageElement().style.visibility).toBe("hidden");
 
-    slotWidth = 600;
-    await act(async () => deck.draws[0]!.done.resolve());
-    expect(deck.draws.map((draw) => draw.scale)).toEqual([800 / 640, 600 / 640]);
+    box = { width: 800, height: 180 };
+    fireEvent(window, new Event("resize"));
+    await flush();
     await act(async () => deck.draws[1]!.done.resolve());
-    const canvas = document.querySelector("canvas")!;
-    expect([canvas.width, canvas.height]).toEqual([600, Math.floor(600 * (360 / 640))]);
-    expect(deck.draws).toHaveLength(2);
+    await act(async () => deck.draws[0]!.done.resolve());
+    // Height-bound now; the late draw for the old size is thrown away.
+    expect([pageElement().style.width, pageElement().style.height]).toEqual(["320px", "180px"]);
+    expect(context!.drawImage).toHaveBeenCalledTimes(1);
+    expect(document.querySelectorAll("canvas")).toHaveLength(1);
   });
 
-  it.each([
-    ["a page that fails to draw", (deck: FakeDeck) => deck.draws[0]!.done.reject(new Error("Bad page stream")), "Bad page stream"],
-    ["a page that fails without a message", (deck: FakeDeck) => deck.draws[0]!.done.reject(new Error()), "Could not render this page"],
-  ])("replaces the pages with the failure panel for %s", async (_case, fail, message) => {
+  it.each<[string, (deck: FakeDeck) => void, string]>([
+    ["a deck that cannot be opened", () => undefined, "This deck could not be shown: Invalid PDF structure."],
+    ["a page that fails to draw", (deck) => deck.draws[0]!.done.reject(new Error("Bad page stream")), "This deck could not be shown: Bad page stream"],
+    ["a page that fails without a message", (deck) => deck.draws[0]!.done.reject(new Error()), "This deck could not be shown: Could not render this page"],
+  ])("tells its owner about %s and stays black", async (label, fail, message) => {
     const deck = fakeDeck(2);
-    opening.open = async () => deck;
-    slotWidth = 800;
-    render(<DeckViewer url="blob:a" page={1} />);
+    opening.open = label.startsWith("a deck") ? () => Promise.reject(new Error("Invalid PDF structure.")) : async () => deck;
+    box = { width: 800, height: 450 };
+    const onError = vi.fn();
+    const view = render(<DeckViewer url="blob:a" page={1} onError={onError} />);
     await flush();
     await act(async () => fail(deck));
-    expect(screen.getByRole("alert").textContent).toBe(`This deck could not be opened.${message}`);
+    expect(onError).toHaveBeenLastCalledWith(message);
+    expect(view.container.textContent).toBe("");
     expect(screen.queryByRole("button", { name: "Next page" })).toBeNull();
   });
 
   it("says so when this machine has no drawing surface", async () => {
     context = null;
     opening.open = async () => fakeDeck(1);
-    slotWidth = 800;
-    render(<DeckViewer url="blob:a" page={1} />);
+    box = { width: 800, height: 450 };
+    const onError = vi.fn();
+    render(<DeckViewer url="blob:a" page={1} onError={onError} />);
     await flush();
-    expect(screen.getByRole("alert").textContent).toContain("This machine cannot display a PDF page");
+    expect(onError).toHaveBeenLastCalledWith("This deck could not be shown: This machine cannot display a PDF page");
+  });
+
+  it("turns a page per chevron press, even two before a redraw, and follows a page asked for from outside", async () => {
+    opening.open = async () => fakeDeck(5);
+    box = { width: 800, height: 450 };
+    const onPageChange = vi.fn();
+    const view = render(<DeckViewer url="blob:a" page={1} onPageChange={onPageChange} />);
+    await flush();
+    const next = screen.getByRole("button", { name: "Next page" });
+    act(() => {
+      fireEvent.click(next);
+      fireEvent.click(next);
+    });
+    view.rerender(<DeckViewer url="blob:a" page={9} onPageChange={onPageChange} />);
+    await flush();
+    expect(onPageChange.mock.calls).toEqual([[1], [3], [5]]);
+    expect((screen.getByRole("button", { name: "Next page" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
+  it("draws a still page without chevrons or links for the cockpit's copy", async () => {
+    const annotations = vi.fn(async (): Promise<LinkAnnotation[]> => [{ subtype: "Link", url: "https://example.com", rect: [0, 0, 100, 100] }]);
+    opening.open = async () => fakeDeck(3, annotations);
+    box = { width: 320, height: 180 };
+    render(<DeckViewer url="blob:a" page={2} still />);
+    await flush();
+    expect(screen.queryAllByRole("button")).toEqual([]);
+    expect(annotations).not.toHaveBeenCalled();
   });
 
   it("keeps a page whose annotations cannot be read on screen, without links and without a message", async () => {
     const deck = fakeDeck(2, () => Promise.reject(new Error("broken annotation dictionary")));
     opening.open = async () => deck;
-    render(<DeckViewer url="blob:a" page={1} />);
+    const onError = vi.fn();
+    render(<DeckViewer url="blob:a" page={1} onError={onError} />);
     await flush();
-    expect(screen.queryByRole("alert")).toBeNull();
+    expect(onError).not.toHaveBeenCalledWith(expect.any(String));
     expect(screen.getAllByRole("button").map((button) => button.getAttribute("aria-label"))).toEqual(["Previous page", "Next page"]);
   });
 });

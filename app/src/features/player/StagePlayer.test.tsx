@@ -83,6 +83,38 @@ describe("StagePlayer content", () => {
     expect(container.querySelector("video")?.getAttribute("src")).toBe("https://media.example.com/clips/next.webm");
   });
 
+  it.each<[string, (video: HTMLVideoElement) => void, string]>([
+    [
+      "the content policy refused it",
+      () => {
+        const violation = new Event("securitypolicyviolation") as Event & { blockedURI: string };
+        violation.blockedURI = "https://media.example.com";
+        document.dispatchEvent(violation);
+      },
+      "This app does not load video from media.example.com, so the file was never requested. Bring it into the catalogue and it will play from here.",
+    ],
+    [
+      "the network failed",
+      (video) => {
+        Object.defineProperty(video, "error", { value: { code: 2 } });
+        fireEvent.error(video);
+      },
+      "The connection to media.example.com failed while fetching this file. Check this laptop's network, or bring it into the catalogue and it will play from here.",
+    ],
+    [
+      "the format could not be decoded",
+      (video) => {
+        Object.defineProperty(video, "error", { value: { code: 3 } });
+        fireEvent.error(video);
+      },
+      "This machine cannot play this file's format. Bring it into the catalogue and it will play from here.",
+    ],
+  ])("says so when %s", (_case, fail, sentence) => {
+    const { container } = renderPlayer(CLIP);
+    act(() => fail(container.querySelector("video")!));
+    expect(screen.getByText(sentence)).toBeTruthy();
+  });
+
   it.each(["tel:+441632960000", "mailto:buyer@example.com", "see the appendix"])("names %s and loads nothing", (url) => {
     const { container } = renderPlayer(url);
     expect(container.querySelector("iframe, video")).toBeNull();

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { classifyLink, type PlayableLink } from "../../lib/deck/links.ts";
-import { fullscreenRefusal, remoteFileRefusal } from "./media.ts";
+import { fullscreenRefusal, remoteFileFailure, remoteFileRefusal, type RemoteFileFailure } from "./media.ts";
 
 export interface StagePlayerProps {
   url: string;
@@ -24,7 +24,21 @@ export function StagePlayer({ url, onClose }: StagePlayerProps) {
   const [unavailable, setUnavailable] = useState(false);
   const [filling, setFilling] = useState(false);
   // Kept per address, so a new link starts without its predecessor's failure.
-  const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  const [failed, setFailed] = useState<{ url: string; failure: RemoteFileFailure } | null>(null);
+  // The content policy refuses before anything is requested and says so only in this event,
+  // which may come before or after the element's own error.
+  const [blockedUrl, setBlockedUrl] = useState<string | null>(null);
+  useEffect(() => {
+    if (target.kind !== "file") return;
+    const source = target.src;
+    const onViolation = (event: SecurityPolicyViolationEvent) => {
+      if (event.blockedURI && (source === event.blockedURI || source.startsWith(`${event.blockedURI}/`) || originOf(source) === event.blockedURI)) {
+        setBlockedUrl(url);
+      }
+    };
+    document.addEventListener("securitypolicyviolation", onViolation);
+    return () => document.removeEventListener("securitypolicyviolation", onViolation);
+  }, [target, url]);
   const request = useFullscreenRequest(playerRef, (works) => {
     setFullscreen(works);
     setUnavailable(!works);
@@ -74,7 +88,7 @@ export function StagePlayer({ url, onClose }: StagePlayerProps) {
     }
   };
 
-  const fileFailed = failedUrl === url;
+  const failure: RemoteFileFailure | null = blockedUrl === url ? "policy" : failed?.url === url ? failed.failure : null;
   const className = `stage-player${filling ? " stage-player--filling" : ""}`;
   return (
     <div ref={playerRef} className={className}>
@@ -82,7 +96,7 @@ export function StagePlayer({ url, onClose }: StagePlayerProps) {
         <button type="button" className="stage-player__close" title="Back to the deck" aria-label="Back to the deck" onClick={onClose}>
           ✕
         </button>
-        <LinkContent target={target} fileFailed={fileFailed} onFileError={() => setFailedUrl(url)} />
+        <LinkContent target={target} failure={failure} onFileError={(code) => setFailed({ url, failure: remoteFileFailure(code) })} />
       </div>
       {!filling && (
         <div className="stage-player__bar">
@@ -157,11 +171,20 @@ function useFullscreenRequest(
 
 interface LinkContentProps {
   target: PlayableLink;
-  fileFailed: boolean;
-  onFileError: () => void;
+  failure: RemoteFileFailure | null;
+  /** With the media element's error code. */
+  onFileError: (code: number | undefined) => void;
 }
 
-function LinkContent({ target, fileFailed, onFileError }: LinkContentProps) {
+function originOf(address: string): string | null {
+  try {
+    return new URL(address).origin;
+  } catch {
+    return null;
+  }
+}
+
+function LinkContent({ target, failure, onFileError }: LinkContentProps) {
   switch (target.kind) {
     case "embed":
       return (
@@ -175,9 +198,18 @@ function LinkContent({ target, fileFailed, onFileError }: LinkContentProps) {
         />
       );
     case "file":
-      if (fileFailed) return <LinkPanel label={target.label} text={remoteFileRefusal()} />;
+      if (failure) return <LinkPanel label={target.label} text={remoteFileRefusal(failure, target.label)} />;
       // A linked clip brings its own player, so the web view's controls are the controls.
-      return <video className="stage-player__video" src={target.src} controls autoPlay playsInline onError={onFileError} />;
+      return (
+        <video
+          className="stage-player__video"
+          src={target.src}
+          controls
+          autoPlay
+          playsInline
+          onError={(event) => onFileError(event.currentTarget.error?.code)}
+        />
+      );
     case "external":
       return <LinkPanel label={target.label} text="This link is not a web address, so there is nothing to show on the Stage." />;
   }

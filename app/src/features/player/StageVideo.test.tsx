@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeMedia, mediaOf, nextMediaStartsWith, type FakeMedia } from "./fake-media.ts";
+import type { StageVideoCommand, StageVideoReport } from "@orvane/shared";
 import { StageVideo, type StageVideoProps } from "./StageVideo.tsx";
 
 let restoreMedia: () => void;
@@ -169,5 +170,37 @@ describe("StageVideo", () => {
     act(() => stale.loadMetadata(30));
     await settle();
     expect(stale.calls).toEqual([]);
+  });
+
+  it("driven from the cockpit: obeys its commands, reports what the element does, and draws no refusal", async () => {
+    const handlers = new Set<(command: StageVideoCommand) => void>();
+    const reports: StageVideoReport[] = [];
+    const remote = {
+      commands: (handler: (command: StageVideoCommand) => void) => {
+        handlers.add(handler);
+        return () => handlers.delete(handler);
+      },
+      onReport: (report: StageVideoReport | null) => {
+        if (report) reports.push(report);
+      },
+    };
+    const send = (command: StageVideoCommand) => act(() => handlers.forEach((handler) => handler(command)));
+    const { media } = renderVideo({ remote });
+    media().play.mockRejectedValueOnce(new DOMException("needs a gesture", "NotAllowedError"));
+    act(() => media().loadMetadata(60));
+    await settle();
+    expect(screen.queryByRole("status")).toBeNull();
+    expect(reports.at(-1)).toMatchObject({ playing: false, refusal: "NotAllowedError", lengthSeconds: 60 });
+
+    const url = "asset://localhost/tour.mp4";
+    send({ action: "play", url });
+    await settle();
+    send({ action: "seek", url, seconds: 42 });
+    send({ action: "mute", url });
+    await settle();
+    send({ action: "pause", url });
+    await settle();
+    expect(media().calls).toEqual(["play", "play", "seek 42", "pause"]);
+    expect(reports.at(-1)).toMatchObject({ playing: false, silent: true, refusal: null });
   });
 });

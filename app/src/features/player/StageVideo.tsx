@@ -1,11 +1,20 @@
 import { useCallback, useEffect, useRef, useState, type SyntheticEvent } from "react";
-import { isSilent, playbackRefusal } from "./media.ts";
+import type { StageVideoCommand, StageVideoReport } from "@orvane/shared";
+import { isSilent, refusalName, refusalSentence } from "./media.ts";
 import { formatClock, progressPercent } from "./scrub.ts";
+
+/** Where a video driven from another window takes its commands and sends what it does. */
+export interface VideoRemote {
+  commands: (handler: (command: StageVideoCommand) => void) => () => void;
+  onReport: (report: StageVideoReport | null) => void;
+}
 
 export interface StageVideoProps {
   url: string;
   cueInMs: number | null;
   onAssetError?: (message: string | null) => void;
+  /** Given in the shared window: the cockpit drives the video and reads its refusals there. */
+  remote?: VideoRemote;
 }
 
 const UNREADABLE = "The video could not be read from this laptop.";
@@ -14,11 +23,12 @@ const UNREADABLE = "The video could not be read from this laptop.";
  * The Stage's own video. Each new address or cue point gets a fresh element and a fresh playback
  * mirror, so nothing of the previous video (a refusal, a position, a pending start) carries over.
  */
-export function StageVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
-  return <OwnVideo key={`${url}\n${cueInMs ?? ""}`} url={url} cueInMs={cueInMs} onAssetError={onAssetError} />;
+export function StageVideo(props: StageVideoProps) {
+  return <OwnVideo key={`${props.url}\n${props.cueInMs ?? ""}`} {...props} />;
 }
 
 interface PlaybackMirror {
+  /** Error name of the refused start. */
   refusal: string | null;
   playing: boolean;
   silent: boolean;
@@ -34,7 +44,7 @@ function finiteLength(video: HTMLVideoElement): number {
   return Number.isFinite(video.duration) ? video.duration : 0;
 }
 
-function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
+function OwnVideo({ url, cueInMs, onAssetError, remote }: StageVideoProps) {
   const videoRef = useRef<HTMLVideoElement>(null);
   const [mirror, setMirror] = useState<PlaybackMirror>(INITIAL_MIRROR);
   const update = useCallback((change: Partial<PlaybackMirror>) => setMirror((current) => ({ ...current, ...change })), []);
@@ -51,7 +61,7 @@ function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
       }
       attempt.then(
         () => update({ refusal: null }),
-        (cause: unknown) => update({ refusal: playbackRefusal(cause) }),
+        (cause: unknown) => update({ refusal: refusalName(cause) }),
       );
     },
     [update],
@@ -110,6 +120,38 @@ function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
     }
   };
 
+  useEffect(() => {
+    if (!remote) return;
+    return remote.commands((command) => {
+      const video = videoRef.current;
+      if (!video) return;
+      if (command.action === "play") startPlayback(video);
+      else if (command.action === "pause") video.pause();
+      else if (command.action === "mute") video.muted = true;
+      else if (command.action === "unmute") {
+        video.muted = false;
+        if (video.volume === 0) video.volume = 1;
+      } else if (command.action === "seek" && Number.isFinite(command.seconds)) {
+        try {
+          video.currentTime = Math.max(0, command.seconds);
+        } catch {
+          // Not seekable yet; the cockpit's bar follows the element, so it stays where it was.
+        }
+      }
+    });
+  }, [remote, startPlayback]);
+
+  const onReport = remote?.onReport;
+  useEffect(() => {
+    onReport?.({
+      playing: mirror.playing,
+      silent: mirror.silent,
+      positionSeconds: mirror.position,
+      lengthSeconds: mirror.length,
+      refusal: mirror.refusal,
+    });
+  }, [onReport, mirror]);
+
   const follow = {
     onPlay: () => update({ playing: true }),
     onPause: () => update({ playing: false }),
@@ -126,9 +168,10 @@ function OwnVideo({ url, cueInMs, onAssetError }: StageVideoProps) {
     <div className="stage-video" onClick={togglePlay}>
       <video ref={videoRef} className="stage-video__element" src={url} preload="auto" playsInline {...follow} />
       <OwnVideoControls mirror={mirror} onTogglePlay={togglePlay} onToggleSound={toggleSound} onSeek={seekTo} />
-      {mirror.refusal && (
+      {/* In the shared window the cockpit says it; the client never reads it. */}
+      {mirror.refusal && !remote && (
         <p className="stage-video__refusal" role="status">
-          {mirror.refusal}
+          {refusalSentence(mirror.refusal)}
         </p>
       )}
     </div>

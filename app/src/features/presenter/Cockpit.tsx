@@ -4,6 +4,8 @@ import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { RunList } from "./RunList.tsx";
+import { StageVideoControls } from "./StageVideoControls.tsx";
+import { useStageReport } from "./useStageReport.ts";
 import { TimeBar } from "./TimeBar.tsx";
 
 export interface CockpitProps {
@@ -21,6 +23,9 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const { queue, index, blank, deckPage } = state.presenting;
   const current = selectCurrentItem(state);
   const outdatedIds = selectStaleItemIds(state);
+  const report = useStageReport();
+  // The video plays in the other window; in a single window the Stage carries its own controls.
+  const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
   return (
     <aside className="cockpit" aria-label="Cockpit">
       <div className="cockpit__head">
@@ -34,6 +39,15 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
           deckPageCount={deckPageCount}
           onDeckPage={(page) => void store.setDeckPage(page)}
         />
+        {drivesVideo && (
+          <StageVideoControls
+            video={report?.url === state.stageUrl ? (report?.video ?? null) : null}
+            onPlay={() => void store.playStageVideo()}
+            onPause={() => void store.pauseStageVideo()}
+            onMute={(muted) => void store.setStageVideoMuted(muted)}
+            onSeek={(seconds) => void store.seekStageVideo(seconds)}
+          />
+        )}
       </div>
       <div className="cockpit__list">
         <RunList

@@ -1,5 +1,5 @@
 import { SHORTCUTS } from "../../lib/shortcuts.ts";
-import type { ShortcutAction } from "../../platform/types.ts";
+import type { ShortcutAction } from "@orvane/shared";
 
 export interface CockpitFootProps {
   index: number;

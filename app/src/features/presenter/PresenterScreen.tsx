@@ -1,15 +1,15 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { selectCurrentItem } from "../../state/selectors.ts";
+import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors.ts";
 import type { AppState } from "../../state/state.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
-import { selectStageState } from "../../state/store/presenting.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { Cockpit } from "./Cockpit.tsx";
 import { deckPageCount } from "./deck.ts";
 import { InlineStage } from "./InlineStage.tsx";
 import type { PresenterCommand } from "./keys.ts";
 import { decideKey } from "./keys.ts";
-import { PreviewPanel } from "./PreviewPanel.tsx";
+import { StageMonitor } from "./StageMonitor.tsx";
+import { useStageReport } from "./useStageReport.ts";
 
 /** Dispatched on the main window by anything outside the screen that wants the inline image zoomed. */
 export const TOGGLE_ZOOM_EVENT = "orvane:toggle-zoom";
@@ -108,13 +108,14 @@ export function PresenterScreen() {
     playerOpen.current = open;
   }, []);
 
-  const { blank, deckPage } = state.presenting;
+  const { deckPage } = state.presenting;
+  const report = useStageReport();
   // The store's own derivation, taken from the snapshot this render drew, so Stage and cockpit agree.
   const stageState = useMemo(() => selectStageState(state), [state]);
   return (
     <main className="presenter">
       {store.platform.capabilities.multiWindow ? (
-        <PreviewPanel item={item} blank={blank} deckPage={deckPage} deckPageCount={pageCount} />
+        <StageMonitor state={stageState} report={report} upNext={selectUpNext(state)} deckPageCount={pageCount} />
       ) : (
         <InlineStage
           state={stageState}

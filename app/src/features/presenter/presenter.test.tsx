@@ -5,7 +5,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PresenterStore } from "../../state/store/index.ts";
 import { createPresenterStore } from "../../state/store/index.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
+import { thumbnailKey } from "../../lib/thumbnails.ts";
+import type { StageReport } from "@orvane/shared";
 import { blob, item, manifest } from "../../state/testing/fixtures.ts";
+import { installFakeMedia, mediaOf } from "../player/fake-media.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { PresenterScreen, TOGGLE_ZOOM_EVENT } from "./PresenterScreen.tsx";
 
@@ -108,12 +111,12 @@ describe("the run of show list", () => {
   it("names an item gone from the catalogue by its id, with no runtime, and says what is up next", async () => {
     await presenting({ queue: ["intro", "atrium", "retired-7"] });
     expect(rows()[2]!.textContent).toBe("03retired-70:00");
-    expect(screen.getByText("Up next: Atrium flythrough")).toBeTruthy();
+    expect(within(cockpit()).getByText("Up next: Atrium flythrough")).toBeTruthy();
   });
 
   it("shows no up-next line when the next entry is not in the catalogue", async () => {
     await presenting({ queue: ["intro", "retired-7"] });
-    expect(screen.queryByText(/^Up next/)).toBeNull();
+    expect(within(cockpit()).queryByText(/^Up next/)).toBeNull();
   });
 
   it("carries the suggestion's arc and reason, and warns about outdated bytes", async () => {
@@ -170,26 +173,100 @@ describe("the cockpit head", () => {
   });
 });
 
-describe("the preview panel", () => {
+describe("the Stage preview", () => {
+  const preview = () => screen.getByRole("region", { name: "Stage preview" });
+  const miniature = () => within(preview()).getByRole("img", { name: "What the client sees" });
+
+  it("draws the picture on the Stage small, names it, and shows the next entry's cover beside it", async () => {
+    const { store } = await presenting({ queue: ["still", "intro"] });
+    act(() => store.core.dispatch({ type: "blobs", blobs: store.state.blobs, thumbnails: { [thumbnailKey(LIBRARY[0]!)]: "blob:intro-cover" } }));
+    expect(miniature().querySelector("img")?.getAttribute("src")).toBe(store.state.stageUrl);
+    expect(preview().textContent).toContain("Client sees Lobby still");
+    expect(within(preview()).getByText("Up next: Harbour walkthrough")).toBeTruthy();
+    expect(preview().querySelector(".stage-monitor__cover img")?.getAttribute("src")).toBe("blob:intro-cover");
+    expect(preview().textContent).toContain("Share the window titled “Orvane Presenter 0.1.28 — Stage” — not this one.");
+  });
+
   it.each([
-    ["intro", ["Harbour walkthrough", "video · 1800s"]],
-    ["still", ["Lobby still", "image · "]],
-    ["quay", ["Quayside deck", "page 1 of 5"]],
-    ["draft", ["Uncounted deck", "page 1"]],
-  ])("names %s without playing it", async (id, lines) => {
+    ["quay", "Quayside deck · page 1 of 5"],
+    ["draft", "Uncounted deck · page 1"],
+  ])("names the page of deck %s", async (id, caption) => {
     await presenting({ queue: [id] });
-    const preview = screen.getByRole("region", { name: "Stage preview" });
-    expect(within(preview).getByText("Sharing in a separate Stage window")).toBeTruthy();
-    expect(preview.textContent).toContain("Share the window titled “Orvane Presenter 0.1.28 — Stage” — not this one.");
-    // Untrimmed: a line that ends after "· " must really end there.
-    for (const line of lines) expect(within(preview).getByText(line, { normalizer: (text) => text })).toBeTruthy();
-    expect(preview.querySelector("video, img, canvas, iframe")).toBeNull();
+    expect(preview().textContent).toContain(caption);
+    expect(preview().textContent).toContain("Last in the run of show");
   });
 
   it("is plain black while the Stage is blank", async () => {
-    const { store } = await presenting({ queue: ["intro"] });
+    const { store } = await presenting({ queue: ["still"] });
     await act(() => store.setBlank(true));
-    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toBe("");
+    expect(miniature().children).toHaveLength(0);
+    expect(preview().textContent).toContain("black — the Stage is blanked");
+  });
+
+  it("follows the Stage's video, silent, where the Stage has it", async () => {
+    const restore = installFakeMedia();
+    try {
+      const { store, platform } = await presenting({ queue: ["intro"] });
+      const video = miniature().querySelector("video")!;
+      expect(video.muted).toBe(true);
+      const report = (positionSeconds: number, playing: boolean): StageReport => ({
+        url: store.state.stageUrl,
+        assetError: null,
+        video: { playing, silent: false, positionSeconds, lengthSeconds: 90, refusal: null },
+      });
+      await act(() => platform.reportStage(report(12, true)));
+      expect(mediaOf(video).calls).toEqual(["seek 12", "play"]);
+      await act(() => platform.reportStage(report(12.5, false)));
+      expect(mediaOf(video).calls).toEqual(["seek 12", "play", "pause"]);
+    } finally {
+      restore();
+    }
+  });
+
+  it.each<[string, Partial<StageReport>, string]>([
+    ["a file the Stage could not read", { assetError: "The video could not be read from this laptop." }, "Harbour walkthrough did not load on the Stage."],
+    [
+      "a start the Stage refused",
+      { video: { playing: false, silent: false, positionSeconds: 0, lengthSeconds: 0, refusal: "NotAllowedError" } },
+      "The video did not start.",
+    ],
+  ])("tells the rep, not the client, about %s", async (_case, fields, first) => {
+    const { store, platform } = await presenting({ queue: ["intro"] });
+    await act(() => platform.reportStage({ url: store.state.stageUrl, assetError: null, video: null, ...fields }));
+    expect(within(preview()).getByRole("status").firstElementChild?.textContent).toBe(first);
+  });
+});
+
+describe("the cockpit's video controls", () => {
+  let restoreMedia: () => void = () => undefined;
+  beforeEach(() => {
+    restoreMedia = installFakeMedia();
+  });
+  afterEach(() => restoreMedia());
+
+  it("drive the video on the Stage and show where it is", async () => {
+    const { store, platform } = await presenting({ queue: ["intro", "still"] });
+    const controls = () => within(cockpit()).getByRole("group", { name: "Video on the Stage" });
+    await act(() =>
+      platform.reportStage({
+        url: store.state.stageUrl,
+        assetError: null,
+        video: { playing: true, silent: false, positionSeconds: 61.4, lengthSeconds: 95, refusal: null },
+      }),
+    );
+    expect(controls().textContent).toContain("1:01 / 1:35");
+    fireEvent.click(within(controls()).getByRole("button", { name: "Pause the video on the Stage" }));
+    fireEvent.click(within(controls()).getByRole("button", { name: "Mute" }));
+    fireEvent.change(within(controls()).getByRole("slider"), { target: { value: "30" } });
+    await settle();
+    const url = store.state.stageUrl;
+    expect(platform.videoCommands).toEqual([
+      { action: "pause", url },
+      { action: "mute", url },
+      { action: "seek", url, seconds: 30 },
+    ]);
+    await act(() => store.next());
+    expect(within(cockpit()).queryByRole("group", { name: "Video on the Stage" })).toBeNull();
   });
 });
 
@@ -204,7 +281,7 @@ describe("the foot rows", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Blank screen" }));
     await settle();
-    expect(platform.broadcasts.at(-1)).toMatchObject({ blank: true, itemId: null });
+    expect(platform.broadcasts.at(-1)).toMatchObject({ blank: true, url: null, title: null });
     fireEvent.click(screen.getByRole("button", { name: "Resume screen" }));
     await settle();
     expect(platform.broadcasts.at(-1)).toMatchObject({ blank: false, itemId: "atrium" });
@@ -235,7 +312,7 @@ describe("the foot rows", () => {
   it("lists the three system-wide keys with the platform's labels", async () => {
     await presenting({ queue: ["intro"] });
     const caps = [...cockpit().querySelectorAll(".cockpit-foot__key")];
-    expect(caps.map((cap) => cap.textContent)).toEqual(["⌘/Ctrl B Blank", "⌘/Ctrl → Next", "⌘/Ctrl ← Previous"]);
+    expect(caps.map((cap) => cap.textContent)).toEqual(["Ctrl B Blank", "Ctrl → Next", "Ctrl ← Previous"]);
     expect(caps[0]!.getAttribute("title")).toBe("Blank the shared screen instantly");
   });
 });

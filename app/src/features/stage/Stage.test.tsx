@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { StageState } from "../../platform/types.ts";
+import type { StageState } from "@orvane/shared";
 import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { Stage, type StageProps } from "./Stage.tsx";
 import { stageState } from "./testing/stagePlatform.ts";

@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from "react";
-import type { StageState } from "../../platform/types.ts";
+import type { StageState } from "@orvane/shared";
 import { DeckViewer } from "../deck/DeckViewer.tsx";
 import { StagePlayer } from "../player/StagePlayer.tsx";
-import { StageVideo } from "../player/StageVideo.tsx";
+import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
 
 export interface StageProps {
   state: StageState;
@@ -11,6 +11,8 @@ export interface StageProps {
   onPageChange?: (page: number) => void;
   onPlayerOpen?: (open: boolean) => void;
   onAssetError?: (message: string | null) => void;
+  /** In the shared window the video is driven from the cockpit. */
+  video?: VideoRemote;
   zoomed: boolean;
   onToggleZoom: () => void;
 }
@@ -22,7 +24,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
  * no page counter. Only the outdated chip, the watermark and the asset's own controls sit on top.
  */
 export function Stage(props: StageProps) {
-  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, zoomed, onToggleZoom } = props;
+  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, video, zoomed, onToggleZoom } = props;
   const { url } = state;
 
   // A link belongs to the page it was on, so a new address closes it.
@@ -53,7 +55,7 @@ export function Stage(props: StageProps) {
   return (
     <div className="stage">
       <div className="stage__asset">
-        {state.kind === "video" && <StageVideo url={url} cueInMs={state.cueInMs} onAssetError={onAssetError} />}
+        {state.kind === "video" && <StageVideo url={url} cueInMs={state.cueInMs} onAssetError={onAssetError} remote={video} />}
         {state.kind === "image" && (
           <img
             // A new element per address, so a picture that loaded never vouches for the next one.
@@ -68,7 +70,14 @@ export function Stage(props: StageProps) {
           />
         )}
         {state.kind === "deck" && (
-          <DeckViewer url={url} page={deckPage} onLoaded={onPageCount} onPageChange={onPageChange} onLink={setLink} />
+          <DeckViewer
+            url={url}
+            page={deckPage}
+            onLoaded={onPageCount}
+            onPageChange={onPageChange}
+            onLink={setLink}
+            onError={onAssetError}
+          />
         )}
       </div>
       {state.stale && <span className="stage__chip">outdated version on this device</span>}

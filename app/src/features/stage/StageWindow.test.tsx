@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { StageState } from "../../platform/types.ts";
+import type { StageState } from "@orvane/shared";
 import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { StageWindow } from "./StageWindow.tsx";
@@ -43,12 +43,10 @@ function openStageWindow() {
 }
 
 describe("StageWindow start-up", () => {
-  it("listens, asks for the state, reports itself running and asks for fullscreen, in that order", () => {
+  it("listens, asks for the state and reports itself running, leaving the window where the shell put it", () => {
     const stage = openStageWindow();
-    expect(stage.calls).toEqual(["subscribe", "request", "mounted", "fullscreen true"]);
-    expect(screen.getByRole("status").textContent).toBe(
-      "Nothing on the Stage yet.Press Present in the main window. This is the window to share.",
-    );
+    expect(stage.calls).toEqual(["subscribe", "request", "mounted"]);
+    expect(stage.platform.setStageFullscreen).not.toHaveBeenCalled();
   });
 
   it("keeps its context menu closed while open, and lets go of it and the broadcasts when it goes", () => {
@@ -66,39 +64,38 @@ describe("StageWindow start-up", () => {
     };
     stage.platform.requestStageState.mockImplementation(refuse);
     stage.platform.stageMounted.mockImplementation(refuse);
-    stage.platform.setStageFullscreen.mockImplementation(refuse);
     render(
       <PresenterStoreContext.Provider value={stage.store}>
         <StageWindow />
       </PresenterStoreContext.Provider>,
     );
     await act(async () => stage.send(PICTURE));
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(screen.getByRole("img")).toBeTruthy();
   });
 });
 
-describe("StageWindow idle message", () => {
-  it.each<[string, Partial<StageState>, string]>([
-    ["a blank state from the store", { blank: true }, "Nothing on the Stage yet."],
-    ["an item with no file", { blank: true, itemId: "still", title: "Quay at dusk" }, "Waiting for Quay at dusk…"],
-    ["an unblanked state without an address", { blank: false, kind: "image", title: "Quay at dusk" }, "Waiting for Quay at dusk…"],
-  ])("%s", (_case, fields, first) => {
+describe("StageWindow draws nothing for the rep", () => {
+  it.each<[string, Partial<StageState> | null]>([
+    ["waiting for its first state", null],
+    ["a blank the rep asked for", { blank: true, itemId: "still", kind: "image" }],
+    ["an item with no file", { blank: true, itemId: "still", title: "Quay at dusk" }],
+    ["an unblanked state without an address", { blank: false, kind: "image", title: "Quay at dusk" }],
+  ])("%s: black, with no words", (_case, fields) => {
     const stage = openStageWindow();
-    stage.send(stageState(fields));
-    expect(screen.getByRole("status").firstElementChild?.textContent).toBe(first);
+    if (fields) stage.send(stageState(fields));
+    expect(stage.view.container.textContent).toBe("");
+    expect(screen.queryByRole("status")).toBeNull();
   });
 
-  it("says which picture did not load, and clears when another item is presented", () => {
+  it("tells the cockpit which picture did not load instead of saying it here, and clears with another item", () => {
     const stage = openStageWindow();
     stage.send(PICTURE);
-    expect(screen.queryByRole("status")).toBeNull();
     fireEvent.error(screen.getByRole("img"));
-    expect(screen.getByRole("status").textContent).toBe(
-      "Quay at dusk did not load." +
-        "The picture could not be read from this laptop. Present it again, or check on this laptop that the download finished.",
-    );
+    // The brand watermark is the only word the client ever reads.
+    expect(stage.view.container.textContent).toBe("Orvane");
+    expect(stage.reports.at(-1)).toEqual({ url: PICTURE.url, assetError: "The picture could not be read from this laptop.", video: null });
     stage.send({ ...PICTURE, itemId: "other", title: "Other", url: "asset://other.png" });
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(stage.reports.at(-1)).toEqual({ url: "asset://other.png", assetError: null, video: null });
   });
 
   it("reads the picture again when the same item is presented again", () => {
@@ -107,11 +104,22 @@ describe("StageWindow idle message", () => {
     const first = screen.getByRole("img");
     fireEvent.error(first);
     stage.send(PICTURE);
-    expect(screen.queryByRole("status")).toBeNull();
+    expect(stage.reports.at(-1)?.assetError).toBeNull();
     const second = screen.getByRole("img");
     expect(second).not.toBe(first);
     fireEvent.error(second);
-    expect(screen.getByRole("status").firstElementChild?.textContent).toBe("Quay at dusk did not load.");
+    expect(stage.reports.at(-1)?.assetError).toBe("The picture could not be read from this laptop.");
+  });
+
+  it("resumes a blanked deck on the page the store holds", () => {
+    const stage = openStageWindow();
+    stage.send({ ...DECK, deckPage: 1 });
+    stage.send({ ...DECK, deckPage: 3 });
+    deck.props = null;
+    stage.send(stageState({ blank: true, itemId: DECK.itemId, kind: "deck", deckPage: 3 }));
+    expect(deck.props).toBeNull();
+    stage.send({ ...DECK, deckPage: 3 });
+    expect((deck.props as DeckViewerProps | null)?.page).toBe(3);
   });
 
   it("never zooms a picture in the shared window", () => {
@@ -254,6 +262,6 @@ describe("StageWindow fullscreen keys", () => {
       stage.press("F11");
     });
     stage.press("F11");
-    expect(stage.platform.setStageFullscreen.mock.calls.slice(1)).toEqual([[false], [false]]);
+    expect(stage.platform.setStageFullscreen.mock.calls).toEqual([[false], [false]]);
   });
 });

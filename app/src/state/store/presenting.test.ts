@@ -1,6 +1,6 @@
 import type { ManifestItem } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { StageWindowInfo } from "../../platform/types.ts";
+import { emptyStageState, type StageReport, type StageWindowInfo } from "../../platform/types.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import { MemoryPlatform, type MemoryPlatformOptions } from "../testing/memory-platform.ts";
 import type { PresenterStore } from "./index.ts";
@@ -160,6 +160,76 @@ describe("putting entries on the Stage", () => {
   });
 });
 
+describe("the Stage window opens once", () => {
+  it("opens it for the entry that starts presenting and never again for later entries", async () => {
+    const { store, platform } = await windowWith();
+    const open = vi.spyOn(platform, "openStageWindow");
+    await store.present(["video", "deck", "outdated"], 0);
+    await store.next();
+    platform.press("nextItem");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(2));
+    await store.previous();
+    await store.goto(0);
+    await store.setBlank(true);
+    await store.setBlank(false);
+    expect(open).toHaveBeenCalledTimes(1);
+  });
+
+  it("moves three entries for three quick presses of Next, however slowly the addresses resolve", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck", "outdated", "video"], 0);
+    const resolve = platform.resolveUrl.bind(platform);
+    vi.spyOn(platform, "resolveUrl").mockImplementation(async (blob) => {
+      await new Promise((settle) => setTimeout(settle, 5));
+      return resolve(blob);
+    });
+    await Promise.all([store.next(), store.next(), store.next()]);
+    expect(store.state.presenting.index).toBe(3);
+    expect(platform.broadcasts.map((state) => state.itemId)).toEqual(["video", "deck", "outdated", "video"]);
+  });
+
+  it("checks that a page loaded only after an open, never after a move", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    const { store, platform } = await windowWith();
+    const report = vi.spyOn(platform, "windowReport");
+    await store.present(["video", "deck"], 0);
+    await store.next();
+    await vi.advanceTimersByTimeAsync(STAGE_LOAD_CHECK_MS * 3);
+    expect(report).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("what the Stage window reports", () => {
+  const report = (url: string | null, fields: Partial<StageReport> = {}): StageReport => ({ url, assetError: null, video: null, ...fields });
+
+  it("keeps the report about the address on the Stage, and forgets it when the entry moves", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck"], 0);
+    await platform.reportStage(report("memory:///elsewhere", { assetError: "The video could not be read from this laptop." }));
+    expect(store.stageReport()).toBeNull();
+    const onStage = report(store.state.stageUrl, { assetError: "The video could not be read from this laptop." });
+    await platform.reportStage(onStage);
+    expect(store.stageReport()).toEqual(onStage);
+    await store.next();
+    expect(store.stageReport()).toBeNull();
+  });
+
+  it.each([
+    ["play", () => (s: PresenterStore) => s.playStageVideo(), { action: "play" }],
+    ["pause", () => (s: PresenterStore) => s.pauseStageVideo(), { action: "pause" }],
+    ["mute", () => (s: PresenterStore) => s.setStageVideoMuted(true), { action: "mute" }],
+    ["unmute", () => (s: PresenterStore) => s.setStageVideoMuted(false), { action: "unmute" }],
+    ["seek", () => (s: PresenterStore) => s.seekStageVideo(42), { action: "seek", seconds: 42 }],
+  ])("relays %s to the video on the Stage by its address", async (_label, operation, command) => {
+    const { store, platform } = await windowWith();
+    await operation()(store);
+    expect(platform.videoCommands).toEqual([]);
+    await store.present(["video"], 0);
+    await operation()(store);
+    expect(platform.videoCommands).toEqual([{ ...command, url: store.state.stageUrl }]);
+  });
+});
+
 describe("the load check five seconds after opening", () => {
   it.each([
     [false, true],
@@ -266,7 +336,8 @@ describe("talking with the Stage window", () => {
     await store.setBlank(true);
     await platform.requestStageState();
     await vi.waitFor(() => expect(platform.broadcasts).toHaveLength(5));
-    expect(lastBroadcast(platform)).toMatchObject({ blank: true, itemId: null, url: null, deckPage: 3 });
+    // The blank still names the deck and its page, so resuming it puts the same page back.
+    expect(lastBroadcast(platform)).toEqual({ ...emptyStageState, itemId: "deck", kind: "deck", deckPage: 3 });
   });
 
   it("answers blank when nothing is presented, whatever is selected in the library", async () => {

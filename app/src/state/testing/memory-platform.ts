@@ -10,7 +10,9 @@ import type {
   ShortcutAction,
   ShortcutBinding,
   StageCloseOutcome,
+  StageReport,
   StageState,
+  StageVideoCommand,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -64,6 +66,8 @@ export class MemoryPlatform implements Platform {
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
+  readonly videoCommands: StageVideoCommand[] = [];
+  private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private readonly stageWindow: boolean;
 
   constructor(options: MemoryPlatformOptions = {}) {
@@ -255,6 +259,23 @@ export class MemoryPlatform implements Platform {
   onStageRequest(handler: () => void): Unsubscribe {
     this.stageRequestListeners.add(handler);
     return () => this.stageRequestListeners.delete(handler);
+  }
+
+  async sendStageVideo(command: StageVideoCommand): Promise<void> {
+    this.videoCommands.push(command);
+  }
+
+  onStageVideo(_handler: (command: StageVideoCommand) => void): Unsubscribe {
+    return () => undefined;
+  }
+
+  async reportStage(report: StageReport): Promise<void> {
+    for (const listener of [...this.stageReportListeners]) listener(report);
+  }
+
+  onStageReport(handler: (report: StageReport) => void): Unsubscribe {
+    this.stageReportListeners.add(handler);
+    return () => this.stageReportListeners.delete(handler);
   }
 
   async openExternal(_url: string): Promise<void> {

@@ -1,6 +1,8 @@
 import { vi } from "vitest";
-import { emptyStageState, type Platform, type StageState } from "../../../platform/types.ts";
+import { emptyStageState, type Platform, type StageReport, type StageState, type StageVideoCommand } from "../../../platform/types.ts";
+import type { StoreCore } from "../../../state/store/core.ts";
 import type { PresenterStore } from "../../../state/store/index.ts";
+import { stageWindowOperations } from "../../../state/store/stage-window.ts";
 
 /** A Stage state with what a test is about laid over the empty one. */
 export function stageState(fields: Partial<StageState>): StageState {
@@ -15,6 +17,8 @@ export function stagePlatform() {
   const calls: string[] = [];
   const listeners = new Set<(state: StageState) => void>();
   const announced: StageState[] = [];
+  const reports: StageReport[] = [];
+  const videoListeners = new Set<(command: StageVideoCommand) => void>();
   const platform = {
     onStageState(handler: (state: StageState) => void) {
       calls.push("subscribe");
@@ -33,16 +37,29 @@ export function stagePlatform() {
     broadcastStage: vi.fn(async (state: StageState) => {
       announced.push(state);
     }),
+    reportStage: vi.fn(async (report: StageReport) => {
+      reports.push(report);
+    }),
+    onStageVideo(handler: (command: StageVideoCommand) => void) {
+      videoListeners.add(handler);
+      return () => videoListeners.delete(handler);
+    },
   };
-  const store = { platform: platform as unknown as Platform } as unknown as PresenterStore;
+  const core = { platform: platform as unknown as Platform } as unknown as StoreCore;
+  const store = { platform: core.platform, stageWindow: stageWindowOperations(core) } as unknown as PresenterStore;
   return {
     store,
     platform,
     calls,
     announced,
+    reports,
     listeners,
     send(state: StageState) {
       for (const listener of [...listeners]) listener(state);
+    },
+    /** Plays a command from the cockpit's video controls. */
+    command(command: StageVideoCommand) {
+      for (const listener of [...videoListeners]) listener(command);
     },
   };
 }

@@ -1,0 +1,48 @@
+import { useEffect, useRef } from "react";
+import type { StageState, StageVideoReport } from "@orvane/shared";
+import { DeckViewer } from "../deck/DeckViewer.tsx";
+
+export interface StageMiniatureProps {
+  state: StageState;
+  /** The Stage's own video as it last reported, which the small copy follows. */
+  video: StageVideoReport | null;
+}
+
+/** Further apart than this, the small copy jumps to where the Stage is rather than drifting. */
+const DRIFT_SECONDS = 1;
+
+/**
+ * What the client sees, small, drawn from the same Stage state and the same local file: the
+ * picture, the deck on its page, the video where the Stage has it, black while blank.
+ */
+export function StageMiniature({ state, video }: StageMiniatureProps) {
+  const { url } = state;
+  const drawing = !state.blank && url;
+  return (
+    <div className="stage-miniature" aria-label="What the client sees" role="img">
+      {drawing && state.kind === "image" && <img className="stage-miniature__picture" src={url} alt="" draggable={false} />}
+      {drawing && state.kind === "deck" && <DeckViewer url={url} page={state.deckPage} still />}
+      {drawing && state.kind === "video" && <FollowingVideo key={url} url={url} video={video} />}
+    </div>
+  );
+}
+
+/** Silent, so the meeting never hears the video twice; it follows the Stage's clock and its pauses. */
+function FollowingVideo({ url, video }: { url: string; video: StageVideoReport | null }) {
+  const ref = useRef<HTMLVideoElement>(null);
+  useEffect(() => {
+    const element = ref.current;
+    if (!element || !video) return;
+    if (Math.abs(element.currentTime - video.positionSeconds) > DRIFT_SECONDS) {
+      try {
+        element.currentTime = video.positionSeconds;
+      } catch {
+        // Not seekable yet; the next report tries again.
+      }
+    }
+    // A refused start leaves the small copy still; the Stage's own report says why.
+    if (video.playing && element.paused) Promise.resolve().then(() => element.play()).catch(() => undefined);
+    if (!video.playing && !element.paused) element.pause();
+  }, [video]);
+  return <video ref={ref} className="stage-miniature__picture" src={url} muted playsInline preload="auto" />;
+}

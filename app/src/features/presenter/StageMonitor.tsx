@@ -1,0 +1,62 @@
+import type { StageReport, StageState } from "@orvane/shared";
+import type { UpNext } from "../../state/selectors.ts";
+import { APP_VERSION } from "../../state/store/session.ts";
+import { stageNote } from "./stage-notes.ts";
+import { StageMiniature } from "./StageMiniature.tsx";
+
+/**
+ * The shell titles the Stage window with this (adding "— app loaded" once its page runs). The
+ * main window is titled plain "Orvane Presenter", so naming only that would send the rep to share
+ * this cockpit.
+ */
+export const STAGE_WINDOW_TITLE = `Orvane Presenter ${APP_VERSION} — Stage`;
+
+export interface StageMonitorProps {
+  state: StageState;
+  report: StageReport | null;
+  upNext: UpNext | null;
+  deckPageCount: number;
+}
+
+/**
+ * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
+ * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
+ */
+export function StageMonitor({ state, report, upNext, deckPageCount }: StageMonitorProps) {
+  const note = stageNote(state, report);
+  const video = report?.url === state.url ? (report?.video ?? null) : null;
+  return (
+    <section className="stage-monitor" aria-label="Stage preview">
+      <div className="stage-monitor__views">
+        <figure className="stage-monitor__now">
+          <StageMiniature state={state} video={video} />
+          <figcaption className="stage-monitor__caption">
+            <span className="presenter-badge presenter-badge--info">Client sees</span>{" "}
+            {state.blank ? "black — the Stage is blanked" : (state.title ?? "")}
+            {!state.blank && state.kind === "deck" && (
+              <span className="mono dim">
+                {" "}
+                · page {state.deckPage}
+                {deckPageCount > 0 && ` of ${deckPageCount}`}
+              </span>
+            )}
+          </figcaption>
+        </figure>
+        <figure className="stage-monitor__next">
+          <div className="stage-monitor__cover">{upNext?.cover && <img src={upNext.cover} alt="" draggable={false} />}</div>
+          <figcaption className="stage-monitor__caption dim">{upNext ? `Up next: ${upNext.item.title}` : "Last in the run of show"}</figcaption>
+        </figure>
+      </div>
+      {note && (
+        <div className={`stage-monitor__note stage-monitor__note--${note.tone}`} role="status">
+          <p>{note.first}</p>
+          <p className="dim">{note.second}</p>
+        </div>
+      )}
+      <p className="stage-monitor__hint faint">
+        Share the window titled “{STAGE_WINDOW_TITLE}” — not this one. That window contains only the asset, so nothing on this cockpit is
+        ever seen by the client.
+      </p>
+    </section>
+  );
+}

@@ -1,0 +1,74 @@
+import type { StageReport, StageState, StageVideoCommand } from "../../platform/types.ts";
+import { selectCurrentItem } from "../selectors.ts";
+import type { StoreCore } from "./core.ts";
+
+type Listener = () => void;
+
+export interface StageLink {
+  /** What the Stage window last said about the address on the Stage; null before it said anything. */
+  stageReport(): StageReport | null;
+  onStageReport(listener: Listener): () => void;
+  playStageVideo(): Promise<void>;
+  pauseStageVideo(): Promise<void>;
+  setStageVideoMuted(muted: boolean): Promise<void>;
+  seekStageVideo(seconds: number): Promise<void>;
+}
+
+/**
+ * The main window's side of the conversation with the Stage window: it answers the Stage's
+ * requests, follows the page the client is reading, keeps what the Stage reported about its
+ * asset, and relays the cockpit's video controls.
+ */
+export function stageLink(core: StoreCore, currentStageState: () => Promise<StageState | null>): StageLink {
+  const { platform } = core;
+  const broadcast = (state: StageState) => platform.broadcastStage(state).catch(() => undefined);
+
+  const stopAnswering = platform.onStageRequest(() => {
+    void currentStageState()
+      .then((state) => state && broadcast(state))
+      .catch(() => undefined);
+  });
+  core.onDispose(stopAnswering);
+
+  // A rep can page a deck in the Stage window itself; the cockpit's counter follows the client's page.
+  const stopFollowing = platform.onStageState((announced) => {
+    const current = selectCurrentItem(core.state)?.itemId ?? null;
+    if (current !== null && announced.itemId === current && announced.deckPage !== core.state.presenting.deckPage) {
+      core.dispatch({ type: "present-deck-page", page: announced.deckPage });
+    }
+  });
+  core.onDispose(stopFollowing);
+
+  let report: StageReport | null = null;
+  const listeners = new Set<Listener>();
+  const setReport = (next: StageReport | null) => {
+    report = next;
+    for (const listener of [...listeners]) listener();
+  };
+  const stopHearing = platform.onStageReport((incoming) => {
+    // A report about an address no longer on the Stage would describe the wrong asset.
+    if (incoming.url === core.state.stageUrl) setReport(incoming);
+  });
+  core.onDispose(stopHearing);
+  core.watch((previous, next) => {
+    if (previous.stageUrl !== next.stageUrl && report !== null) setReport(null);
+  });
+
+  const command = async (make: (url: string) => StageVideoCommand): Promise<void> => {
+    const url = core.state.stageUrl;
+    if (url === null || !core.state.presenting.active) return;
+    await platform.sendStageVideo(make(url)).catch(() => undefined);
+  };
+
+  return {
+    stageReport: () => report,
+    onStageReport(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    playStageVideo: () => command((url) => ({ action: "play", url })),
+    pauseStageVideo: () => command((url) => ({ action: "pause", url })),
+    setStageVideoMuted: (muted) => command((url) => ({ action: muted ? "mute" : "unmute", url })),
+    seekStageVideo: (seconds) => command((url) => ({ action: "seek", url, seconds })),
+  };
+}
