@@ -1,10 +1,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,9 @@
 namespace {
 
 using namespace orv;
+
+// Two credential-store timeouts and a little more.
+constexpr auto queue_drain_limit = std::chrono::seconds(12);
 
 [[noreturn]] void stop(std::string_view message) {
     std::cerr << message << '\n';
@@ -121,6 +126,8 @@ int main(int argc, char** argv) {
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
 
     platform::TaskRunner runner(4);
+    // Keyring, state and deletion calls answer in the order the pages made them.
+    platform::TaskRunner queue(1);
     bridge::CommandTable table;
     std::unique_ptr<bridge::WebKitBridge> web_bridge;
     platform::WindowRegistry windows(web_context, [&web_bridge](WebKitUserContentManager* content,
@@ -133,8 +140,9 @@ int main(int argc, char** argv) {
 
     web_bridge = std::make_unique<bridge::WebKitBridge>(
         table, events, windows,
-        [&runner](std::function<Result<Json>()> job, bridge::Reply reply) {
-            runner.post([job = std::move(job), reply = std::move(reply)] {
+        [&runner, &queue](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
+            auto& lane = kind == bridge::CommandKind::queued ? queue : runner;
+            lane.post([job = std::move(job), reply = std::move(reply)] {
                 auto outcome = job();
                 platform::post_to_main([reply, outcome = std::move(outcome)] { reply(outcome); });
             });
@@ -154,6 +162,11 @@ int main(int argc, char** argv) {
     }
     gtk_main();
     for (auto* window : windows.windows()) window->destroy();
+    // A state write the page made just before its window closed is still
+    // owed; the credential store's own timeouts bound the wait.
+    auto drained = std::make_shared<std::promise<void>>();
+    queue.post([drained] { drained->set_value(); });
+    drained->get_future().wait_for(queue_drain_limit);
     // A worker may be blocked on a stalled transfer that nothing will end;
     // returning would join it and keep the process alive after its main
     // window. Every write so far is already committed to the database.
