@@ -190,7 +190,7 @@ void WindowRegistry::forget(std::uint64_t id) {
     if (found == m_windows.end()) return;
     const std::string label = found->second->label();
     m_windows.erase(found);
-    if (m_destroyed) m_destroyed(label);
+    for (const auto& listener : m_destroyed) listener(label);
 }
 
 }  // namespace orv::platform

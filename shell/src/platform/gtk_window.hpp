@@ -97,7 +97,8 @@ class WindowRegistry {
     AppWindow& create(const WindowSpec& window_spec, Automation automation);
     static void show(AppWindow& window, const WindowSpec& window_spec);
 
-    void on_destroyed(Destroyed handler) { m_destroyed = std::move(handler); }
+    // Every listener hears of every window GTK destroys, in the order they were added.
+    void on_destroyed(Destroyed listener) { m_destroyed.push_back(std::move(listener)); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);
     [[nodiscard]] AppWindow* find(std::uint64_t id);
@@ -111,7 +112,7 @@ class WindowRegistry {
 
     WebKitWebContext* m_context;
     ViewSetup m_setup;
-    Destroyed m_destroyed;
+    std::vector<Destroyed> m_destroyed;
     std::uint64_t m_next_id = 1;
     std::map<std::uint64_t, std::unique_ptr<AppWindow>> m_windows;
 };
