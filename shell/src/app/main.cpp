@@ -1,6 +1,3 @@
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +17,7 @@
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/task_runner.hpp"
+#include "platform/web_context.hpp"
 #include "schemes/asset_scheme.hpp"
 #include "schemes/ui_assets.hpp"
 #include "schemes/ui_scheme.hpp"
@@ -73,30 +71,6 @@ bool trusted_page(std::string_view uri) {
     return uri.starts_with(std::string(origin) + "/");
 }
 
-void start_automation(WebKitWebContext* context, platform::WindowRegistry& windows) {
-    webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-                         WebKitApplicationInfo* info = webkit_application_info_new();
-                         webkit_application_info_set_name(info, std::string(identity::automation_name).c_str());
-                         webkit_application_info_set_version(info, 0, 1, 28);
-                         webkit_automation_session_set_application_info(session, info);
-                         webkit_application_info_unref(info);
-                         g_signal_connect(
-                             session, "create-web-view",
-                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
-                                 auto* registry = static_cast<platform::WindowRegistry*>(inner);
-                                 if (auto* existing = registry->find("main")) return existing->view();
-                                 const auto window_spec = main_window_spec();
-                                 auto& window = registry->create(window_spec, platform::Automation::controlled);
-                                 platform::WindowRegistry::show(window, window_spec);
-                                 return window.view();
-                             }),
-                             data);
-                     }),
-                     &windows);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +78,7 @@ int main(int argc, char** argv) {
     prepare_media_playback();
     g_set_prgname(std::string(identity::automation_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
-    if (gtk_init_check(&argc, &argv) == FALSE) stop("error while running Orvane Presenter");
+    if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
 
     const auto dirs = platform::resolve_data_dirs();
     if (!dirs) stop("the OS must provide a local data directory");
@@ -115,12 +89,8 @@ int main(int argc, char** argv) {
     }
 
     // WebKit's own storage lives inside the application's folders, not beside them.
-    const std::string webkit_data = (dirs->local / "webkit").string();
-    const std::string webkit_cache = (dirs->local / "webkit-cache").string();
-    WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
-        "base-data-directory", webkit_data.c_str(), "base-cache-directory", webkit_cache.c_str(), nullptr);
-    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(website_data);
-    g_object_unref(website_data);
+    auto web = platform::WebContext::create(dirs->local / "webkit", dirs->local / "webkit-cache");
+    WebKitWebContext* web_context = web.get();
     schemes::register_ui_scheme(web_context, schemes::content_security_policy(
                                                  schemes::origin_of(build::library_server_url)));
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
@@ -151,16 +121,22 @@ int main(int argc, char** argv) {
 
     // The process lives exactly as long as the main window.
     windows.on_destroyed([](const std::string& label) {
-        if (label == "main") gtk_main_quit();
+        if (label == "main") platform::quit_main_loop();
     });
 
     if (automation) {
-        start_automation(web_context, windows);
+        web.allow_automation(std::string(identity::automation_name), 0, 1, 28, [&windows]() -> WebKitWebView* {
+                                 if (auto* existing = windows.find("main")) return existing->view();
+                                 const auto window_spec = main_window_spec();
+                                 auto& window = windows.create(window_spec, platform::Automation::controlled);
+                                 platform::WindowRegistry::show(window, window_spec);
+                                 return window.view();
+                             });
     } else {
         const auto window_spec = main_window_spec();
         platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);
     }
-    gtk_main();
+    platform::run_main_loop();
     for (auto* window : windows.windows()) window->destroy();
     // A state write the page made just before its window closed is still
     // owed; the credential store's own timeouts bound the wait.

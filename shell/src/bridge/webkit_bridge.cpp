@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/gobject.hpp"
 #include "platform/gtk_window.hpp"
 
 // Generated from js/ by glib-compile-resources.
@@ -38,27 +39,23 @@ class PendingReply {
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, platform::WindowRegistry* windows,
                  std::uint64_t window_id)
         : m_reply(webkit_script_message_reply_ref(reply)),
-          m_context(JSC_CONTEXT(g_object_ref(context))),
+          m_context(platform::GRef<JSCContext>::share(context)),
           m_windows(windows),
           m_window_id(window_id) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() {
-        webkit_script_message_reply_unref(m_reply);
-        g_object_unref(m_context);
-    }
+    ~PendingReply() { webkit_script_message_reply_unref(m_reply); }
 
     void answer(const Result<Json>& outcome) const {
         if (!m_windows->alive(m_window_id)) return;
         const std::string text = encode_outcome(outcome);
-        JSCValue* value = jsc_value_new_string(m_context, text.c_str());
-        webkit_script_message_reply_return_value(m_reply, value);
-        g_object_unref(value);
+        const auto value = platform::GRef<JSCValue>::adopt(jsc_value_new_string(m_context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(m_reply, value.get());
     }
 
   private:
     WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
+    platform::GRef<JSCContext> m_context;
     platform::WindowRegistry* m_windows;
     std::uint64_t m_window_id;
 };

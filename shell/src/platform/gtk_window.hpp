@@ -63,6 +63,8 @@ class AppWindow {
     [[nodiscard]] bool visible() const;
     void set_fullscreen(bool fullscreen);
     void present();
+    // Whether a WebDriver session drives this window's view.
+    [[nodiscard]] Automation automation() const;
     // Index into monitors() of the monitor the window is mostly on; none before
     // the window has been shown.
     [[nodiscard]] std::optional<std::size_t> monitor_index() const;

@@ -40,9 +40,7 @@ Result<Json> open_on_main(ShellContext& context) {
     const auto window_spec =
         stage_window_spec(start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
     // A driven session can only reach the Stage page if its view is driven too.
-    const auto automation = main_window != nullptr && webkit_web_view_is_controlled_by_automation(main_window->view())
-                                ? platform::Automation::controlled
-                                : platform::Automation::off;
+    const auto automation = main_window != nullptr ? main_window->automation() : platform::Automation::off;
     auto& stage = context.windows.create(window_spec, automation);
     const auto placement =
         place_stage(platform::monitors(), main_window != nullptr ? main_window->monitor_index() : std::nullopt);
