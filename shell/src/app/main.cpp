@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     });
 
     if (automation) {
-        web.allow_automation(std::string(identity::automation_name), 0, 1, 28, [&windows]() -> WebKitWebView* {
+        web.allow_automation(std::string(identity::automation_name), identity::version_major, identity::version_minor,
+                             identity::version_patch, [&windows]() -> WebKitWebView* {
                                  if (auto* existing = windows.find("main")) return existing->view();
                                  const auto window_spec = main_window_spec();
                                  auto& window = windows.create(window_spec, platform::Automation::controlled);

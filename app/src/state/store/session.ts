@@ -8,7 +8,7 @@ import { parseRecord } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
 /** The version of the running build; the server records it on the device. */
-export const APP_VERSION = "0.1.28";
+export const APP_VERSION = __APP_VERSION__;
 
 export interface SessionOperations {
   boot(): Promise<void>;

@@ -170,4 +170,4 @@ gboolean plugin_init(GstPlugin* plugin) {
 }  // namespace
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, orvaneasset, "Stored media for the Orvane Presenter shell",
-                  plugin_init, "0.1.28", "Proprietary", "orvane-presenter", "https://orvanestudios.com")
+                  plugin_init, ORV_VERSION, "Proprietary", "orvane-presenter", "https://orvanestudios.com")
