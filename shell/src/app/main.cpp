@@ -1,9 +1,8 @@
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/task_runner.hpp"
+#include "platform/web_context.hpp"
 #include "schemes/asset_scheme.hpp"
 #include "schemes/ui_assets.hpp"
 #include "schemes/ui_scheme.hpp"
@@ -26,6 +26,9 @@
 namespace {
 
 using namespace orv;
+
+// Two credential-store timeouts and a little more.
+constexpr auto queue_drain_limit = std::chrono::seconds(12);
 
 [[noreturn]] void stop(std::string_view message) {
     std::cerr << message << '\n';
@@ -63,33 +66,9 @@ platform::WindowSpec main_window_spec() {
 }
 
 bool trusted_page(std::string_view uri) {
-    const std::string_view origin = build::development_server ? std::string_view("http://127.0.0.1:5273")
-                                                                : schemes::ui_origin;
+    const std::string_view origin =
+        build::development_server ? std::string_view("http://127.0.0.1:5273") : schemes::ui_origin;
     return uri.starts_with(std::string(origin) + "/");
-}
-
-void start_automation(WebKitWebContext* context, platform::WindowRegistry& windows) {
-    webkit_web_context_set_automation_allowed(context, TRUE);
-    g_signal_connect(context, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-                         WebKitApplicationInfo* info = webkit_application_info_new();
-                         webkit_application_info_set_name(info, std::string(identity::automation_name).c_str());
-                         webkit_application_info_set_version(info, 0, 1, 28);
-                         webkit_automation_session_set_application_info(session, info);
-                         webkit_application_info_unref(info);
-                         g_signal_connect(
-                             session, "create-web-view",
-                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
-                                 auto* registry = static_cast<platform::WindowRegistry*>(inner);
-                                 if (auto* existing = registry->find("main")) return existing->view();
-                                 const auto window_spec = main_window_spec();
-                                 auto& window = registry->create(window_spec, platform::Automation::controlled);
-                                 platform::WindowRegistry::show(window, window_spec);
-                                 return window.view();
-                             }),
-                             data);
-                     }),
-                     &windows);
 }
 
 }  // namespace
@@ -99,7 +78,7 @@ int main(int argc, char** argv) {
     prepare_media_playback();
     g_set_prgname(std::string(identity::automation_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
-    if (gtk_init_check(&argc, &argv) == FALSE) stop("error while running Orvane Presenter");
+    if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
 
     const auto dirs = platform::resolve_data_dirs();
     if (!dirs) stop("the OS must provide a local data directory");
@@ -110,31 +89,30 @@ int main(int argc, char** argv) {
     }
 
     // WebKit's own storage lives inside the application's folders, not beside them.
-    const std::string webkit_data = (dirs->local / "webkit").string();
-    const std::string webkit_cache = (dirs->local / "webkit-cache").string();
-    WebKitWebsiteDataManager* website_data = webkit_website_data_manager_new(
-        "base-data-directory", webkit_data.c_str(), "base-cache-directory", webkit_cache.c_str(), nullptr);
-    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(website_data);
-    g_object_unref(website_data);
-    schemes::register_ui_scheme(web_context, schemes::content_security_policy(
-                                                 schemes::origin_of(build::library_server_url)));
+    auto web = platform::WebContext::create(dirs->local / "webkit", dirs->local / "webkit-cache");
+    WebKitWebContext* web_context = web.get();
+    schemes::register_ui_scheme(web_context,
+                                schemes::content_security_policy(schemes::origin_of(build::library_server_url)));
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
 
     platform::TaskRunner runner(4);
+    // Keyring, state and deletion calls answer in the order the pages made them.
+    platform::TaskRunner queue(1);
     bridge::CommandTable table;
     std::unique_ptr<bridge::WebKitBridge> web_bridge;
-    platform::WindowRegistry windows(web_context, [&web_bridge](WebKitUserContentManager* content,
-                                                                const std::string& label, std::uint64_t id) {
-        web_bridge->attach(content, label, id);
-    });
+    platform::WindowRegistry windows(
+        web_context, [&web_bridge](WebKitUserContentManager* content, const std::string& label, std::uint64_t id) {
+            web_bridge->attach(content, label, id);
+        });
     bridge::EventHub events(windows);
     ShellContext context{**store, events, windows, dirs->local, dirs->roaming};
     app::register_all_commands(table, context);
 
     web_bridge = std::make_unique<bridge::WebKitBridge>(
         table, events, windows,
-        [&runner](std::function<Result<Json>()> job, bridge::Reply reply) {
-            runner.post([job = std::move(job), reply = std::move(reply)] {
+        [&runner, &queue](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
+            auto& lane = kind == bridge::CommandKind::queued ? queue : runner;
+            lane.post([job = std::move(job), reply = std::move(reply)] {
                 auto outcome = job();
                 platform::post_to_main([reply, outcome = std::move(outcome)] { reply(outcome); });
             });
@@ -143,17 +121,29 @@ int main(int argc, char** argv) {
 
     // The process lives exactly as long as the main window.
     windows.on_destroyed([](const std::string& label) {
-        if (label == "main") gtk_main_quit();
+        if (label == "main") platform::quit_main_loop();
     });
 
     if (automation) {
-        start_automation(web_context, windows);
+        web.allow_automation(std::string(identity::automation_name), identity::version_major, identity::version_minor,
+                             identity::version_patch, [&windows]() -> WebKitWebView* {
+                                 if (auto* existing = windows.find("main")) return existing->view();
+                                 const auto window_spec = main_window_spec();
+                                 auto& window = windows.create(window_spec, platform::Automation::controlled);
+                                 platform::WindowRegistry::show(window, window_spec);
+                                 return window.view();
+                             });
     } else {
         const auto window_spec = main_window_spec();
         platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);
     }
-    gtk_main();
+    platform::run_main_loop();
     for (auto* window : windows.windows()) window->destroy();
+    // A state write the page made just before its window closed is still
+    // owed; the credential store's own timeouts bound the wait.
+    auto drained = std::make_shared<std::promise<void>>();
+    queue.post([drained] { drained->set_value(); });
+    drained->get_future().wait_for(queue_drain_limit);
     // A worker may be blocked on a stalled transfer that nothing will end;
     // returning would join it and keep the process alive after its main
     // window. Every write so far is already committed to the database.

@@ -42,19 +42,39 @@ void CommandTable::dispatch(const Invocation& invocation, const Caller& caller, 
         reply(command->handler(args, caller));
         return;
     }
-    run_async([handler = command->handler, args = std::move(args), caller] { return handler(args, caller); }, reply);
+    run_async(
+        command->kind, [handler = command->handler, args = std::move(args), caller] { return handler(args, caller); },
+        reply);
 }
 
 namespace {
 
 std::string_view type_word(ArgType type) {
     switch (type) {
-        case ArgType::text: return "text";
-        case ArgType::nullable_text: return "nullable_text";
-        case ArgType::boolean: return "boolean";
-        case ArgType::integer: return "integer";
-        case ArgType::byte_array: return "byte_array";
-        case ArgType::object: return "object";
+        case ArgType::text:
+            return "text";
+        case ArgType::nullable_text:
+            return "nullable_text";
+        case ArgType::boolean:
+            return "boolean";
+        case ArgType::integer:
+            return "integer";
+        case ArgType::byte_array:
+            return "byte_array";
+        case ArgType::object:
+            return "object";
+    }
+    return "unknown";
+}
+
+std::string_view kind_word(CommandKind kind) {
+    switch (kind) {
+        case CommandKind::immediate:
+            return "immediate";
+        case CommandKind::asynchronous:
+            return "asynchronous";
+        case CommandKind::queued:
+            return "queued";
     }
     return "unknown";
 }
@@ -79,7 +99,7 @@ Json describe(const CommandTable& table) {
     for (const auto& name : table.names()) {
         const Command& command = *table.find(name);
         described.push_back({{"name", command.name},
-                             {"kind", command.kind == CommandKind::immediate ? "immediate" : "asynchronous"},
+                             {"kind", kind_word(command.kind)},
                              {"arguments", describe_params(command.params)}});
     }
     return described;

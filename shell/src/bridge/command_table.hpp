@@ -13,8 +13,10 @@
 namespace orv::bridge {
 
 // Immediate commands answer on the main thread before dispatch returns;
-// asynchronous ones run on a worker thread and answer on the main thread.
-enum class CommandKind { immediate, asynchronous };
+// asynchronous ones run on a worker thread and answer on the main thread;
+// queued ones do too, one at a time in the order they were called, so a
+// write is never overtaken by a later write or read.
+enum class CommandKind { immediate, asynchronous, queued };
 
 // The window a call came from, known from the content manager it arrived on.
 struct Caller {
@@ -23,9 +25,9 @@ struct Caller {
 
 using Handler = std::function<Result<Json>(const Args&, const Caller&)>;
 using Reply = std::function<void(Result<Json>)>;
-// Runs the job off the main thread and hands its result to the reply on the
-// main thread. Injected so the table itself needs no event loop.
-using AsyncExecutor = std::function<void(std::function<Result<Json>()> job, Reply reply)>;
+// Runs the job off the main thread as its kind asks and hands its result to
+// the reply on the main thread. Injected so the table itself needs no event loop.
+using AsyncExecutor = std::function<void(CommandKind kind, std::function<Result<Json>()> job, Reply reply)>;
 
 struct Command {
     std::string name;
@@ -45,7 +47,7 @@ class CommandTable {
 
     // Resolves the name exactly and checks the arguments before any work; a
     // failure there is the bridge's own error and never reaches a handler.
-    Result<std::pair<const Command*, Args>> resolve(const Invocation& invocation) const;
+    [[nodiscard]] Result<std::pair<const Command*, Args>> resolve(const Invocation& invocation) const;
 
     void dispatch(const Invocation& invocation, const Caller& caller, const AsyncExecutor& run_async,
                   const Reply& reply) const;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "platform/gobject.hpp"
 #include "platform/gtk_window.hpp"
 
 // Generated from js/ by glib-compile-resources.
@@ -38,35 +39,31 @@ class PendingReply {
     PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, platform::WindowRegistry* windows,
                  std::uint64_t window_id)
         : m_reply(webkit_script_message_reply_ref(reply)),
-          m_context(JSC_CONTEXT(g_object_ref(context))),
+          m_context(platform::GRef<JSCContext>::share(context)),
           m_windows(windows),
           m_window_id(window_id) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() {
-        webkit_script_message_reply_unref(m_reply);
-        g_object_unref(m_context);
-    }
+    ~PendingReply() { webkit_script_message_reply_unref(m_reply); }
 
     void answer(const Result<Json>& outcome) const {
         if (!m_windows->alive(m_window_id)) return;
         const std::string text = encode_outcome(outcome);
-        JSCValue* value = jsc_value_new_string(m_context, text.c_str());
-        webkit_script_message_reply_return_value(m_reply, value);
-        g_object_unref(value);
+        const auto value = platform::GRef<JSCValue>::adopt(jsc_value_new_string(m_context.get(), text.c_str()));
+        webkit_script_message_reply_return_value(m_reply, value.get());
     }
 
   private:
     WebKitScriptMessageReply* m_reply;
-    JSCContext* m_context;
+    platform::GRef<JSCContext> m_context;
     platform::WindowRegistry* m_windows;
     std::uint64_t m_window_id;
 };
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* attachment = static_cast<Attachment*>(data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), attachment->windows,
-                                                  attachment->window_id);
+    auto pending =
+        std::make_shared<PendingReply>(reply, jsc_value_get_context(value), attachment->windows, attachment->window_id);
     const platform::AppWindow* window = attachment->windows->find(attachment->window_id);
     if (window == nullptr || !(*attachment->trusted)(window->uri())) {
         pending->answer(fail("the bridge is only available to the application's own pages"));
@@ -80,7 +77,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const std::string message(text);
     g_free(text);
     attachment->bridge->handle(message, Caller{attachment->label},
-                               [pending](Result<Json> outcome) { pending->answer(outcome); });
+                               [pending](const Result<Json>& outcome) { pending->answer(outcome); });
     return TRUE;
 }
 
@@ -98,21 +95,25 @@ std::string encode_outcome(const Result<Json>& outcome) {
 
 WebKitBridge::WebKitBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
                            AsyncExecutor run_async, TrustedPage trusted)
-    : m_commands(commands), m_events(events), m_windows(windows), m_run_async(std::move(run_async)),
+    : m_commands(commands),
+      m_events(events),
+      m_windows(windows),
+      m_run_async(std::move(run_async)),
       m_trusted(std::move(trusted)) {}
 
 void WebKitBridge::attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id) {
     static const std::string script = bridge_script();
-    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                           nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
 
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
-    g_signal_connect_data(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message),
-                          new Attachment{this, &m_windows, &m_trusted, label, window_id},
-                          [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message),
+        new Attachment{this, &m_windows, &m_trusted, label, window_id},
+        [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
 }
 
 void WebKitBridge::handle(std::string_view message, const Caller& caller, const Reply& reply) {

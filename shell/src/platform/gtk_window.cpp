@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/gobject.hpp"
+
 namespace orv::platform {
 namespace {
 
 void paint_black(GtkWindow* window, WebKitWebView* view) {
     // Before the page paints, a shared window must show nothing but black.
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "window { background-color: #000000; }", -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css),
+    const auto css = GRef<GtkCssProvider>::adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), "window { background-color: #000000; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
     webkit_web_view_set_background_color(view, &black);
 }
@@ -26,14 +27,18 @@ std::string AppWindow::title() const {
     return title != nullptr ? title : "";
 }
 
-void AppWindow::set_title(const std::string& title) { gtk_window_set_title(m_window, title.c_str()); }
+void AppWindow::set_title(const std::string& title) {
+    gtk_window_set_title(m_window, title.c_str());
+}
 
 std::string AppWindow::uri() const {
     const char* uri = webkit_web_view_get_uri(m_view);
     return uri != nullptr ? uri : "unknown";
 }
 
-bool AppWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE; }
+bool AppWindow::visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
+}
 
 void AppWindow::set_fullscreen(bool fullscreen) {
     if (fullscreen) {
@@ -43,7 +48,13 @@ void AppWindow::set_fullscreen(bool fullscreen) {
     }
 }
 
-void AppWindow::present() { gtk_window_present(m_window); }
+void AppWindow::present() {
+    gtk_window_present(m_window);
+}
+
+Automation AppWindow::automation() const {
+    return webkit_web_view_is_controlled_by_automation(m_view) != FALSE ? Automation::controlled : Automation::off;
+}
 
 std::vector<Monitor> monitors() {
     std::vector<Monitor> found;
@@ -93,31 +104,32 @@ void AppWindow::evaluate(const std::string& script) {
                                         nullptr, nullptr, nullptr);
 }
 
-void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(m_window)); }
+void AppWindow::destroy() {
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+}
 
 WindowRegistry::WindowRegistry(WebKitWebContext* context, ViewSetup setup)
     : m_context(context), m_setup(std::move(setup)) {}
 
 AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation automation) {
     const std::uint64_t id = m_next_id++;
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     if (window_spec.init_script) {
         WebKitUserScript* script =
             webkit_user_script_new(window_spec.init_script->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
+        webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
     }
-    m_setup(content, window_spec.label, id);
+    m_setup(content.get(), window_spec.label, id);
 
     // Only our own pages load in these views, and the cockpit starts the
     // Stage's video from another window, where no gesture on the Stage exists.
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
-                                              content, "website-policies", policies, "is-controlled-by-automation",
-                                              automation == Automation::controlled ? TRUE : FALSE, nullptr));
-    g_object_unref(policies);
-    g_object_unref(content);
+    const auto policies = GRef<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager", content.get(), "website-policies",
+        policies.get(), "is-controlled-by-automation", automation == Automation::controlled ? TRUE : FALSE, nullptr));
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, window_spec.title.c_str());
@@ -138,8 +150,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
         std::uint64_t id;
     };
     g_signal_connect_data(
-        window, "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
             const auto* link = static_cast<Link*>(data);
             link->registry->forget(link->id);
         }),
@@ -170,7 +181,9 @@ AppWindow* WindowRegistry::find(std::uint64_t id) {
     return found == m_windows.end() ? nullptr : found->second.get();
 }
 
-bool WindowRegistry::alive(std::uint64_t id) const { return m_windows.contains(id); }
+bool WindowRegistry::alive(std::uint64_t id) const {
+    return m_windows.contains(id);
+}
 
 std::vector<std::string> WindowRegistry::labels() const {
     std::vector<std::string> labels;
@@ -190,7 +203,7 @@ void WindowRegistry::forget(std::uint64_t id) {
     if (found == m_windows.end()) return;
     const std::string label = found->second->label();
     m_windows.erase(found);
-    if (m_destroyed) m_destroyed(label);
+    for (const auto& listener : m_destroyed) listener(label);
 }
 
 }  // namespace orv::platform

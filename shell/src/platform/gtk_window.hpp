@@ -63,6 +63,8 @@ class AppWindow {
     [[nodiscard]] bool visible() const;
     void set_fullscreen(bool fullscreen);
     void present();
+    // Whether a WebDriver session drives this window's view.
+    [[nodiscard]] Automation automation() const;
     // Index into monitors() of the monitor the window is mostly on; none before
     // the window has been shown.
     [[nodiscard]] std::optional<std::size_t> monitor_index() const;
@@ -97,7 +99,8 @@ class WindowRegistry {
     AppWindow& create(const WindowSpec& window_spec, Automation automation);
     static void show(AppWindow& window, const WindowSpec& window_spec);
 
-    void on_destroyed(Destroyed handler) { m_destroyed = std::move(handler); }
+    // Every listener hears of every window GTK destroys, in the order they were added.
+    void on_destroyed(Destroyed listener) { m_destroyed.push_back(std::move(listener)); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);
     [[nodiscard]] AppWindow* find(std::uint64_t id);
@@ -111,7 +114,7 @@ class WindowRegistry {
 
     WebKitWebContext* m_context;
     ViewSetup m_setup;
-    Destroyed m_destroyed;
+    std::vector<Destroyed> m_destroyed;
     std::uint64_t m_next_id = 1;
     std::map<std::uint64_t, std::unique_ptr<AppWindow>> m_windows;
 };

@@ -10,6 +10,10 @@ namespace orv::platform {
 // thread; this is how worker results, replies and events reach windows.
 void post_to_main(std::function<void()> task);
 
+// Runs the task once on the main thread after the given seconds; must be
+// called on the main thread.
+void after_seconds(unsigned seconds, std::function<void()> task);
+
 // Runs the task on the main thread and waits for its result. Only for worker
 // threads: called on the main thread it would wait for itself.
 template <class F>

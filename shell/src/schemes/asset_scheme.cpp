@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/gobject.hpp"
 #include "schemes/asset_scope.hpp"
 #include "schemes/bounded_stream.hpp"
 #include "schemes/scheme_response.hpp"
@@ -46,13 +47,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     }
     const fs::path& path = std::get<fs::path>(resolved);
 
-    GFile* file = g_file_new_for_path(path.c_str());
-    GFileInputStream* stream = g_file_read(file, nullptr, nullptr);
-    g_object_unref(file);
+    const auto file = platform::GRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+    const auto stream = platform::GRef<GFileInputStream>::adopt(g_file_read(file.get(), nullptr, nullptr));
     std::error_code error;
     const auto size = static_cast<std::uint64_t>(fs::file_size(path, error));
-    if (stream == nullptr || error) {
-        if (stream != nullptr) g_object_unref(stream);
+    if (!stream || error) {
         finish_text(request, 404, "not found", headers);
         return;
     }
@@ -64,23 +63,23 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     const std::string mime = mime_of(path);
 
     if (!range) {
-        finish_stream(request, 200, mime, G_INPUT_STREAM(stream), static_cast<gint64>(size), headers);
+        finish_stream(request, 200, mime, G_INPUT_STREAM(stream.get()), static_cast<gint64>(size), headers);
     } else if (std::holds_alternative<Unsatisfiable>(*range)) {
         headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
         finish_text(request, 416, "range not satisfiable", headers);
     } else {
         const auto& bytes = std::get<ByteRange>(*range);
-        if (!g_seekable_seek(G_SEEKABLE(stream), static_cast<goffset>(bytes.first), G_SEEK_SET, nullptr, nullptr)) {
+        if (!g_seekable_seek(G_SEEKABLE(stream.get()), static_cast<goffset>(bytes.first), G_SEEK_SET, nullptr,
+                             nullptr)) {
             finish_text(request, 500, "could not read the file", headers);
         } else {
             headers.emplace_back("Content-Range", "bytes " + std::to_string(bytes.first) + "-" +
                                                       std::to_string(bytes.last) + "/" + std::to_string(size));
-            GInputStream* bounded = bounded_stream_new(G_INPUT_STREAM(stream), static_cast<goffset>(bytes.length()));
-            finish_stream(request, 206, mime, bounded, static_cast<gint64>(bytes.length()), headers);
-            g_object_unref(bounded);
+            const auto bounded = platform::GRef<GInputStream>::adopt(
+                bounded_stream_new(G_INPUT_STREAM(stream.get()), static_cast<goffset>(bytes.length())));
+            finish_stream(request, 206, mime, bounded.get(), static_cast<gint64>(bytes.length()), headers);
         }
     }
-    g_object_unref(stream);
 }
 
 }  // namespace

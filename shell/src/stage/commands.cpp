@@ -1,11 +1,5 @@
 #include "stage/commands.hpp"
 
-#include <chrono>
-#include <cstdlib>
-#include <iostream>
-#include <system_error>
-#include <thread>
-
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "schemes/ui_assets.hpp"
@@ -19,7 +13,7 @@ using bridge::ArgType;
 using bridge::Caller;
 using bridge::CommandKind;
 
-constexpr auto title_delay = std::chrono::seconds(4);
+constexpr guint title_delay_seconds = 4;
 
 Mounted mounted_flag(const ShellContext& context) {
     return context.stage_mounted ? Mounted::yes : Mounted::no;
@@ -32,16 +26,9 @@ void apply_title_rule(ShellContext& context) {
         stage->set_title(stage_title(mounted_flag(context)));
 }
 
+// The context lives as long as the main loop that runs the timeout.
 void start_title_timer(ShellContext& context) {
-    try {
-        std::thread([&context] {
-            std::this_thread::sleep_for(title_delay);
-            platform::post_to_main([&context] { apply_title_rule(context); });
-        }).detach();
-    } catch (const std::system_error&) {
-        std::cerr << "failed to spawn thread\n";
-        std::abort();
-    }
+    platform::after_seconds(title_delay_seconds, [&context] { apply_title_rule(context); });
 }
 
 Result<Json> open_on_main(ShellContext& context) {
@@ -53,9 +40,7 @@ Result<Json> open_on_main(ShellContext& context) {
     const auto window_spec =
         stage_window_spec(start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
     // A driven session can only reach the Stage page if its view is driven too.
-    const auto automation = main_window != nullptr && webkit_web_view_is_controlled_by_automation(main_window->view())
-                                ? platform::Automation::controlled
-                                : platform::Automation::off;
+    const auto automation = main_window != nullptr ? main_window->automation() : platform::Automation::off;
     auto& stage = context.windows.create(window_spec, automation);
     const auto placement =
         place_stage(platform::monitors(), main_window != nullptr ? main_window->monitor_index() : std::nullopt);

@@ -100,14 +100,16 @@ describe("the command bridge", () => {
   });
 
   it("purges every file of an item, and a hostile id reaches nothing outside the blob folder", async () => {
-    writeFileSync(join(blobs, "item-3-v1-a.bin"), "1234");
-    writeFileSync(join(blobs, "item-3-v1-a.thumb.jpg"), "12");
-    writeFileSync(join(blobs, "item-3-v2-a.part"), "1");
-    writeFileSync(join(blobs, "item-4-v1-a.bin"), "other item");
+    // File names escape every id byte but letters, digits and "-", and join the parts with "__".
+    writeFileSync(join(blobs, "item_2f3__v1__a.bin"), "1234");
+    writeFileSync(join(blobs, "item_2f3__v1__a.thumb.jpg"), "12");
+    writeFileSync(join(blobs, "item_2f3__v2__a.part"), "1");
+    // An item whose id begins with the other's keeps its files.
+    writeFileSync(join(blobs, "item_2f3-b__v1__a.bin"), "other item");
     expect(await call("blob_delete_item", { itemId: "item/3" })).toEqual({
       ok: { files: 3, bytes: 7, filesLeft: 0 },
     });
-    expect(existsSync(join(blobs, "item-4-v1-a.bin"))).toBe(true);
+    expect(existsSync(join(blobs, "item_2f3-b__v1__a.bin"))).toBe(true);
 
     const outside = join(session.dataHome, "x-v1-a.bin");
     mkdirSync(dirname(outside), { recursive: true });

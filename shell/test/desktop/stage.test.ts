@@ -2,6 +2,7 @@
 // shell under Xvfb and openbox. One session serves the whole file: each step
 // builds on the window the one before left open, as a presentation does.
 import { execFile, spawn, type ChildProcess } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { promisify } from "node:util";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDesktopSession, stopProcess, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
@@ -10,8 +11,9 @@ import { invoke, type Outcome } from "./page.ts";
 
 const run = promisify(execFile);
 
-const NOT_LOADED = "Orvane Presenter 0.1.28 — Stage";
-const LOADED = "Orvane Presenter 0.1.28 — Stage — app loaded";
+const VERSION = readFileSync(new URL("../../../VERSION", import.meta.url), "utf8").trim();
+const NOT_LOADED = `Orvane Presenter ${VERSION} — Stage`;
+const LOADED = `${NOT_LOADED} — app loaded`;
 
 interface WindowInfo {
   label: string;

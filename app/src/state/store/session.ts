@@ -9,7 +9,7 @@ import { parseRecord } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
 /** The version of the running build; the server records it on the device. */
-export const APP_VERSION = "0.1.28";
+export const APP_VERSION = __APP_VERSION__;
 
 /**
  * How a sign-in ended: `refused` is a wrong address or password (which the server counts towards

@@ -11,12 +11,15 @@ using namespace orv::bridge;
 struct Recorder {
     int handler_calls = 0;
     int async_jobs = 0;
+    std::vector<CommandKind> kinds;
     std::vector<Result<Json>> replies;
 };
 
 CommandTable table_with(Recorder& recorder) {
     CommandTable table;
-    table.add({"echo", {{"key", ArgType::text}}, CommandKind::immediate,
+    table.add({"echo",
+               {{"key", ArgType::text}},
+               CommandKind::immediate,
                [&recorder](const Args& args, const Caller& caller) -> Result<Json> {
                    ++recorder.handler_calls;
                    return Json{{"key", args.text("key")}, {"from", caller.window_label}};
@@ -25,12 +28,17 @@ CommandTable table_with(Recorder& recorder) {
                    ++recorder.handler_calls;
                    return Json(42);
                }});
+    table.add({"in_turn", {}, CommandKind::queued, [&recorder](const Args&, const Caller&) -> Result<Json> {
+                   ++recorder.handler_calls;
+                   return Json(7);
+               }});
     return table;
 }
 
 void call(const CommandTable& table, Recorder& recorder, const std::string& command, Json args) {
-    const AsyncExecutor run_async = [&recorder](std::function<Result<Json>()> job, Reply reply) {
+    const AsyncExecutor run_async = [&recorder](CommandKind kind, std::function<Result<Json>()> job, Reply reply) {
         ++recorder.async_jobs;
+        recorder.kinds.push_back(kind);
         reply(job());
     };
     table.dispatch(Invocation{command, std::move(args)}, Caller{"stage"}, run_async,
@@ -50,9 +58,12 @@ TEST(CommandTable, AsynchronousCommandsGoThroughTheExecutor) {
     Recorder recorder;
     const auto table = table_with(recorder);
     call(table, recorder, "later", Json::object());
-    EXPECT_EQ(recorder.async_jobs, 1);
-    ASSERT_EQ(recorder.replies.size(), 1U);
+    call(table, recorder, "in_turn", Json::object());
+    EXPECT_EQ(recorder.async_jobs, 2);
+    EXPECT_EQ(recorder.kinds, (std::vector{CommandKind::asynchronous, CommandKind::queued}));
+    ASSERT_EQ(recorder.replies.size(), 2U);
     EXPECT_EQ(*recorder.replies[0], Json(42));
+    EXPECT_EQ(*recorder.replies[1], Json(7));
 }
 
 TEST(CommandTable, BadCallsFailBeforeAnyHandlerRuns) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/identity.hpp"
 #include "stage/stage_window.hpp"
 
 namespace {
@@ -7,8 +8,9 @@ namespace {
 using orv::stage::Mounted;
 
 TEST(StageTitle, SaysWhetherThePageReportedAndNamesNothingElse) {
-    EXPECT_EQ(orv::stage::stage_title(Mounted::no), "Orvane Presenter 0.1.28 \u2014 Stage");
-    EXPECT_EQ(orv::stage::stage_title(Mounted::yes), "Orvane Presenter 0.1.28 \u2014 Stage \u2014 app loaded");
+    const std::string version(orv::identity::version);
+    EXPECT_EQ(orv::stage::stage_title(Mounted::no), "Orvane Presenter " + version + " \u2014 Stage");
+    EXPECT_EQ(orv::stage::stage_title(Mounted::yes), "Orvane Presenter " + version + " \u2014 Stage \u2014 app loaded");
 }
 
 TEST(StartPageBeside, KeepsTheMainWindowsOriginAndDropsItsRoute) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/identity.hpp"
 #include "http_peer.hpp"
 #include "platform/sha256.hpp"
 #include "store/tests/temp_dir.hpp"
@@ -48,7 +49,7 @@ TEST_F(UpdateCheckTest, OffersThePublishedBuildAgainstTheRunningVersion) {
 
     const auto check = check_for_update(peer.base_url() + "//");
 
-    EXPECT_EQ(check.running, "0.1.28");
+    EXPECT_EQ(check.running, orv::identity::version);
     ASSERT_TRUE(check.build.has_value()) << check.unavailable.value_or("");
     EXPECT_EQ(check.build->url, peer.url("/downloads/o.deb"));
     EXPECT_EQ(check.unavailable, std::nullopt);

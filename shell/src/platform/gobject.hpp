@@ -1,0 +1,60 @@
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <utility>
+
+namespace orv::platform {
+
+// One counted reference to a GObject, given back when the handle goes.
+template <class T>
+class GRef {
+  public:
+    GRef() = default;
+    GRef(const GRef& other) : m_object(other.m_object) {
+        if (m_object != nullptr) g_object_ref(m_object);
+    }
+    GRef(GRef&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    GRef& operator=(GRef other) noexcept {
+        std::swap(m_object, other.m_object);
+        return *this;
+    }
+    ~GRef() {
+        if (m_object != nullptr) g_object_unref(m_object);
+    }
+
+    // Takes over a reference the caller owns, as every *_new function returns.
+    [[nodiscard]] static GRef adopt(T* object) { return GRef(object); }
+    // Takes a reference of its own to an object someone else owns.
+    [[nodiscard]] static GRef share(T* object) {
+        if (object != nullptr) g_object_ref(object);
+        return GRef(object);
+    }
+
+    [[nodiscard]] T* get() const { return m_object; }
+    explicit operator bool() const { return m_object != nullptr; }
+
+  private:
+    explicit GRef(T* object) : m_object(object) {}
+    T* m_object = nullptr;
+};
+
+// Memory GLib hands out with g_malloc: strings, arrays, error texts.
+struct GFreeDeleter {
+    void operator()(void* memory) const { g_free(memory); }
+};
+template <class T>
+using GMemory = std::unique_ptr<T, GFreeDeleter>;
+using GText = GMemory<char>;
+
+// GLib's other counted and owned types, each given back by its own function.
+template <class T, void (*Release)(T*)>
+struct GReleaser {
+    void operator()(T* value) const { Release(value); }
+};
+using GErrorPtr = std::unique_ptr<GError, GReleaser<GError, g_error_free>>;
+using GBytesPtr = std::unique_ptr<GBytes, GReleaser<GBytes, g_bytes_unref>>;
+using GUriPtr = std::unique_ptr<GUri, GReleaser<GUri, g_uri_unref>>;
+
+}  // namespace orv::platform
