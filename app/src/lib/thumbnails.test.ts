@@ -17,6 +17,11 @@ describe("thumbnail keys", () => {
     ["C:\\Users\\rep\\blobs\\item-1-v1-a1.thumb.jpg", "item-1", true],
     ["/data/item-1/blobs/other-v1-a1.thumb.jpg", "item-1", false],
     ["/data/blobs/item-10-v1-a1.thumb.jpg", "item-1", false],
+    ["/data/blobs/item-1__v1__a1.thumb.jpg", "item-1", true],
+    ["/data/blobs/a__v1__a1.thumb.jpg", "a", true],
+    ["/data/blobs/a-b__v1__a1.thumb.jpg", "a", false],
+    ["/data/blobs/a_2eb__v1__a1.thumb.jpg", "a.b", true],
+    ["/data/blobs/a_2eb__v1__a1.thumb.jpg", "a", false],
   ])("%s belongs to %s: %s", (key, itemId, expected) => {
     expect(thumbnailKeyBelongsTo(key, itemId)).toBe(expected);
   });

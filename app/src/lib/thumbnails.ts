@@ -35,14 +35,26 @@ export function thumbnailKey(item: ManifestItem): string {
   return thumbnailKeyFor(item.itemId, item.currentVersionId, item.presentationArtifactId);
 }
 
+/** The shell's file-name part for an id: letters, digits and "-" kept, every other byte as "_xx". */
+export function fileSegment(id: string): string {
+  let segment = "";
+  for (const byte of new TextEncoder().encode(id)) {
+    const char = String.fromCharCode(byte);
+    segment += /[A-Za-z0-9-]/.test(char) ? char : `_${byte.toString(16).padStart(2, "0")}`;
+  }
+  return segment;
+}
+
 /**
  * Matches both shapes in the cover map: thumbnail keys, and the storage handles of thumbnails that
- * arrived with a download (a file named after the item id, then "-" or ":").
+ * arrived with a download. Those files are named after the item's file segment and "__"; files
+ * stored by older builds are named after the bare item id and "-" or ":".
  */
 export function thumbnailKeyBelongsTo(key: string, itemId: string): boolean {
   if (key.startsWith(`${itemId}:`)) return true;
   const fileName = key.slice(Math.max(key.lastIndexOf("/"), key.lastIndexOf("\\")) + 1);
-  return fileName.startsWith(`${itemId}-`) || fileName.startsWith(`${itemId}:`);
+  if (fileName.startsWith(`${fileSegment(itemId)}__`)) return true;
+  return !fileName.includes("__") && (fileName.startsWith(`${itemId}-`) || fileName.startsWith(`${itemId}:`));
 }
 
 export function thumbnailTargets(items: readonly ManifestItem[]): ThumbnailTarget[] {
