@@ -1,5 +1,5 @@
 import { humanize, type ManifestItem } from "@orvane/shared";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { coverOf } from "../../components/media/MediaCard.tsx";
 import { RelatedCard } from "../../components/media/RelatedCard.tsx";
@@ -30,6 +30,12 @@ function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
   const queued = useAppSelector((state) => state.planned.includes(item.itemId));
   const [preview, setPreview] = useState<string | null>(null);
   const [rating, setRating] = useState<Rating | null>(null);
+  const top = useRef<HTMLDivElement>(null);
+
+  // A card low in a scrolled grid must not open the item half-way down its page.
+  useEffect(() => {
+    top.current?.scrollIntoView?.({ block: "start" });
+  }, []);
 
   useEffect(() => {
     // A deck is rehearsed on the Stage, never opened here.
@@ -61,7 +67,7 @@ function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
   const notice = copyNotice(playability);
 
   return (
-    <div className="watch">
+    <div className="watch" ref={top}>
       <section className="watch__main" aria-label={item.title}>
         <button type="button" className="btn btn--ghost watch__back" onClick={onBack}>
           <Icon name="back" size={18} />
