@@ -5,6 +5,7 @@ import { initialState, type AppState } from "../../state/state.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { item, manifest } from "../../state/testing/fixtures.ts";
 import { fakeStore } from "../testing/fakeStore.ts";
+import { useLibraryPlace } from "./libraryPlace.ts";
 import { LibraryShell } from "./LibraryShell.tsx";
 
 afterEach(cleanup);
@@ -24,11 +25,15 @@ function ready(items = ITEMS): AppState {
   };
 }
 
+function ShellWithPlace() {
+  return <LibraryShell place={useLibraryPlace("u1")} />;
+}
+
 function renderShell(state = ready()) {
   const fake = fakeStore(state);
   render(
     <PresenterStoreContext.Provider value={fake.store}>
-      <LibraryShell />
+      <ShellWithPlace />
     </PresenterStoreContext.Provider>,
   );
   return fake;

@@ -23,6 +23,7 @@ import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
 import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
 import { WatchScreen } from "../watch/WatchScreen.tsx";
 import { AppBar } from "./AppBar.tsx";
+import type { LibraryPlaceState } from "./libraryPlace.ts";
 import { emptyStateFor } from "./emptyState.ts";
 import { HomeScreen } from "./HomeScreen.tsx";
 import { NavRail, type RailGroup } from "./NavRail.tsx";
@@ -70,17 +71,23 @@ const sameChips = (a: readonly BrowseChip[], b: readonly BrowseChip[]): boolean 
     return other !== undefined && chip.id === other.id && chip.count === other.count && chip.active === other.active;
   });
 
-/** The frame of everything a signed-in person does when not presenting. Its view state starts fresh each time it is shown. */
-export function LibraryShell() {
+/**
+ * The frame of everything a signed-in person does when not presenting. Where the rep was (rail
+ * entry, rail width, filters) is held by the caller, so it outlives a presentation.
+ */
+export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlaceState }) {
   const store = usePresenterStore();
   const user = useAppSelector((state) => state.user);
   const error = useAppSelector((state) => state.error);
   const notice = useAppSelector((state) => state.notice);
   const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
   const plannedCount = useAppSelector((state) => state.planned.length);
-  const [selection, setSelection] = useState<string>("all");
-  const [railOpen, setRailOpen] = useState(true);
-  const [filters, setFilters] = useState<LibraryFilters>(emptyFilters);
+  const { selection, railOpen, filters } = place;
+  const setSelection = (next: string) => setPlace((current) => ({ ...current, selection: next }));
+  const setRailOpen = (change: (open: boolean) => boolean) =>
+    setPlace((current) => ({ ...current, railOpen: change(current.railOpen) }));
+  const setFilters = (change: LibraryFilters | ((current: LibraryFilters) => LibraryFilters)) =>
+    setPlace((current) => ({ ...current, filters: typeof change === "function" ? change(current.filters) : change }));
   const [panelOpen, setPanelOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   const closeAccount = useCallback(() => setAccountOpen(false), []);
