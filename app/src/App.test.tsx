@@ -1,13 +1,16 @@
 // @vitest-environment jsdom
 import type { ManifestItem } from "@orvane/shared";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { App, chooseScreen, type Screen } from "./App.tsx";
 import { stagePlatform } from "./features/stage/testing/stagePlatform.ts";
 import { fakeStore } from "./features/testing/fakeStore.ts";
 import { initialState, type AppState, type SessionUser } from "./state/state.ts";
 import { PresenterStoreContext } from "./state/store/react.ts";
 import { item, manifest } from "./state/testing/fixtures.ts";
+
+// The cockpit has suites of its own; here it only has to stand in for the library while presenting.
+vi.mock("./features/presenter/PresenterScreen.tsx", () => ({ PresenterScreen: () => <p>Cockpit</p> }));
 
 afterEach(cleanup);
 
@@ -78,6 +81,22 @@ describe("App", () => {
     fireEvent.keyDown(window, { key: "F11" });
     expect(stage.platform.setStageFullscreen).toHaveBeenCalledTimes(1);
     expect(main.platform.setMainFullscreen).not.toHaveBeenCalled();
+  });
+
+  it("returns from a presentation to the view and search the rep left, and starts afresh for another account", () => {
+    const ready = signedIn(ITEMS);
+    const fake = renderApp(ready);
+    fireEvent.click(within(screen.getByRole("navigation", { name: "Library" })).getByRole("button", { name: /Decks/ }));
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "Alp" } });
+
+    act(() => fake.set({ ...ready, presenting: { ...ready.presenting, active: true } }));
+    expect(screen.getByText("Cockpit")).toBeTruthy();
+    act(() => fake.set(ready));
+    expect(screen.getByRole<HTMLInputElement>("searchbox").value).toBe("Alp");
+    expect(within(screen.getByRole("navigation", { name: "Library" })).getByRole("button", { name: /Decks/ }).getAttribute("aria-current")).toBe("page");
+
+    act(() => fake.set({ ...ready, user: { ...REP, id: "u2" } }));
+    expect(screen.getByRole<HTMLInputElement>("searchbox").value).toBe("");
   });
 
   it("asks again at the gate after Continue once the account has signed out and back in", () => {

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { Snackbar } from "./components/Snackbar.tsx";
+import { useLibraryPlace } from "./features/library/libraryPlace.ts";
 import { LibraryShell } from "./features/library/LibraryShell.tsx";
 import { LoadingScreen } from "./features/LoadingScreen.tsx";
 import { LoginScreen } from "./features/LoginScreen.tsx";
@@ -122,6 +123,8 @@ export function App() {
   if (continued.userId !== userId) setContinued({ userId, withoutEverything: false });
   const openedWithoutEverything = continued.userId === userId && continued.withoutEverything;
 
+  const libraryPlace = useLibraryPlace(userId);
+
   const screen = useAppSelector((state) =>
     chooseScreen({ isStageWindow, state, mirrorDone: selectMirrorProgress(state).done, openedWithoutEverything }),
   );
@@ -147,6 +150,6 @@ export function App() {
         </>
       );
     case "library":
-      return <LibraryShell />;
+      return <LibraryShell place={libraryPlace} />;
   }
 }

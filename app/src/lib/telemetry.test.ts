@@ -76,6 +76,17 @@ describe("TelemetryQueue", () => {
     expect(queue.snapshot().pending.map((event) => event.repRating)).toEqual([null, null, -1]);
   });
 
+  it("takes a rating back from the newest pending event, so an undo is never sent as a vote", async () => {
+    const api = server();
+    const queue = new TelemetryQueue(api);
+    queue.record(shown("a", 2000, 0));
+    queue.rate("a", 1);
+    queue.withdrawRating("a");
+    queue.withdrawRating("zzz");
+    await queue.flush();
+    expect(api.batches.flat().map((event) => event.repRating)).toEqual([null]);
+  });
+
   it("sends 120 events as 50, 50 and 20", async () => {
     const api = server();
     const queue = filled(120, api);

@@ -76,13 +76,25 @@ export class TelemetryQueue {
   }
 
   rate(itemId: string, rating: 1 | -1): void {
+    const event = this.newestOf(itemId);
+    if (event) event.repRating = rating;
+  }
+
+  /**
+   * Takes back the rating on the item's newest queued event, so that an undo is not sent as a
+   * vote. An event already accepted keeps its rating: the server offers no call to revise one.
+   */
+  withdrawRating(itemId: string): void {
+    const event = this.newestOf(itemId);
+    if (event) event.repRating = null;
+  }
+
+  private newestOf(itemId: string): PresentationEvent | undefined {
     for (let i = this.pending.length - 1; i >= 0; i -= 1) {
       const event = this.pending[i];
-      if (event && event.itemId === itemId) {
-        event.repRating = rating;
-        return;
-      }
+      if (event?.itemId === itemId) return event;
     }
+    return undefined;
   }
 
   /**

@@ -212,6 +212,12 @@ export function selectRows(state: AppState, filters: LibraryFilters): LibraryRow
     );
 }
 
+/** The row of one catalogue item, whatever the filters say: an opened item stays open while they change. */
+export function selectRow(state: AppState, itemId: string | null): LibraryRow | null {
+  const item = itemId === null ? null : itemById(state, itemId);
+  return item ? toRow(state, item) : null;
+}
+
 /** Rows that draw the same: the same items, in the same order, with the same readiness and stored file. */
 export function sameRows(a: readonly LibraryRow[], b: readonly LibraryRow[]): boolean {
   return (

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
+import { startingPlace } from "../../features/library/libraryPlace.ts";
 import { LibraryShell } from "../../features/library/LibraryShell.tsx";
 import { fakeStore } from "../../features/testing/fakeStore.ts";
 import { initialState, type AppState, type DownloadEntry } from "../../state/state.ts";
@@ -36,7 +37,7 @@ it("draws again only the card whose download moved, not the grid", () => {
   const fake = fakeStore(state);
   render(
     <PresenterStoreContext.Provider value={fake.store}>
-      <LibraryShell />
+      <LibraryShell place={[startingPlace(), () => undefined]} />
     </PresenterStoreContext.Provider>,
   );
   expect(drawn.sort()).toEqual(["a", "b"]);

@@ -5,6 +5,7 @@ import { initialState, type AppState } from "../../state/state.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { item, manifest } from "../../state/testing/fixtures.ts";
 import { fakeStore } from "../testing/fakeStore.ts";
+import { useLibraryPlace } from "./libraryPlace.ts";
 import { LibraryShell } from "./LibraryShell.tsx";
 
 afterEach(cleanup);
@@ -24,11 +25,15 @@ function ready(items = ITEMS): AppState {
   };
 }
 
+function ShellWithPlace() {
+  return <LibraryShell place={useLibraryPlace("u1")} />;
+}
+
 function renderShell(state = ready()) {
   const fake = fakeStore(state);
   render(
     <PresenterStoreContext.Provider value={fake.store}>
-      <LibraryShell />
+      <ShellWithPlace />
     </PresenterStoreContext.Provider>,
   );
   return fake;
@@ -126,5 +131,46 @@ describe("LibraryShell", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Sign out" }));
     expect(fake.operations.signOut).toHaveBeenCalledOnce();
+  });
+
+  it("opens a card on the watch screen, keeps it open while filters change, and goes back to the grid", () => {
+    renderShell();
+    fireEvent.click(screen.getByRole("button", { name: "Harbour walkthrough" }));
+    expect(screen.getByRole("heading", { name: "Harbour walkthrough", level: 1 })).toBeTruthy();
+    expect(screen.queryByRole("group", { name: "Filter the portfolio" })).toBeNull();
+    fireEvent.change(screen.getByRole("searchbox"), { target: { value: "zebra" } });
+    expect(screen.getByRole("heading", { name: "Harbour walkthrough", level: 1 })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Back to the library" }));
+    expect(screen.getByRole("heading", { name: "Nothing matches these filters" })).toBeTruthy();
+  });
+
+  it("narrows by a chip, closes the filter panel on a pick and on the rail, and keeps the filters", () => {
+    renderShell(
+      ready([
+        item({ id: "v1", title: "Harbour walkthrough", sectors: ["sports"] }),
+        item({ id: "v2", title: "Atrium flythrough", sectors: ["healthcare"], crowdPleaser: 5 }),
+        item({ id: "d1", title: "Quayside deck", kind: "deck", sectors: ["sports"] }),
+      ]),
+    );
+    const row = () => screen.getByRole("group", { name: "Filter the portfolio" });
+    const more = screen.getByRole("button", { name: "More" });
+    expect(within(row()).getAllByRole("button").map((chip) => chip.textContent)).toEqual([
+      "All3",
+      "Sports2",
+      "Healthcare1",
+      "Crowd pleaser 4+1",
+    ]);
+    fireEvent.click(more);
+    expect(more.getAttribute("aria-expanded")).toBe("true");
+    fireEvent.click(within(row()).getByRole("button", { name: "Sports 2" }));
+    expect(screen.queryByRole("region", { name: "More filters" })).toBeNull();
+    expect(titles()).toEqual(["Harbour walkthrough", "Quayside deck"]);
+
+    fireEvent.click(more);
+    fireEvent.click(within(rail()).getByRole("button", { name: "Decks 1" }));
+    expect(screen.queryByRole("region", { name: "More filters" })).toBeNull();
+    expect(within(row()).getByRole("button", { name: "Sports 1", pressed: true })).toBeTruthy();
+    fireEvent.click(within(rail()).getByRole("button", { name: "All work 3" }));
+    expect(titles()).toEqual(["Harbour walkthrough", "Quayside deck"]);
   });
 });

@@ -4,17 +4,26 @@ import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import {
   activeFilterChips,
+  browseChips,
   emptyFilters,
+  relatedItems,
   sameRows,
+  selectRow,
   selectRows,
   viewFilters,
+  type BrowseChip,
   type LibraryFilters,
+  type LibraryRow,
   type LibraryView,
 } from "../../state/selectors.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
+import { ChipRow } from "../filters/ChipRow.tsx";
+import { FilterPanel } from "../filters/FilterPanel.tsx";
 import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
 import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
+import { WatchScreen } from "../watch/WatchScreen.tsx";
 import { AppBar } from "./AppBar.tsx";
+import type { LibraryPlaceState } from "./libraryPlace.ts";
 import { emptyStateFor } from "./emptyState.ts";
 import { HomeScreen } from "./HomeScreen.tsx";
 import { NavRail, type RailGroup } from "./NavRail.tsx";
@@ -52,29 +61,59 @@ function railGroups(items: readonly ManifestItem[], plannedCount: number): RailG
 
 const NO_ITEMS: readonly ManifestItem[] = [];
 
-/** The frame of everything a signed-in person does when not presenting. Its view state starts fresh each time it is shown. */
-export function LibraryShell() {
+const sameRow = (a: LibraryRow | null, b: LibraryRow | null): boolean =>
+  a === b || (a !== null && b !== null && sameRows([a], [b]));
+
+const sameChips = (a: readonly BrowseChip[], b: readonly BrowseChip[]): boolean =>
+  a.length === b.length &&
+  a.every((chip, index) => {
+    const other = b[index];
+    return other !== undefined && chip.id === other.id && chip.count === other.count && chip.active === other.active;
+  });
+
+/**
+ * The frame of everything a signed-in person does when not presenting. Where the rep was (rail
+ * entry, rail width, filters) is held by the caller, so it outlives a presentation.
+ */
+export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlaceState }) {
   const store = usePresenterStore();
   const user = useAppSelector((state) => state.user);
   const error = useAppSelector((state) => state.error);
   const notice = useAppSelector((state) => state.notice);
   const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
   const plannedCount = useAppSelector((state) => state.planned.length);
-  const [selection, setSelection] = useState<string>("all");
-  const [railOpen, setRailOpen] = useState(true);
-  const [filters, setFilters] = useState<LibraryFilters>(emptyFilters);
+  const { selection, railOpen, filters } = place;
+  const setSelection = (next: string) => setPlace((current) => ({ ...current, selection: next }));
+  const setRailOpen = (change: (open: boolean) => boolean) =>
+    setPlace((current) => ({ ...current, railOpen: change(current.railOpen) }));
+  const setFilters = (change: LibraryFilters | ((current: LibraryFilters) => LibraryFilters)) =>
+    setPlace((current) => ({ ...current, filters: typeof change === "function" ? change(current.filters) : change }));
+  const [panelOpen, setPanelOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   const view = isGridView(selection) ? selection : null;
   // A download's progress changes no row, so the grid is not drawn again for it.
   const rows = useAppSelector((state) => (view ? selectRows(state, viewFilters(view, filters)) : []), sameRows);
+  // Looked up in the whole catalogue: narrowing the filters must not pull an opened item away.
+  const selected = useAppSelector((state) => selectRow(state, state.selectedItemId), sameRow);
+  const related = useAppSelector(
+    (state) => (state.selectedItemId === null ? [] : relatedItems(state, state.selectedItemId)),
+    sameRows,
+  );
+  const chips = useAppSelector((state) => (view ? browseChips(state, view, filters) : []), sameChips);
   const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
   const viewLabel = BROWSE.find((entry) => entry.id === view)?.label ?? "this view";
 
   function choose(id: string) {
     store.selectItem(null);
+    setPanelOpen(false);
     setSelection(id);
+  }
+
+  function pickChip(chip: BrowseChip) {
+    setFilters(chip.next);
+    setPanelOpen(false);
   }
 
   return (
@@ -91,10 +130,18 @@ export function LibraryShell() {
       <NavRail groups={railGroups(items, plannedCount)} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
         {selection === "plan" && <RunOfShowPanel />}
-        {view && (
+        {view && selected && (
+          <WatchScreen
+            row={selected}
+            related={related}
+            onBack={() => store.selectItem(null)}
+            onOpen={(itemId) => store.selectItem(itemId)}
+          />
+        )}
+        {view && !selected && (
           <>
-            {rows.length > 0 && (
-              <div className="chip-row">
+            <ChipRow chips={chips} onPick={pickChip}>
+              {rows.length > 0 && (
                 <button
                   type="button"
                   className="chip"
@@ -105,13 +152,34 @@ export function LibraryShell() {
                   <Icon name="plus" size={16} />
                   Add {rows.length}
                 </button>
-              </div>
+              )}
+              <button
+                type="button"
+                className={panelOpen ? "chip chip--inverted" : "chip"}
+                title="Service line, region, who is in the room"
+                aria-expanded={panelOpen}
+                onClick={() => setPanelOpen((open) => !open)}
+              >
+                <Icon name="filter" size={16} />
+                More
+              </button>
+            </ChipRow>
+            {panelOpen && (
+              <FilterPanel
+                filters={filters}
+                view={view}
+                onChange={(change) => setFilters((current) => ({ ...current, ...change }))}
+                onClose={() => setPanelOpen(false)}
+              />
             )}
             <HomeScreen
               rows={rows}
               empty={emptyStateFor(items.length, filterLabels, viewLabel)}
               onSelect={(itemId) => store.selectItem(itemId)}
-              onClearFilters={() => setFilters(emptyFilters())}
+              onClearFilters={() => {
+                setFilters(emptyFilters());
+                setPanelOpen(false);
+              }}
             />
           </>
         )}

@@ -15,6 +15,7 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     onStageState: vi.fn(() => () => {}),
     requestStageState: vi.fn(async () => {}),
     stageMounted: vi.fn(async () => {}),
+    resolveUrl: vi.fn(async (blob: { handle: string }) => `asset://localhost${blob.handle}`),
   };
   const operations = {
     signIn: vi.fn(async (_email: string, _password: string, _sessionName: string) => "signed-in" as const),
@@ -24,6 +25,11 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     selectItem: vi.fn((itemId: string | null) => set({ ...state, selectedItemId: itemId })),
     addManyToPlan: vi.fn(async (_itemIds: readonly string[]) => {}),
     togglePlanItem: vi.fn(async (_itemId: string) => {}),
+    presentSelection: vi.fn(async () => {}),
+    rate: vi.fn((_itemId: string, _rating: 1 | -1) => {}),
+    withdrawRating: vi.fn((_itemId: string) => {}),
+    addFacetValue: vi.fn(async (_facet: string, _value: string) => {}),
+    removeFacetValue: vi.fn(async (_facet: string, _value: string) => {}),
     dismissError: vi.fn(() => set({ ...state, error: null })),
     dismissNotice: vi.fn(() => set({ ...state, notice: null })),
   };

@@ -15,6 +15,8 @@ export interface WorkspaceOperations {
   suggest(context: BuyerContext): Promise<void>;
   clearSuggestion(): void;
   rate(itemId: string, rating: 1 | -1): void;
+  /** Pressing the lit thumb again: the rating is taken back, not counted a second time. */
+  withdrawRating(itemId: string): void;
 }
 
 export function workspaceOperations(core: StoreCore): WorkspaceOperations {
@@ -72,6 +74,12 @@ export function workspaceOperations(core: StoreCore): WorkspaceOperations {
     void core.flushTelemetry();
   }
 
+  function withdrawRating(itemId: string): void {
+    core.telemetry.withdrawRating(itemId);
+    // Nothing new to tell the server: the event goes out unrated with the next flush.
+    void core.persist().catch(() => undefined);
+  }
+
   // While signed in: flush at once, every minute, and when the network comes back; facet values
   // load each time the window becomes ready.
   let stopReady: (() => void) | null = null;
@@ -101,5 +109,6 @@ export function workspaceOperations(core: StoreCore): WorkspaceOperations {
     suggest,
     clearSuggestion: () => core.dispatch({ type: "suggestion", suggestion: null }),
     rate,
+    withdrawRating,
   };
 }

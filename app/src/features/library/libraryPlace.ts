@@ -1,0 +1,31 @@
+import { useState, type Dispatch, type SetStateAction } from "react";
+import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
+
+/** Where the rep was in the library: the rail entry, the rail's width and the filters. */
+export interface LibraryPlace {
+  selection: string;
+  railOpen: boolean;
+  filters: LibraryFilters;
+}
+
+export function startingPlace(): LibraryPlace {
+  return { selection: "all", railOpen: true, filters: emptyFilters() };
+}
+
+export type LibraryPlaceState = [LibraryPlace, Dispatch<SetStateAction<LibraryPlace>>];
+
+/**
+ * Held above the library shell, so a presentation's Stop returns the rep to the view and filters
+ * it started from. It belongs to the account that made it: another person signing in starts afresh.
+ */
+export function useLibraryPlace(userId: string | null): LibraryPlaceState {
+  const [kept, setKept] = useState({ userId, place: startingPlace() });
+  const current = kept.userId === userId ? kept : { userId, place: startingPlace() };
+  if (current !== kept) setKept(current);
+  const setPlace: Dispatch<SetStateAction<LibraryPlace>> = (change) =>
+    setKept((previous) => ({
+      userId: previous.userId,
+      place: typeof change === "function" ? change(previous.place) : change,
+    }));
+  return [current.place, setPlace];
+}
