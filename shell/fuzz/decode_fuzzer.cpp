@@ -14,8 +14,11 @@ using namespace orv::bridge;
 
 const std::vector<Param>& request_fields() {
     static const std::vector<Param> fields = {
-        {"key", ArgType::text},         {"url", ArgType::text},           {"thumbnailUrl", ArgType::nullable_text},
-        {"totalBytes", ArgType::integer}, {"checksumSha256", ArgType::text},
+        {"key", ArgType::text},
+        {"url", ArgType::text},
+        {"thumbnailUrl", ArgType::nullable_text},
+        {"totalBytes", ArgType::integer},
+        {"checksumSha256", ArgType::text},
     };
     return fields;
 }
@@ -23,12 +26,24 @@ const std::vector<Param>& request_fields() {
 void read_back(const Args& args, const std::vector<Param>& params) {
     for (const auto& param : params) {
         switch (param.type) {
-        case ArgType::text: (void)args.text(param.name); break;
-        case ArgType::nullable_text: (void)args.nullable_text(param.name); break;
-        case ArgType::boolean: (void)args.boolean(param.name); break;
-        case ArgType::integer: (void)args.integer(param.name); break;
-        case ArgType::byte_array: (void)args.bytes(param.name); break;
-        case ArgType::object: read_back(args.object(param.name), param.fields); break;
+            case ArgType::text:
+                (void)args.text(param.name);
+                break;
+            case ArgType::nullable_text:
+                (void)args.nullable_text(param.name);
+                break;
+            case ArgType::boolean:
+                (void)args.boolean(param.name);
+                break;
+            case ArgType::integer:
+                (void)args.integer(param.name);
+                break;
+            case ArgType::byte_array:
+                (void)args.bytes(param.name);
+                break;
+            case ArgType::object:
+                read_back(args.object(param.name), param.fields);
+                break;
         }
     }
 }

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,8 +67,8 @@ platform::WindowSpec main_window_spec() {
 }
 
 bool trusted_page(std::string_view uri) {
-    const std::string_view origin = build::development_server ? std::string_view("http://127.0.0.1:5273")
-                                                                : schemes::ui_origin;
+    const std::string_view origin =
+        build::development_server ? std::string_view("http://127.0.0.1:5273") : schemes::ui_origin;
     return uri.starts_with(std::string(origin) + "/");
 }
 
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     // WebKit's own storage lives inside the application's folders, not beside them.
     auto web = platform::WebContext::create(dirs->local / "webkit", dirs->local / "webkit-cache");
     WebKitWebContext* web_context = web.get();
-    schemes::register_ui_scheme(web_context, schemes::content_security_policy(
-                                                 schemes::origin_of(build::library_server_url)));
+    schemes::register_ui_scheme(web_context,
+                                schemes::content_security_policy(schemes::origin_of(build::library_server_url)));
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
 
     platform::TaskRunner runner(4);
@@ -108,10 +108,10 @@ int main(int argc, char** argv) {
     platform::TaskRunner queue(1);
     bridge::CommandTable table;
     std::unique_ptr<bridge::WebKitBridge> web_bridge;
-    platform::WindowRegistry windows(web_context, [&web_bridge](WebKitUserContentManager* content,
-                                                                const std::string& label, std::uint64_t id) {
-        web_bridge->attach(content, label, id);
-    });
+    platform::WindowRegistry windows(
+        web_context, [&web_bridge](WebKitUserContentManager* content, const std::string& label, std::uint64_t id) {
+            web_bridge->attach(content, label, id);
+        });
     bridge::EventHub events(windows);
     ShellContext context{**store, events, windows, dirs->local, dirs->roaming};
     app::register_all_commands(table, context);

@@ -5,17 +5,25 @@ namespace {
 
 std::string describe(ArgType type) {
     switch (type) {
-    case ArgType::text: return "text";
-    case ArgType::nullable_text: return "text or null";
-    case ArgType::boolean: return "a boolean";
-    case ArgType::integer: return "a whole number";
-    case ArgType::byte_array: return "an array of byte values 0-255";
-    case ArgType::object: return "an object";
+        case ArgType::text:
+            return "text";
+        case ArgType::nullable_text:
+            return "text or null";
+        case ArgType::boolean:
+            return "a boolean";
+        case ArgType::integer:
+            return "a whole number";
+        case ArgType::byte_array:
+            return "an array of byte values 0-255";
+        case ArgType::object:
+            return "an object";
     }
     return "a value";
 }
 
-bool is_whole_number(const Json& value) { return value.is_number_integer(); }
+bool is_whole_number(const Json& value) {
+    return value.is_number_integer();
+}
 
 bool is_byte(const Json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= 255;
@@ -28,20 +36,24 @@ bool is_byte(const Json& value) {
 
 bool matches(const Json& value, ArgType type) {
     switch (type) {
-    case ArgType::text: return value.is_string();
-    case ArgType::nullable_text: return value.is_string() || value.is_null();
-    case ArgType::boolean: return value.is_boolean();
-    case ArgType::integer:
-        // An unsigned value above the signed range would wrap when read back.
-        if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= INT64_MAX;
-        return is_whole_number(value);
-    case ArgType::byte_array:
-        if (!value.is_array()) return false;
-        for (const auto& element : value) {
-            if (!is_byte(element)) return false;
-        }
-        return true;
-    case ArgType::object: return value.is_object();
+        case ArgType::text:
+            return value.is_string();
+        case ArgType::nullable_text:
+            return value.is_string() || value.is_null();
+        case ArgType::boolean:
+            return value.is_boolean();
+        case ArgType::integer:
+            // An unsigned value above the signed range would wrap when read back.
+            if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= INT64_MAX;
+            return is_whole_number(value);
+        case ArgType::byte_array:
+            if (!value.is_array()) return false;
+            for (const auto& element : value) {
+                if (!is_byte(element)) return false;
+            }
+            return true;
+        case ArgType::object:
+            return value.is_object();
     }
     return false;
 }
@@ -68,7 +80,9 @@ Status check(std::string_view command, const Json& object, const std::vector<Par
 
 }  // namespace
 
-std::string Args::text(std::string_view name) const { return m_object.at(std::string(name)).get<std::string>(); }
+std::string Args::text(std::string_view name) const {
+    return m_object.at(std::string(name)).get<std::string>();
+}
 
 std::optional<std::string> Args::nullable_text(std::string_view name) const {
     const auto found = m_object.find(std::string(name));
@@ -76,7 +90,9 @@ std::optional<std::string> Args::nullable_text(std::string_view name) const {
     return found->get<std::string>();
 }
 
-bool Args::boolean(std::string_view name) const { return m_object.at(std::string(name)).get<bool>(); }
+bool Args::boolean(std::string_view name) const {
+    return m_object.at(std::string(name)).get<bool>();
+}
 
 std::int64_t Args::integer(std::string_view name) const {
     return m_object.at(std::string(name)).get<std::int64_t>();
@@ -90,7 +106,9 @@ std::vector<std::uint8_t> Args::bytes(std::string_view name) const {
     return out;
 }
 
-Args Args::object(std::string_view name) const { return Args(m_object.at(std::string(name))); }
+Args Args::object(std::string_view name) const {
+    return Args(m_object.at(std::string(name)));
+}
 
 Result<Invocation> parse_invocation(std::string_view message) {
     const Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);

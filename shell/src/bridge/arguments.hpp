@@ -15,9 +15,9 @@ enum class ArgType {
     text,
     nullable_text,  // present as text or null; an absent key reads as null
     boolean,
-    integer,        // a whole number that fits in 64 bits
-    byte_array,     // an array of whole numbers 0..255
-    object,         // a JSON object checked against nested parameters
+    integer,     // a whole number that fits in 64 bits
+    byte_array,  // an array of whole numbers 0..255
+    object,      // a JSON object checked against nested parameters
 };
 
 struct Param {

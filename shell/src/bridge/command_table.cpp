@@ -51,21 +51,30 @@ namespace {
 
 std::string_view type_word(ArgType type) {
     switch (type) {
-        case ArgType::text: return "text";
-        case ArgType::nullable_text: return "nullable_text";
-        case ArgType::boolean: return "boolean";
-        case ArgType::integer: return "integer";
-        case ArgType::byte_array: return "byte_array";
-        case ArgType::object: return "object";
+        case ArgType::text:
+            return "text";
+        case ArgType::nullable_text:
+            return "nullable_text";
+        case ArgType::boolean:
+            return "boolean";
+        case ArgType::integer:
+            return "integer";
+        case ArgType::byte_array:
+            return "byte_array";
+        case ArgType::object:
+            return "object";
     }
     return "unknown";
 }
 
 std::string_view kind_word(CommandKind kind) {
     switch (kind) {
-        case CommandKind::immediate: return "immediate";
-        case CommandKind::asynchronous: return "asynchronous";
-        case CommandKind::queued: return "queued";
+        case CommandKind::immediate:
+            return "immediate";
+        case CommandKind::asynchronous:
+            return "asynchronous";
+        case CommandKind::queued:
+            return "queued";
     }
     return "unknown";
 }

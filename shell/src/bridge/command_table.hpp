@@ -47,7 +47,7 @@ class CommandTable {
 
     // Resolves the name exactly and checks the arguments before any work; a
     // failure there is the bridge's own error and never reaches a handler.
-    Result<std::pair<const Command*, Args>> resolve(const Invocation& invocation) const;
+    [[nodiscard]] Result<std::pair<const Command*, Args>> resolve(const Invocation& invocation) const;
 
     void dispatch(const Invocation& invocation, const Caller& caller, const AsyncExecutor& run_async,
                   const Reply& reply) const;

@@ -12,8 +12,7 @@ std::string event_script(std::string_view event, const Json& payload) {
 }
 
 void EventHub::emit_to_all(std::string event, Json payload) {
-    platform::post_to_main(
-        [this, event = std::move(event), payload = std::move(payload)] { deliver(event, payload); });
+    platform::post_to_main([this, event = std::move(event), payload = std::move(payload)] { deliver(event, payload); });
 }
 
 void EventHub::deliver(const std::string& event, const Json& payload) {

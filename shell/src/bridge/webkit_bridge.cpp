@@ -62,8 +62,8 @@ class PendingReply {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* attachment = static_cast<Attachment*>(data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), attachment->windows,
-                                                  attachment->window_id);
+    auto pending =
+        std::make_shared<PendingReply>(reply, jsc_value_get_context(value), attachment->windows, attachment->window_id);
     const platform::AppWindow* window = attachment->windows->find(attachment->window_id);
     if (window == nullptr || !(*attachment->trusted)(window->uri())) {
         pending->answer(fail("the bridge is only available to the application's own pages"));
@@ -77,7 +77,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     const std::string message(text);
     g_free(text);
     attachment->bridge->handle(message, Caller{attachment->label},
-                               [pending](Result<Json> outcome) { pending->answer(outcome); });
+                               [pending](const Result<Json>& outcome) { pending->answer(outcome); });
     return TRUE;
 }
 
@@ -95,21 +95,25 @@ std::string encode_outcome(const Result<Json>& outcome) {
 
 WebKitBridge::WebKitBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
                            AsyncExecutor run_async, TrustedPage trusted)
-    : m_commands(commands), m_events(events), m_windows(windows), m_run_async(std::move(run_async)),
+    : m_commands(commands),
+      m_events(events),
+      m_windows(windows),
+      m_run_async(std::move(run_async)),
       m_trusted(std::move(trusted)) {}
 
 void WebKitBridge::attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id) {
     static const std::string script = bridge_script();
-    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                           nullptr);
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
 
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
-    g_signal_connect_data(content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message),
-                          new Attachment{this, &m_windows, &m_trusted, label, window_id},
-                          [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::orvane", G_CALLBACK(on_message),
+        new Attachment{this, &m_windows, &m_trusted, label, window_id},
+        [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
 }
 
 void WebKitBridge::handle(std::string_view message, const Caller& caller, const Reply& reply) {

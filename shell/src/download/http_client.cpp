@@ -12,7 +12,7 @@ namespace {
 // Large enough that a fast loopback or LAN transfer is not dominated by
 // per-chunk work (one write and one progress event each), small enough that
 // memory stays flat.
-constexpr long receive_buffer_bytes = 256 * 1024;
+constexpr long receive_buffer_bytes = 256L * 1024L;
 
 void init_curl_once() {
     static std::once_flag once;
@@ -32,8 +32,8 @@ struct HttpClient::Handle {
 namespace {
 
 struct Exchange {
-    CURL* curl;
-    BodySink* sink;
+    CURL* curl = nullptr;
+    BodySink* sink = nullptr;
     bool head_sent = false;
     Status sink_failure;
 
@@ -108,7 +108,7 @@ std::string status_with_reason(long status) {
         long code;
         const char* text;
     };
-    static constexpr Reason reasons[] = {
+    static constexpr std::array<Reason, 48> reasons{{
         {200, "OK"},
         {201, "Created"},
         {202, "Accepted"},
@@ -157,7 +157,7 @@ std::string status_with_reason(long status) {
         {504, "Gateway Timeout"},
         {505, "HTTP Version Not Supported"},
         {511, "Network Authentication Required"},
-    };
+    }};
     for (const auto& reason : reasons) {
         if (reason.code == status) return std::to_string(status) + " " + reason.text;
     }

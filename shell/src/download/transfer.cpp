@@ -82,7 +82,7 @@ class Transfer {
     }
 
   private:
-    bool cancelled() const { return m_store.cancel_set().contains(m_request.key); }
+    [[nodiscard]] bool cancelled() const { return m_store.cancel_set().contains(m_request.key); }
 
     void report(Phase phase, std::int64_t done, std::int64_t total) const {
         if (m_progress) m_progress({phase, done, total});
@@ -101,7 +101,7 @@ class Transfer {
 
     // Only the first attempt resumes; the second starts over because what the
     // first left may be what made it fail.
-    std::int64_t resume_offset() const {
+    [[nodiscard]] std::int64_t resume_offset() const {
         std::error_code error;
         if (m_attempt > 1) {
             fs::remove(m_partial, error);
@@ -185,7 +185,7 @@ class Transfer {
 
     // A thumbnail is a nicety: any failure leaves the download successful and
     // simply without one.
-    std::optional<std::string> fetch_thumbnail() const {
+    [[nodiscard]] std::optional<std::string> fetch_thumbnail() const {
         auto client = HttpClient::create();
         if (!client) return std::nullopt;
         std::optional<PartFile> file;

@@ -27,14 +27,18 @@ std::string AppWindow::title() const {
     return title != nullptr ? title : "";
 }
 
-void AppWindow::set_title(const std::string& title) { gtk_window_set_title(m_window, title.c_str()); }
+void AppWindow::set_title(const std::string& title) {
+    gtk_window_set_title(m_window, title.c_str());
+}
 
 std::string AppWindow::uri() const {
     const char* uri = webkit_web_view_get_uri(m_view);
     return uri != nullptr ? uri : "unknown";
 }
 
-bool AppWindow::visible() const { return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE; }
+bool AppWindow::visible() const {
+    return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
+}
 
 void AppWindow::set_fullscreen(bool fullscreen) {
     if (fullscreen) {
@@ -44,7 +48,9 @@ void AppWindow::set_fullscreen(bool fullscreen) {
     }
 }
 
-void AppWindow::present() { gtk_window_present(m_window); }
+void AppWindow::present() {
+    gtk_window_present(m_window);
+}
 
 Automation AppWindow::automation() const {
     return webkit_web_view_is_controlled_by_automation(m_view) != FALSE ? Automation::controlled : Automation::off;
@@ -98,7 +104,9 @@ void AppWindow::evaluate(const std::string& script) {
                                         nullptr, nullptr, nullptr);
 }
 
-void AppWindow::destroy() { gtk_widget_destroy(GTK_WIDGET(m_window)); }
+void AppWindow::destroy() {
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+}
 
 WindowRegistry::WindowRegistry(WebKitWebContext* context, ViewSetup setup)
     : m_context(context), m_setup(std::move(setup)) {}
@@ -119,10 +127,9 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     // Stage's video from another window, where no gesture on the Stage exists.
     const auto policies = GRef<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
-                                              content.get(), "website-policies", policies.get(),
-                                              "is-controlled-by-automation",
-                                              automation == Automation::controlled ? TRUE : FALSE, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager", content.get(), "website-policies",
+        policies.get(), "is-controlled-by-automation", automation == Automation::controlled ? TRUE : FALSE, nullptr));
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, window_spec.title.c_str());
@@ -143,8 +150,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
         std::uint64_t id;
     };
     g_signal_connect_data(
-        window, "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
             const auto* link = static_cast<Link*>(data);
             link->registry->forget(link->id);
         }),
@@ -175,7 +181,9 @@ AppWindow* WindowRegistry::find(std::uint64_t id) {
     return found == m_windows.end() ? nullptr : found->second.get();
 }
 
-bool WindowRegistry::alive(std::uint64_t id) const { return m_windows.contains(id); }
+bool WindowRegistry::alive(std::uint64_t id) const {
+    return m_windows.contains(id);
+}
 
 std::vector<std::string> WindowRegistry::labels() const {
     std::vector<std::string> labels;

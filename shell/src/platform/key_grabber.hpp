@@ -16,7 +16,8 @@ struct KeyChord {
     unsigned modifiers = 0;
     std::string key;
 
-    auto operator<=>(const KeyChord&) const = default;
+    // clang-tidy 14 mistakes the defaulted comparison for a 0 used as a pointer.
+    auto operator<=>(const KeyChord&) const = default;  // NOLINT(modernize-use-nullptr)
 };
 
 enum class KeyState { pressed, released };

@@ -56,7 +56,8 @@ Outcome run_bounded(const Start& start, std::chrono::milliseconds timeout) {
 
     const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(timeout).count();
     GSource* wake = g_timeout_source_new(static_cast<guint>(timeout.count()));
-    g_source_set_callback(wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_set_callback(
+        wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
     g_source_attach(wake, context);
     while (completion->result == nullptr && g_get_monotonic_time() < deadline) g_main_context_iteration(context, TRUE);
     g_source_destroy(wake);
@@ -68,7 +69,8 @@ Outcome run_bounded(const Start& start, std::chrono::milliseconds timeout) {
         // callback only fills a completion nobody reads.
         g_cancellable_cancel(cancellable);
         const gint64 grace = g_get_monotonic_time() + 200000;
-        while (completion->result == nullptr && g_get_monotonic_time() < grace) g_main_context_iteration(context, FALSE);
+        while (completion->result == nullptr && g_get_monotonic_time() < grace)
+            g_main_context_iteration(context, FALSE);
     }
     g_object_unref(cancellable);
     g_main_context_pop_thread_default(context);
@@ -90,11 +92,10 @@ Error timed_out(std::chrono::milliseconds timeout) {
 // Reaches the service first, so an absent or unreachable keyring is told apart
 // from a failure of the operation itself.
 Status connect(std::chrono::milliseconds timeout) {
-    const auto outcome = run_bounded(
-        [](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-            secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable, done, data);
-        },
-        timeout);
+    const auto outcome =
+        run_bounded([](GCancellable* cancellable, GAsyncReadyCallback done,
+                       gpointer data) { secret_service_get(SECRET_SERVICE_OPEN_SESSION, cancellable, done, data); },
+                    timeout);
     if (outcome.timed_out) return timed_out(timeout);
     GError* error = nullptr;
     SecretService* service = secret_service_get_finish(outcome.completion->result, &error);
@@ -148,8 +149,8 @@ Status SecretStore::remove(const std::string& account) const {
     if (auto connected = connect(m_timeout); !connected) return connected;
     const auto outcome = run_bounded(
         [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-            secret_password_clear(credential_schema(), cancellable, done, data, "service", m_service.c_str(),
-                                  "account", account.c_str(), nullptr);
+            secret_password_clear(credential_schema(), cancellable, done, data, "service", m_service.c_str(), "account",
+                                  account.c_str(), nullptr);
         },
         m_timeout);
     if (outcome.timed_out) return timed_out(m_timeout);

@@ -36,18 +36,25 @@ WebContext WebContext::create(const std::filesystem::path& data_dir, const std::
         GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(website_data.get())));
 }
 
-void WebContext::allow_automation(const std::string& application_name, unsigned major, unsigned minor,
-                                  unsigned patch, ViewForSession view_for_session) {
+void WebContext::allow_automation(const std::string& application_name, unsigned major, unsigned minor, unsigned patch,
+                                  ViewForSession view_for_session) {
     webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
-    g_signal_connect_data(m_context.get(), "automation-started", G_CALLBACK(on_automation_started),
-                          new Automation{application_name, major, minor, patch, std::move(view_for_session)},
-                          [](gpointer data, GClosure*) { delete static_cast<Automation*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        m_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+        new Automation{application_name, major, minor, patch, std::move(view_for_session)},
+        [](gpointer data, GClosure*) { delete static_cast<Automation*>(data); }, GConnectFlags{});
 }
 
-bool init_toolkit(int& argc, char**& argv) { return gtk_init_check(&argc, &argv) != FALSE; }
+bool init_toolkit(int& argc, char**& argv) {
+    return gtk_init_check(&argc, &argv) != FALSE;
+}
 
-void run_main_loop() { gtk_main(); }
+void run_main_loop() {
+    gtk_main();
+}
 
-void quit_main_loop() { gtk_main_quit(); }
+void quit_main_loop() {
+    gtk_main_quit();
+}
 
 }  // namespace orv::platform

@@ -1,7 +1,7 @@
 #include "schemes/asset_scope.hpp"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 
 namespace fs = std::filesystem;
 

@@ -41,7 +41,9 @@ void orv_bounded_stream_class_init(OrvBoundedStreamClass* klass) {
     stream_class->skip = bounded_skip;
 }
 
-void orv_bounded_stream_init(OrvBoundedStream* self) { self->remaining = 0; }
+void orv_bounded_stream_init(OrvBoundedStream* self) {
+    self->remaining = 0;
+}
 
 }  // namespace
 

@@ -36,13 +36,14 @@ std::string content_security_policy(std::string_view library_server_origin) {
     const std::string server(library_server_origin);
     const std::string asset = "asset: asset://localhost";
     return "default-src 'self'; "
-           "img-src 'self' " + asset + " data: blob: " + server + "; " +
-           "media-src 'self' " + asset + " blob: https: " + server + "; " +
+           "img-src 'self' " +
+           asset + " data: blob: " + server + "; " + "media-src 'self' " + asset + " blob: https: " + server + "; " +
            "style-src 'self' 'unsafe-inline'; "
            "script-src 'self'; "
            "frame-src 'self' https: https://www.youtube.com https://www.youtube-nocookie.com "
            "https://player.vimeo.com https://drive.google.com; "
-           "connect-src 'self' " + asset + " " + server;
+           "connect-src 'self' " +
+           asset + " " + server;
 }
 
 std::string origin_of(std::string_view url) {

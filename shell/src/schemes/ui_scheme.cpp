@@ -42,9 +42,9 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 }  // namespace
 
 void register_ui_scheme(WebKitWebContext* context, std::string content_security_policy) {
-    webkit_web_context_register_uri_scheme(
-        context, std::string(ui_scheme).c_str(), serve, new UiScheme{std::move(content_security_policy)},
-        [](gpointer data) { delete static_cast<UiScheme*>(data); });
+    webkit_web_context_register_uri_scheme(context, std::string(ui_scheme).c_str(), serve,
+                                           new UiScheme{std::move(content_security_policy)},
+                                           [](gpointer data) { delete static_cast<UiScheme*>(data); });
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ui_scheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ui_scheme).c_str());

@@ -24,7 +24,9 @@ Json to_json(const LocalPurge& purge) {
     return Json{{"files", purge.files}, {"bytes", purge.bytes}, {"filesLeft", purge.files_left}};
 }
 
-void log_to_stderr(const std::string& line) { std::cerr << line << '\n'; }
+void log_to_stderr(const std::string& line) {
+    std::cerr << line << '\n';
+}
 
 fs::path thumbnail_path(const fs::path& handle) {
     fs::path thumb = handle;

@@ -3,7 +3,9 @@
 namespace orv::store {
 namespace {
 
-bool kept(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
+bool kept(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
 
 constexpr std::string_view separator = "__";
 
@@ -30,6 +32,8 @@ std::string blob_stem(std::string_view item_id, std::string_view version_id, std
     return item_file_prefix(item_id) + file_segment(version_id) + std::string(separator) + file_segment(artifact_id);
 }
 
-std::string item_file_prefix(std::string_view item_id) { return file_segment(item_id) + std::string(separator); }
+std::string item_file_prefix(std::string_view item_id) {
+    return file_segment(item_id) + std::string(separator);
+}
 
 }  // namespace orv::store

@@ -36,7 +36,9 @@ constexpr const char* read_state_sql = "SELECT json FROM app_state WHERE id = 1"
 constexpr const char* write_state_sql =
     "INSERT INTO app_state (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = excluded.json";
 
-const Error* error_of(const Result<Statement>& prepared) { return prepared ? nullptr : &prepared.error(); }
+const Error* error_of(const Result<Statement>& prepared) {
+    return prepared ? nullptr : &prepared.error();
+}
 
 }  // namespace
 
@@ -50,15 +52,9 @@ struct ShellStore::Statements {
 };
 
 Json to_json(const StoredBlob& blob) {
-    return Json{{"itemId", blob.item_id},
-                {"versionId", blob.version_id},
-                {"artifactId", blob.artifact_id},
-                {"handle", blob.handle},
-                {"sizeBytes", blob.size_bytes},
-                {"checksumSha256", blob.checksum_sha256},
-                {"mime", blob.mime},
-                {"filename", blob.filename},
-                {"verifiedAt", blob.verified_at}};
+    return Json{{"itemId", blob.item_id}, {"versionId", blob.version_id}, {"artifactId", blob.artifact_id},
+                {"handle", blob.handle},  {"sizeBytes", blob.size_bytes}, {"checksumSha256", blob.checksum_sha256},
+                {"mime", blob.mime},      {"filename", blob.filename},    {"verifiedAt", blob.verified_at}};
 }
 
 void CancelSet::add(const std::string& key) {

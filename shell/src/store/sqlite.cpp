@@ -4,17 +4,25 @@
 
 namespace orv::store {
 
-std::string database_error(sqlite3* db) { return std::string("database error: ") + sqlite3_errmsg(db); }
+std::string database_error(sqlite3* db) {
+    return std::string("database error: ") + sqlite3_errmsg(db);
+}
 
-Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) { other.m_stmt = nullptr; }
+Statement::Statement(Statement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) {
+    other.m_stmt = nullptr;
+}
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 void Statement::bind(int index, std::string_view text) {
     sqlite3_bind_text(m_stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+void Statement::bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(m_stmt, index, value);
+}
 
 Result<bool> Statement::step() {
     const int rc = sqlite3_step(m_stmt);
@@ -30,7 +38,9 @@ std::string Statement::column_text(int index) const {
     return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(m_stmt, index))) : "";
 }
 
-std::int64_t Statement::column_int(int index) const { return sqlite3_column_int64(m_stmt, index); }
+std::int64_t Statement::column_int(int index) const {
+    return sqlite3_column_int64(m_stmt, index);
+}
 
 Status Statement::run() {
     auto stepped = step();
@@ -46,8 +56,8 @@ void Statement::reset() {
 
 Result<Database> Database::open(const std::filesystem::path& path) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Error error{db != nullptr ? database_error(db) : "database error: out of memory"};
         sqlite3_close(db);
@@ -56,7 +66,9 @@ Result<Database> Database::open(const std::filesystem::path& path) {
     return Database(db);
 }
 
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database() {
+    sqlite3_close(m_db);
+}
 
 Status Database::exec(std::string_view sql) {
     const std::string text(sql);
@@ -66,13 +78,15 @@ Status Database::exec(std::string_view sql) {
 
 Result<Statement> Database::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK) {
         return fail(database_error(m_db));
     }
     return Statement(m_db, stmt);
 }
 
-std::string Database::last_error() const { return database_error(m_db); }
+std::string Database::last_error() const {
+    return database_error(m_db);
+}
 
 }  // namespace orv::store

@@ -38,15 +38,24 @@ class RegisterAllCommands : public ::testing::Test {
 TEST_F(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {
     // The keyring, the state record and deletions answer off the main thread, in call order.
     const std::vector<std::pair<std::string, CommandKind>> expected = {
-        {"secret_get", CommandKind::queued},             {"secret_set", CommandKind::queued},
-        {"secret_delete", CommandKind::queued},          {"state_read", CommandKind::queued},
-        {"state_write", CommandKind::queued},            {"sha256_hex", CommandKind::immediate},
-        {"blob_list", CommandKind::immediate},           {"blob_delete", CommandKind::immediate},
-        {"blob_delete_item", CommandKind::queued},       {"download_artifact", CommandKind::asynchronous},
-        {"cancel_download", CommandKind::immediate},     {"open_stage_window", CommandKind::asynchronous},
-        {"close_stage_window", CommandKind::asynchronous}, {"stage_set_fullscreen", CommandKind::immediate},
-        {"stage_mounted", CommandKind::immediate},       {"window_report", CommandKind::immediate},
-        {"update_check", CommandKind::asynchronous},     {"update_install", CommandKind::asynchronous},
+        {"secret_get", CommandKind::queued},
+        {"secret_set", CommandKind::queued},
+        {"secret_delete", CommandKind::queued},
+        {"state_read", CommandKind::queued},
+        {"state_write", CommandKind::queued},
+        {"sha256_hex", CommandKind::immediate},
+        {"blob_list", CommandKind::immediate},
+        {"blob_delete", CommandKind::immediate},
+        {"blob_delete_item", CommandKind::queued},
+        {"download_artifact", CommandKind::asynchronous},
+        {"cancel_download", CommandKind::immediate},
+        {"open_stage_window", CommandKind::asynchronous},
+        {"close_stage_window", CommandKind::asynchronous},
+        {"stage_set_fullscreen", CommandKind::immediate},
+        {"stage_mounted", CommandKind::immediate},
+        {"window_report", CommandKind::immediate},
+        {"update_check", CommandKind::asynchronous},
+        {"update_install", CommandKind::asynchronous},
     };
     for (const auto& [name, kind] : expected) {
         const auto* command = table.find(name);

@@ -17,7 +17,9 @@ struct Recorder {
 
 CommandTable table_with(Recorder& recorder) {
     CommandTable table;
-    table.add({"echo", {{"key", ArgType::text}}, CommandKind::immediate,
+    table.add({"echo",
+               {{"key", ArgType::text}},
+               CommandKind::immediate,
                [&recorder](const Args& args, const Caller& caller) -> Result<Json> {
                    ++recorder.handler_calls;
                    return Json{{"key", args.text("key")}, {"from", caller.window_label}};

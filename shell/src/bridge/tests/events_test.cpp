@@ -8,8 +8,8 @@ namespace {
 using orv::Json;
 
 TEST(EventScript, PayloadTextCannotBreakOutOfTheScript) {
-    const auto script = orv::bridge::event_script(
-        "stage-state", Json{{"title", "</script>\"); alert(1); (\"\u2028\xc3\xa9"}});
+    const auto script =
+        orv::bridge::event_script("stage-state", Json{{"title", "</script>\"); alert(1); (\"\u2028\xc3\xa9"}});
     EXPECT_EQ(script.find("\xe2\x80\xa8"), std::string::npos);  // raw line separator
     EXPECT_NE(script.find(R"(__deliver("stage-state", {"title":"</script>\"); alert(1); (\"\u2028\u00e9"});)"),
               std::string::npos)

@@ -12,7 +12,9 @@ namespace {
 using orv::platform::sha256_file_hex;
 using orv::platform::sha256_hex;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Sha256, MatchesPublishedVectors) {
     const std::vector<std::pair<std::string, std::string>> vectors = {
@@ -28,8 +30,8 @@ TEST(Sha256, FileHashAcrossReadBoundariesEqualsMemoryHash) {
     const auto path = std::filesystem::temp_directory_path() / ("orv-sha-" + std::to_string(::getpid()));
     std::vector<std::uint8_t> data(262144 * 2 + 17);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     const auto hashed = sha256_file_hex(path);
     std::filesystem::remove(path);
     ASSERT_TRUE(hashed.ok());

@@ -50,8 +50,8 @@ gboolean start(GstBaseSrc* base) {
         if (std::get<orv::schemes::AssetRefusal>(resolved) == orv::schemes::AssetRefusal::not_found) {
             GST_ELEMENT_ERROR(base, RESOURCE, NOT_FOUND, ("no such asset: %s", self->uri), (nullptr));
         } else {
-            GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ,
-                              ("outside the application's data folders: %s", self->uri), (nullptr));
+            GST_ELEMENT_ERROR(base, RESOURCE, OPEN_READ, ("outside the application's data folders: %s", self->uri),
+                              (nullptr));
         }
         return FALSE;
     }
@@ -79,7 +79,9 @@ gboolean get_size(GstBaseSrc* base, guint64* size) {
     return TRUE;
 }
 
-gboolean is_seekable(GstBaseSrc*) { return TRUE; }
+gboolean is_seekable(GstBaseSrc*) {
+    return TRUE;
+}
 
 GstFlowReturn fill(GstBaseSrc* base, guint64 offset, guint length, GstBuffer* buffer) {
     auto* self = reinterpret_cast<OrvAssetSrc*>(base);
@@ -112,8 +114,7 @@ void orv_asset_src_class_init(OrvAssetSrcClass* klass) {
     G_OBJECT_CLASS(klass)->finalize = finalize;
     auto* element_class = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element_class, "Orvane asset source", "Source/File",
-                                          "Reads stored media under the application's data folders",
-                                          "Orvane Studios");
+                                          "Reads stored media under the application's data folders", "Orvane Studios");
     static GstStaticPadTemplate src_template =
         GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
     gst_element_class_add_static_pad_template(element_class, &src_template);
@@ -131,14 +132,18 @@ void orv_asset_src_init(OrvAssetSrc* self) {
     self->size = 0;
 }
 
-GstURIType uri_type(GType) { return GST_URI_SRC; }
+GstURIType uri_type(GType) {
+    return GST_URI_SRC;
+}
 
 const gchar* const* protocols(GType) {
     static const gchar* const list[] = {"asset", nullptr};
     return list;
 }
 
-gchar* get_uri(GstURIHandler* handler) { return g_strdup(reinterpret_cast<OrvAssetSrc*>(handler)->uri); }
+gchar* get_uri(GstURIHandler* handler) {
+    return g_strdup(reinterpret_cast<OrvAssetSrc*>(handler)->uri);
+}
 
 gboolean set_uri(GstURIHandler* handler, const gchar* uri, GError** error) {
     auto* self = reinterpret_cast<OrvAssetSrc*>(handler);

@@ -42,8 +42,8 @@ class AssetScope : public ::testing::Test {
 
 TEST_F(AssetScope, ServesFilesUnderARootInEitherPathForm) {
     const fs::path clip = m_base / "data" / "blobs" / "clip.bin";
-    for (const std::string& uri : {encoded(clip), std::string(asset_prefix) + clip.string().substr(1),
-                                  encoded(clip) + "?v=1"}) {
+    for (const std::string& uri :
+         {encoded(clip), std::string(asset_prefix) + clip.string().substr(1), encoded(clip) + "?v=1"}) {
         const auto resolved = resolve_asset(uri, m_roots);
         ASSERT_TRUE(std::holds_alternative<fs::path>(resolved)) << uri;
         EXPECT_EQ(std::get<fs::path>(resolved), fs::canonical(clip));

@@ -24,11 +24,11 @@ class BlobFiles : public ::testing::Test {
                     const std::string& verified_at = "100") {
         const fs::path path = m_store->blob_dir() / (orv::store::blob_stem(item, version, "art") + ".bin");
         write_file(path, content);
-        EXPECT_TRUE(m_store
-                        ->record_blob(StoredBlob{item, version, "art", path.string(),
-                                                 static_cast<std::int64_t>(content.size()), "aa", "video/mp4",
-                                                 "f.mp4", verified_at})
-                        .ok());
+        EXPECT_TRUE(
+            m_store
+                ->record_blob(StoredBlob{item, version, "art", path.string(), static_cast<std::int64_t>(content.size()),
+                                         "aa", "video/mp4", "f.mp4", verified_at})
+                .ok());
         return path;
     }
 
