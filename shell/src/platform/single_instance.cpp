@@ -25,9 +25,8 @@ SingleInstance SingleInstance::claim(const std::string& app_id) {
 
 void SingleInstance::on_forwarded(std::function<void()> bring_forward) {
     m_bring_forward = std::make_unique<std::function<void()>>(std::move(bring_forward));
-    g_signal_connect(m_application.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer data) {
-                         (*static_cast<std::function<void()>*>(data))();
-                     }),
+    g_signal_connect(m_application.get(), "activate",
+                     G_CALLBACK(+[](GApplication*, gpointer data) { (*static_cast<std::function<void()>*>(data))(); }),
                      m_bring_forward.get());
 }
 
