@@ -1,5 +1,5 @@
 # The two commands a person needs are `make demo` and `make test`; the others are their parts.
-.PHONY: bootstrap build build-shell build-app test bench demo
+.PHONY: bootstrap build build-shell build-app package test bench demo
 
 bootstrap:
 	@scripts/bootstrap
@@ -14,7 +14,11 @@ build-shell:
 	  cmake -S shell -B build/shell -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null && \
 	  cmake --build build/shell -j "$$(nproc)"; fi
 
-test: build
+# The Debian package of what `make build` built, and the update manifest beside it, in build/package/.
+package: build
+	@scripts/package
+
+test: build package
 	@scripts/run-tests
 
 bench: build

@@ -4,7 +4,7 @@ import { promisify } from "node:util";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import { By, type WebDriver } from "selenium-webdriver";
 import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
-import { startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
+import { shellBinary, startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
 import { libraryServerUrl } from "../../build-settings.ts";
 
 // The real shell, with the bundle it embeds, in a private desktop against the reference server
@@ -62,9 +62,21 @@ function relay(fromPort: number, toPort: number): Promise<Relay> {
   });
 }
 
-/** A demo library with one rep, the relay to it, a private desktop and the shell under WebDriver. */
-export async function startAppSession(): Promise<AppSession> {
-  const server = await startTestServer({ accounts: { rep: { role: "rep", name: "Riley Rep" } }, demoCatalogue: true });
+export interface AppSessionOptions {
+  /** The shell to start; the one `make build` left by default. */
+  readonly binary?: string;
+  /** Added to the desktop's environment for the shell. */
+  readonly env?: NodeJS.ProcessEnv;
+  /** The library behind the relay; the demo catalogue by default. */
+  readonly demoCatalogue?: boolean;
+}
+
+/** A library with one rep, the relay to it, a private desktop and the shell under WebDriver. */
+export async function startAppSession(options: AppSessionOptions = {}): Promise<AppSession> {
+  const server = await startTestServer({
+    accounts: { rep: { role: "rep", name: "Riley Rep" } },
+    demoCatalogue: options.demoCatalogue ?? true,
+  });
   const stack: (() => Promise<void>)[] = [() => server.close()];
   const stop = async () => {
     for (const step of stack.reverse()) await step();
@@ -74,7 +86,10 @@ export async function startAppSession(): Promise<AppSession> {
     stack.push(() => forwarder.close());
     const desktop = await startDesktopSession();
     stack.push(() => desktop.stop());
-    const shell: ShellDriver = await startShellDriver(desktop);
+    const shell: ShellDriver = await startShellDriver(
+      { ...desktop, env: { ...desktop.env, ...options.env } },
+      options.binary ?? shellBinary,
+    );
     stack.push(() => shell.stop());
     const x = async (command: string, ...args: string[]) =>
       (await promisify(execFile)(command, args, { env: desktop.env })).stdout.trim();

@@ -16,6 +16,7 @@
 #include "platform/data_dirs.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/single_instance.hpp"
 #include "platform/task_runner.hpp"
 #include "platform/web_context.hpp"
 #include "schemes/asset_scheme.hpp"
@@ -74,7 +75,14 @@ bool trusted_page(std::string_view uri) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool automation = argc > 1 && std::string_view(argv[1]) == "--automation";
+    const std::string_view option = argc > 1 ? std::string_view(argv[1]) : std::string_view();
+    if (option == "--version") {
+        std::cout << identity::product_name << ' ' << identity::version << '\n';
+        return 0;
+    }
+    const bool automation = option == "--automation";
+    auto instance = platform::SingleInstance::claim(std::string(identity::app_id));
+    if (instance.role() == platform::SingleInstance::Role::forwarded) return 0;
     prepare_media_playback();
     g_set_prgname(std::string(identity::automation_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
@@ -122,6 +130,10 @@ int main(int argc, char** argv) {
     // The process lives exactly as long as the main window.
     windows.on_destroyed([](const std::string& label) {
         if (label == "main") platform::quit_main_loop();
+    });
+
+    instance.on_forwarded([&windows] {
+        if (auto* main_window = windows.find("main")) main_window->present();
     });
 
     if (automation) {

@@ -1,5 +1,5 @@
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
@@ -61,6 +61,36 @@ it("creates its folders on first launch, opens fullscreen and exits with 0 when 
   } finally {
     run.kill();
   }
+});
+
+it("brings the running window forward when launched again, instead of starting a second copy", async () => {
+  const first = launch(session.env);
+  try {
+    const window = await waitFor("the main window", async () => {
+      const found = await xdotool("search", "--onlyvisible", "--name", "^Orvane Presenter$");
+      return found ? found.split("\n")[0] : undefined;
+    });
+    await xdotool("windowminimize", "--sync", window!);
+
+    const second = launch(session.env);
+    expect((await second.exit).code).toBe(0);
+    await waitFor("the first window to come forward", async () =>
+      (await xdotool("getactivewindow")) === window ? true : undefined,
+    );
+    expect(await xdotool("search", "--onlyvisible", "--name", "^Orvane Presenter$")).toBe(window);
+    expect(await Promise.race([first.exit.then(() => "ended"), Promise.resolve("running")])).toBe("running");
+  } finally {
+    first.kill();
+  }
+});
+
+it("prints its version without a display", async () => {
+  const child = spawn(shellBinary, ["--version"], { env: { PATH: process.env.PATH }, stdio: ["ignore", "pipe", "ignore"] });
+  let stdout = "";
+  child.stdout.on("data", (chunk: Buffer) => (stdout += chunk.toString()));
+  const code = await new Promise((resolve) => child.on("exit", resolve));
+  expect(code).toBe(0);
+  expect(stdout).toBe(`Orvane Presenter ${readFileSync(new URL("../../../VERSION", import.meta.url), "utf8").trim()}\n`);
 });
 
 it("stops with the database message when presenter.db cannot be opened, leaving it in place", async () => {

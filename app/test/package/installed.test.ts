@@ -1,0 +1,167 @@
+import { execFile } from "node:child_process";
+import { createHash } from "node:crypto";
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join } from "node:path";
+import { promisify } from "node:util";
+import { startTestServer } from "@orvane/server/src/testing.ts";
+import { By } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { waitFor } from "../../../test-support/desktop-session.ts";
+import { DEADLINE_MS, signInAsRep, startAppSession, type AppSession } from "../desktop/app-session.ts";
+import {
+  aptInstall,
+  aptRemove,
+  asRootPrefix,
+  builtPackage,
+  INSTALLED_BINARY,
+  installedVersion,
+  nextVersion,
+  publishScript,
+  relabelledPackage,
+  version,
+  writeManifest,
+} from "./system-package.ts";
+
+const run = promisify(execFile);
+const sha256 = (file: string): string => createHash("sha256").update(readFileSync(file)).digest("hex");
+const APP_ID = "com.orvanestudios.presenter";
+
+let work: string;
+let installedHere = false;
+
+beforeAll(async () => {
+  if (!asRootPrefix) return;
+  // The machine must end as it began, so a copy somebody installed is not ours to replace.
+  const before = await installedVersion();
+  if (before) throw new Error(`orvane-presenter ${before} is installed on this machine; remove it (apt-get remove orvane-presenter) and run again`);
+  work = mkdtempSync(join(tmpdir(), "orvane-package-"));
+  installedHere = true;
+  await aptInstall(builtPackage);
+});
+
+afterAll(async () => {
+  if (installedHere) {
+    await aptRemove();
+    expect(await installedVersion()).toBeNull();
+    expect(existsSync(INSTALLED_BINARY)).toBe(false);
+  }
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+/** A session of the installed program whose administrator prompt runs the installer as this test's user. */
+function startInstalledApp(): Promise<AppSession> {
+  const bin = join(work, "bin");
+  const pkexec = join(bin, "pkexec");
+  if (!existsSync(pkexec)) {
+    mkdirSync(bin, { recursive: true });
+    writeFileSync(pkexec, `#!/bin/sh\n# Grants what the prompt would: this test already has the rights.\nexec ${asRootPrefix!.join(" ")} "$@"\n`);
+    chmodSync(pkexec, 0o755);
+  }
+  return startAppSession({ binary: INSTALLED_BINARY, demoCatalogue: false, env: { PATH: `${bin}:${process.env.PATH ?? ""}` } });
+}
+
+/** Signs in, opens the update notice and answers "Update now"; resolves with what the panel said. */
+async function acceptUpdate(app: AppSession, offered: string): Promise<{ started: string | null; problem: string | null }> {
+  const { driver } = app;
+  await signInAsRep(app);
+  const chip = await waitFor("the update notice", () => driver.findElements(By.css(".update-notice__chip")).then((found) => found[0]), DEADLINE_MS);
+  expect(await chip.getText()).toBe(`Update ${offered}`);
+  await chip.click();
+  await driver.findElement(By.xpath("//button[normalize-space()='Update now']")).click();
+  return waitFor(
+    "the end of the install",
+    async () => {
+      const [started] = await driver.findElements(By.css(".update-notice__started"));
+      const [problem] = await driver.findElements(By.css(".update-notice__problem"));
+      if (!started && !problem) return undefined;
+      return { started: started ? await started.getText() : null, problem: problem ? await problem.getText() : null };
+    },
+    DEADLINE_MS,
+  );
+}
+
+describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () => {
+  it("puts the program, its menu entry, icons and metainfo in place, and the installed program opens at sign-in", async () => {
+    expect(await installedVersion()).toBe(version);
+    expect((await run(INSTALLED_BINARY, ["--version"])).stdout.trim()).toBe(`Orvane Presenter ${version}`);
+    for (const file of [
+      `/usr/share/applications/${APP_ID}.desktop`,
+      `/usr/share/metainfo/${APP_ID}.metainfo.xml`,
+      `/usr/share/icons/hicolor/48x48/apps/${APP_ID}.png`,
+      `/usr/share/icons/hicolor/scalable/apps/${APP_ID}.svg`,
+    ]) {
+      expect(statSync(file).isFile(), file).toBe(true);
+    }
+
+    const app = await startInstalledApp();
+    try {
+      // The interface is inside the binary and the data folders follow the desktop's, not the source tree's.
+      const email = await waitFor("the sign-in form", () => app.driver.findElements(By.id("login-email")).then((found) => found[0]), DEADLINE_MS);
+      expect(await email.isDisplayed()).toBe(true);
+      expect(await app.driver.getTitle()).toBe("Orvane Presenter");
+      expect(existsSync(join(app.desktop.dataHome, APP_ID, "presenter.db"))).toBe(true);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it("publishes the built package on a running library server's update site", async () => {
+    const server = await startTestServer({ accounts: {} });
+    try {
+      await run(publishScript, ["--data-dir", server.dataDir]);
+      const manifest = (await (await fetch(`${server.baseUrl}/downloads/latest-linux.json`)).json()) as Record<string, unknown>;
+      expect(manifest).toMatchObject({ version, path: `/downloads/${basename(builtPackage)}`, sha256: sha256(builtPackage) });
+      expect(typeof manifest.notes).toBe("string");
+      const served = Buffer.from(await (await fetch(`${server.baseUrl}${String(manifest.path)}`)).arrayBuffer());
+      expect(served.length).toBe(manifest.bytes);
+      expect(createHash("sha256").update(served).digest("hex")).toBe(manifest.sha256);
+    } finally {
+      await server.close();
+    }
+  });
+
+  describe("updating itself from the library server", () => {
+    const newer = nextVersion(version);
+    let newerPackage: string;
+
+    beforeAll(async () => {
+      if (asRootPrefix) newerPackage = await relabelledPackage(newer, work);
+    });
+
+    it("refuses a package whose bytes are not the published ones and keeps the installed version", async () => {
+      const app = await startInstalledApp();
+      try {
+        const downloads = join(app.server.dataDir, "downloads");
+        copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
+        const published = sha256(builtPackage);
+        writeManifest(downloads, { version: newer, file: newerPackage, sha256: published, bytes: statSync(newerPackage).size });
+
+        const outcome = await acceptUpdate(app, newer);
+        expect(outcome.started).toBeNull();
+        expect(outcome.problem).toBe(
+          `the build that arrived is not the build that was published (expected ${published}, got ${sha256(newerPackage)}). Nothing was installed.`,
+        );
+        expect(await installedVersion()).toBe(version);
+      } finally {
+        await app.stop();
+      }
+    });
+
+    it("downloads, verifies and installs the newer package it is offered", async () => {
+      const app = await startInstalledApp();
+      try {
+        const downloads = join(app.server.dataDir, "downloads");
+        copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
+        writeManifest(downloads, { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size });
+
+        const outcome = await acceptUpdate(app, newer);
+        expect(outcome.problem).toBeNull();
+        expect(outcome.started).toMatch(/^The installer is starting\./);
+        expect(await installedVersion()).toBe(newer);
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+});

@@ -1,0 +1,93 @@
+import { execFile } from "node:child_process";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+// The package `make package` built, and the machine's own package manager to put it in place.
+// Installing needs root: CI runs as root, a developer's machine may offer password-less sudo.
+
+const run = promisify(execFile);
+const repository = fileURLToPath(new URL("../../../", import.meta.url));
+
+export const PACKAGE_NAME = "orvane-presenter";
+export const INSTALLED_BINARY = "/usr/bin/orvane-presenter";
+export const version = readFileSync(join(repository, "VERSION"), "utf8").trim();
+
+const architecture = (await run("dpkg", ["--print-architecture"])).stdout.trim();
+export const builtPackage = join(repository, "build/package", `${PACKAGE_NAME}_${version}_${architecture}.deb`);
+export const builtManifest = join(repository, "build/package/latest-linux.json");
+export const publishScript = join(repository, "scripts/publish-package");
+
+const isRoot = process.getuid?.() === 0;
+
+/** The command prefix that runs a program as root here, or null when nothing can. */
+async function rootPrefix(): Promise<string[] | null> {
+  if (isRoot) return [];
+  try {
+    await run("sudo", ["-n", "true"]);
+    return ["sudo", "-n"];
+  } catch {
+    return null;
+  }
+}
+
+export const asRootPrefix = await rootPrefix();
+
+async function asRoot(command: string, args: string[]): Promise<string> {
+  if (!asRootPrefix) throw new Error("installing a package needs root or password-less sudo");
+  const [program, ...rest] = [...asRootPrefix, command, ...args];
+  const { stdout } = await run(program!, rest, { env: { ...process.env, DEBIAN_FRONTEND: "noninteractive" }, maxBuffer: 16 << 20 });
+  return stdout;
+}
+
+/** The installed version, or null when the package is not installed. */
+export async function installedVersion(): Promise<string | null> {
+  try {
+    const { stdout } = await run("dpkg-query", ["--show", "--showformat=${db:Status-Status} ${Version}", PACKAGE_NAME]);
+    const [status, installed] = stdout.split(" ");
+    return status === "installed" ? installed! : null;
+  } catch {
+    return null;
+  }
+}
+
+// Another apt run (an unattended upgrade) may hold the lock for a while; wait for it rather than fail.
+const LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"];
+
+export async function aptInstall(file: string): Promise<void> {
+  await asRoot("apt-get", ["install", "--yes", ...LOCK_WAIT, file]);
+}
+
+export async function aptRemove(): Promise<void> {
+  await asRoot("apt-get", ["remove", "--yes", ...LOCK_WAIT, PACKAGE_NAME]);
+}
+
+/** The version one patch release after this one: "0.1.28" → "0.1.29". */
+export function nextVersion(current: string): string {
+  const parts = current.split(".");
+  parts[parts.length - 1] = String(Number(parts[parts.length - 1]) + 1);
+  return parts.join(".");
+}
+
+/**
+ * The built package under a newer version number, as the next release would be published.
+ * Only its control data changes, so no second build is needed to have something to update to.
+ */
+export async function relabelledPackage(newVersion: string, folder: string): Promise<string> {
+  const tree = join(folder, "tree");
+  await run("dpkg-deb", ["--raw-extract", builtPackage, tree]);
+  const controlFile = join(tree, "DEBIAN/control");
+  writeFileSync(controlFile, readFileSync(controlFile, "utf8").replace(/^Version: .*$/m, `Version: ${newVersion}`));
+  const file = join(folder, `${PACKAGE_NAME}_${newVersion}_${architecture}.deb`);
+  await run("dpkg-deb", ["--root-owner-group", "-Zgzip", "--build", tree, file]);
+  return file;
+}
+
+/** The same manifest `make package` writes, for a package put on the site by a test. */
+export function writeManifest(downloads: string, build: { version: string; file: string; sha256: string; bytes: number }): void {
+  mkdirSync(downloads, { recursive: true });
+  const name = build.file.slice(build.file.lastIndexOf("/") + 1);
+  const manifest = { version: build.version, notes: `What is new in ${build.version}.`, path: `/downloads/${name}`, sha256: build.sha256, bytes: build.bytes };
+  writeFileSync(join(downloads, "latest-linux.json"), JSON.stringify(manifest));
+}
