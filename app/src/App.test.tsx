@@ -74,7 +74,7 @@ describe("App", () => {
     const main = fakeStore(signedIn(ITEMS), { isStageWindow: true });
     const store = { ...main.store, stageWindow: stage.store.stageWindow, platform: { ...main.platform, ...stage.platform } };
     render(
-      <PresenterStoreContext.Provider value={store as typeof main.store}>
+      <PresenterStoreContext.Provider value={store as unknown as typeof main.store}>
         <App />
       </PresenterStoreContext.Provider>,
     );
