@@ -17,9 +17,9 @@ class SecretStore {
     SecretStore(std::string service, std::chrono::milliseconds timeout);
 
     Result<std::optional<std::string>> get(const std::string& account) const;
-    Status set(const std::string& account, const std::string& value) const;
+    [[nodiscard]] Status set(const std::string& account, const std::string& value) const;
     // Deleting a secret that does not exist succeeds.
-    Status remove(const std::string& account) const;
+    [[nodiscard]] Status remove(const std::string& account) const;
 
   private:
     std::string m_service;

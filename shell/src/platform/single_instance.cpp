@@ -10,17 +10,17 @@ SingleInstance SingleInstance::claim(const std::string& app_id) {
     if (g_application_register(application.get(), nullptr, &raw_error) == FALSE) {
         const GErrorPtr error(raw_error);
         std::cerr << "running without a check for another running copy: " << error->message << '\n';
-        return SingleInstance(std::move(application), Role::first);
+        return {std::move(application), Role::first};
     }
     if (g_application_get_is_remote(application.get()) == FALSE) {
-        return SingleInstance(std::move(application), Role::first);
+        return {std::move(application), Role::first};
     }
     g_application_activate(application.get());
     // The request is only queued; it must be on the bus before this process ends.
     if (GDBusConnection* bus = g_application_get_dbus_connection(application.get()); bus != nullptr) {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    return SingleInstance(std::move(application), Role::forwarded);
+    return {std::move(application), Role::forwarded};
 }
 
 void SingleInstance::on_forwarded(std::function<void()> bring_forward) {

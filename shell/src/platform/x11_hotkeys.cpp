@@ -58,7 +58,7 @@ class ErrorTrap {
 };
 
 std::string x11_key_name(const std::string& key) {
-    if (key.size() == 1) return std::string(1, static_cast<char>(g_ascii_tolower(key[0])));
+    if (key.size() == 1) return {static_cast<char>(g_ascii_tolower(key[0]))};
     static const std::map<std::string_view, std::string_view> renamed = {
         {"Space", "space"},   {"Enter", "Return"}, {"Backspace", "BackSpace"}, {"PageUp", "Prior"},
         {"PageDown", "Next"}, {"Plus", "plus"},    {"Minus", "minus"},

@@ -102,9 +102,9 @@ Result<std::unique_ptr<ShellStore>> ShellStore::open(const std::filesystem::path
                                 error_of(read_state), error_of(write_state)}) {
         if (failed != nullptr) return *failed;
     }
-    auto statements = std::unique_ptr<Statements>(
-        new Statements{std::move(list).value(), std::move(record).value(), std::move(forget_blob).value(),
-                       std::move(forget_item).value(), std::move(read_state).value(), std::move(write_state).value()});
+    auto statements = std::make_unique<Statements>(
+        Statements{std::move(list).value(), std::move(record).value(), std::move(forget_blob).value(),
+                   std::move(forget_item).value(), std::move(read_state).value(), std::move(write_state).value()});
     return std::unique_ptr<ShellStore>(new ShellStore(blob_dir, std::move(db).value(), std::move(statements)));
 }
 

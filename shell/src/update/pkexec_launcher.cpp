@@ -22,6 +22,7 @@ Status PkexecLauncher::start(const std::filesystem::path& installer) {
     // The path is absolute, so the package installer cannot read it as an option.
     std::vector<std::string> argv_text = {"pkexec", "apt-get", "install", "--yes", installer.string()};
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (auto& argument : argv_text) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
