@@ -32,9 +32,15 @@ export async function servePage(path: string, html: string): Promise<PageServer>
       {
         name: "test-page",
         configureServer(server) {
-          server.middlewares.use(path, (_req, res) => {
-            res.setHeader("Content-Type", "text/html");
-            res.end(html);
+          // Through Vite's own page transform, which brings the build settings the modules read.
+          server.middlewares.use(path, (req, res, next) => {
+            server
+              .transformIndexHtml(req.originalUrl ?? path, html)
+              .then((page) => {
+                res.setHeader("Content-Type", "text/html");
+                res.end(page);
+              })
+              .catch(next);
           });
         },
       },
