@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view message(reinterpret_cast<const char*>(data), size);
     const auto invocation = parse_invocation(message);
     if (!invocation) return 0;
-    const AsyncExecutor run_async = [](std::function<orv::Result<orv::Json>()> job, Reply reply) { reply(job()); };
+    const AsyncExecutor run_async = [](orv::bridge::CommandKind /*kind*/, std::function<orv::Result<orv::Json>()> job,
+                                       Reply reply) { reply(job()); };
     table.dispatch(*invocation, Caller{"main"}, run_async, [](const orv::Result<orv::Json>&) {});
     return 0;
 }

@@ -154,7 +154,8 @@ describe("presenting in front of a client on one screen", () => {
     await driver.switchTo().window(mainHandle);
     await (await button(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
-    await waitForLibraryGrid(driver);
+    // Back where presenting started: the run of show, not the grid.
+    await waitFor("the run of show again", async () => ((await isShown(driver, 'ol[aria-label="Run of show"]')) ? true : undefined), DEADLINE_MS);
     const windows = await invoke<StageWindowInfo[]>(driver, "window_report");
     expect(windows.map((window) => window.label)).toEqual(["main"]);
     // The close is checked 250 ms after it was asked for; a fault would be said by then.

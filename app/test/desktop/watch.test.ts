@@ -37,6 +37,7 @@ describe("the watch screen in the desktop app", () => {
     await (await buttonNamed(driver, "Video")).click();
     await (await element(driver, "the first sector chip", '[aria-label="Filter the portfolio"] button[aria-pressed="false"]')).click();
     const card = await element(driver, "a video card", 'ul[aria-label="Library"] .media-card__main');
+    const narrowed = (await driver.findElements(By.css('ul[aria-label="Library"] > li'))).length;
     const title = await card.getAttribute("aria-label");
     const item = server.ctx.db.prepare("SELECT kind FROM items WHERE title = ?").get(title) as { kind: string };
     expect(item.kind).toBe("video");
@@ -70,12 +71,11 @@ describe("the watch screen in the desktop app", () => {
     await (await buttonNamed(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
 
-    // Presenting left the library, whose view starts afresh when it is shown again; the opened
-    // item is the store's, so the rep comes back to it.
+    // Stop comes back to the opened item, and behind it the view and filters the rep chose.
     await (await buttonNamed(driver, "Back to the library")).click();
     await waitForLibraryGrid(driver);
     expect(await isShown(driver, ".watch")).toBe(false);
-    const published = server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status = 'published'").get() as { n: number };
-    expect(await driver.findElements(By.css('ul[aria-label="Library"] > li'))).toHaveLength(published.n);
+    expect(await driver.findElements(By.css('ul[aria-label="Library"] > li'))).toHaveLength(narrowed);
+    expect(await driver.findElements(By.css('[aria-label="Filter the portfolio"] button[aria-pressed="true"]'))).not.toHaveLength(0);
   });
 });
