@@ -7,7 +7,7 @@
 
 #include "download/http_client.hpp"
 #include "download/part_file.hpp"
-#include "platform/sha256.hpp"
+#include "download/verified_partial.hpp"
 #include "store/blob_files.hpp"
 #include "store/segment.hpp"
 
@@ -22,6 +22,10 @@ const std::string cancelled_text = "download cancelled";
 
 Error network_error(const std::string& detail) {
     return fail("network error: " + detail);
+}
+
+std::string checksum_mismatch(const std::string& expected, const std::string& actual) {
+    return "checksum mismatch: expected " + expected + ", got " + actual;
 }
 
 Error file_system_error(const std::string& what, const fs::path& path, const std::error_code& error) {
@@ -151,19 +155,15 @@ class Transfer {
     }
 
     Status verify() {
-        auto actual = platform::sha256_file_hex(m_partial);
-        if (!actual) return actual.error();
-        if (*actual != m_request.checksum_sha256) {
-            return fail("checksum mismatch: expected " + m_request.checksum_sha256 + ", got " + *actual);
-        }
-        m_checksum = std::move(*actual);
+        auto verified = VerifiedPartial::check(m_partial, m_request.checksum_sha256, checksum_mismatch);
+        if (!verified) return verified.error();
+        m_verified.emplace(std::move(*verified));
         return {};
     }
 
     Result<DownloadOutcome> store_file() {
+        if (auto error = m_verified->move_to(m_final)) return file_system_error("rename", m_partial, error);
         std::error_code error;
-        fs::rename(m_partial, m_final, error);
-        if (error) return file_system_error("rename", m_partial, error);
         const auto size = fs::file_size(m_final, error);
         if (error) return file_system_error("read the size of", m_final, error);
 
@@ -175,7 +175,7 @@ class Transfer {
             .artifact_id = m_request.artifact_id,
             .handle = m_final.string(),
             .size_bytes = static_cast<std::int64_t>(size),
-            .checksum_sha256 = m_checksum,
+            .checksum_sha256 = m_verified->digest(),
             .mime = m_request.mime,
             .filename = m_request.filename,
             .verified_at = seconds_since_epoch(),
@@ -221,7 +221,7 @@ class Transfer {
     int m_attempt = 1;
     bool m_cancelled = false;
     bool m_gave_up = false;
-    std::string m_checksum;
+    std::optional<VerifiedPartial> m_verified;
 };
 
 }  // namespace

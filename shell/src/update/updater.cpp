@@ -8,7 +8,7 @@
 #include "core/identity.hpp"
 #include "download/http_client.hpp"
 #include "download/part_file.hpp"
-#include "platform/sha256.hpp"
+#include "download/verified_partial.hpp"
 
 namespace orv::update {
 
@@ -95,6 +95,11 @@ Status download_to(const std::string& url, const fs::path& partial, std::chrono:
     return {};
 }
 
+std::string not_the_published_build(const std::string& expected, const std::string& actual) {
+    return "the build that arrived is not the build that was published (expected " + expected + ", got " + actual +
+           "). Nothing was installed.";
+}
+
 std::string lower_extension(const std::string& name) {
     std::string extension = name.substr(name.rfind('.') + 1);
     for (auto& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -146,15 +151,11 @@ Result<UpdateOutcome> install_update(const fs::path& local_data_dir, const Publi
 
     if (auto downloaded = download_to(build.url, partial, limits.installer); !downloaded) return downloaded.error();
 
-    auto actual = platform::sha256_file_hex(partial);
-    if (!actual) return actual.error();
-    if (*actual != build.sha256) {
-        fs::remove(partial, error);
-        return fail("the build that arrived is not the build that was published (expected " + build.sha256 + ", got " +
-                    *actual + "). Nothing was installed.");
+    auto verified = download::VerifiedPartial::check(partial, build.sha256, not_the_published_build);
+    if (!verified) return verified.error();
+    if (auto moved = verified->move_to(installer)) {
+        return fail("could not put the build at " + installer.string() + ": " + moved.message());
     }
-    fs::rename(partial, installer, error);
-    if (error) return fail("could not put the build at " + installer.string() + ": " + error.message());
 
     const std::string extension = lower_extension(*name);
     Status started = launcher.can_start(extension)
