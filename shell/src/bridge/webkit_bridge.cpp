@@ -14,14 +14,15 @@ namespace {
 constexpr const char* handler_name = "orvane";
 constexpr const char* script_resource = "/com/orvanestudios/presenter/bridge/bridge.js";
 
+using UserScript = platform::GOwned<WebKitUserScript, webkit_user_script_unref>;
+using ScriptReply = platform::GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
 std::string bridge_script() {
-    GBytes* bytes =
-        g_resource_lookup_data(orv_bridge_get_resource(), script_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    const platform::GBytesPtr bytes(
+        g_resource_lookup_data(orv_bridge_get_resource(), script_resource, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string script(data, size);
-    g_bytes_unref(bytes);
-    return script;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return {data, size};
 }
 
 struct Attachment {
@@ -42,19 +43,16 @@ class PendingReply {
           m_context(platform::GRef<JSCContext>::share(context)),
           m_windows(windows),
           m_window_id(window_id) {}
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-    ~PendingReply() { webkit_script_message_reply_unref(m_reply); }
 
     void answer(const Result<Json>& outcome) const {
         if (!m_windows->alive(m_window_id)) return;
         const std::string text = encode_outcome(outcome);
         const auto value = platform::GRef<JSCValue>::adopt(jsc_value_new_string(m_context.get(), text.c_str()));
-        webkit_script_message_reply_return_value(m_reply, value.get());
+        webkit_script_message_reply_return_value(m_reply.get(), value.get());
     }
 
   private:
-    WebKitScriptMessageReply* m_reply;
+    ScriptReply m_reply;
     platform::GRef<JSCContext> m_context;
     platform::WindowRegistry* m_windows;
     std::uint64_t m_window_id;
@@ -73,10 +71,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
         pending->answer(fail("invalid bridge message: not text"));
         return TRUE;
     }
-    char* text = jsc_value_to_string(value);
-    const std::string message(text);
-    g_free(text);
-    attachment->bridge->handle(message, Caller{attachment->label},
+    const platform::GText message(jsc_value_to_string(value));
+    attachment->bridge->handle(message.get(), Caller{attachment->label},
                                [pending](const Result<Json>& outcome) { pending->answer(outcome); });
     return TRUE;
 }
@@ -103,11 +99,9 @@ WebKitBridge::WebKitBridge(const CommandTable& commands, EventHub& events, platf
 
 void WebKitBridge::attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id) {
     static const std::string script = bridge_script();
-    WebKitUserScript* user_script =
-        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+    const UserScript user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, user_script.get());
 
     webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
     g_signal_connect_data(

@@ -48,13 +48,16 @@ template <class T>
 using GMemory = std::unique_ptr<T, GFreeDeleter>;
 using GText = GMemory<char>;
 
-// GLib's other counted and owned types, each given back by its own function.
+// GLib's other counted and owned types, and the boxed types of libraries built
+// on it, each given back by its own function.
 template <class T, void (*Release)(T*)>
 struct GReleaser {
     void operator()(T* value) const { Release(value); }
 };
-using GErrorPtr = std::unique_ptr<GError, GReleaser<GError, g_error_free>>;
-using GBytesPtr = std::unique_ptr<GBytes, GReleaser<GBytes, g_bytes_unref>>;
-using GUriPtr = std::unique_ptr<GUri, GReleaser<GUri, g_uri_unref>>;
+template <class T, void (*Release)(T*)>
+using GOwned = std::unique_ptr<T, GReleaser<T, Release>>;
+using GErrorPtr = GOwned<GError, g_error_free>;
+using GBytesPtr = GOwned<GBytes, g_bytes_unref>;
+using GUriPtr = GOwned<GUri, g_uri_unref>;
 
 }  // namespace orv::platform

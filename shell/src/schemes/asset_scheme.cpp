@@ -21,12 +21,9 @@ struct AssetScheme {
 };
 
 std::string mime_of(const fs::path& path) {
-    gchar* content_type = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
-    gchar* mime = g_content_type_get_mime_type(content_type);
-    std::string result = mime != nullptr ? mime : "application/octet-stream";
-    g_free(mime);
-    g_free(content_type);
-    return result;
+    const platform::GText content_type(g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
+    const platform::GText mime(g_content_type_get_mime_type(content_type.get()));
+    return mime ? mime.get() : "application/octet-stream";
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer data) {
