@@ -22,6 +22,7 @@
 #include "schemes/asset_scheme.hpp"
 #include "schemes/ui_assets.hpp"
 #include "schemes/ui_scheme.hpp"
+#include "store/blob_files.hpp"
 #include "store/shell_store.hpp"
 
 namespace {
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
 
     platform::TaskRunner runner(4);
+    // Partials named before blob names were escaped can never be resumed; clear
+    // them once, without holding up the page's first calls.
+    runner.post(
+        [blob_dir = (*store)->blob_dir()] { store::remove_unresumable_partials(blob_dir, store::log_to_stderr); });
     // Keyring, state and deletion calls answer in the order the pages made them.
     platform::TaskRunner queue(1);
     bridge::CommandTable table;

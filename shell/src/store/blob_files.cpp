@@ -54,6 +54,20 @@ Status delete_blob(ShellStore& store, const std::string& handle, const DeleteLog
     return {};
 }
 
+void remove_unresumable_partials(const fs::path& blob_dir, const DeleteLog& log) {
+    std::vector<fs::path> stale;
+    std::error_code error;
+    fs::directory_iterator entries(blob_dir, error);
+    for (auto it = fs::begin(entries); !error && it != fs::end(entries); it.increment(error)) {
+        const fs::path& path = it->path();
+        std::error_code type_error;
+        if (path.extension() == ".part" && !is_blob_stem(path.stem().string()) && it->is_regular_file(type_error)) {
+            stale.push_back(path);
+        }
+    }
+    for (const auto& path : stale) remove_logged(path, log);
+}
+
 Result<LocalPurge> delete_item_files(ShellStore& store, const std::string& item_id) {
     auto rows = store.list_blobs();
     if (!rows) return rows.error();

@@ -36,6 +36,12 @@ Status delete_blob(ShellStore& store, const std::string& handle, const DeleteLog
 // for the item, including thumbnails and interrupted transfers.
 Result<LocalPurge> delete_item_files(ShellStore& store, const std::string& item_id);
 
+// Deletes every ".part" in the blob folder whose name no transfer can resume
+// from, because it was given before names became unambiguous; files that will
+// not delete are logged. Current partials are never touched, so it may run
+// beside transfers. Blocks on the folder; run it off the main thread.
+void remove_unresumable_partials(const std::filesystem::path& blob_dir, const DeleteLog& log);
+
 // The thumbnail path of a handle: its extension replaced by "thumb.jpg".
 std::filesystem::path thumbnail_path(const std::filesystem::path& handle);
 

@@ -36,4 +36,25 @@ std::string item_file_prefix(std::string_view item_id) {
     return file_segment(item_id) + std::string(separator);
 }
 
+bool is_blob_stem(std::string_view stem) {
+    // An escape is "_" and two hexadecimal digits, never "_", so an "_" is
+    // followed either by a second "_" (a separator) or by an escape's digits.
+    const auto hex_digit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    int separators = 0;
+    for (std::size_t i = 0; i < stem.size();) {
+        const auto c = static_cast<unsigned char>(stem[i]);
+        if (kept(c)) {
+            ++i;
+        } else if (stem.substr(i).starts_with(separator)) {
+            ++separators;
+            i += separator.size();
+        } else if (c == '_' && i + 2 < stem.size() && hex_digit(stem[i + 1]) && hex_digit(stem[i + 2])) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return separators == 2;
+}
+
 }  // namespace orv::store

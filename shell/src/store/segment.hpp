@@ -19,4 +19,8 @@ std::string blob_stem(std::string_view item_id, std::string_view version_id, std
 // The start of every file name of one item, finished or not.
 std::string item_file_prefix(std::string_view item_id);
 
+// Whether `stem` is one that blob_stem can return: three file segments joined
+// by "__". Names given before segments were escaped mostly are not.
+bool is_blob_stem(std::string_view stem);
+
 }  // namespace orv::store

@@ -11,6 +11,7 @@ namespace {
 using orv::store::delete_blob;
 using orv::store::delete_item_files;
 using orv::store::list_present_blobs;
+using orv::store::remove_unresumable_partials;
 using orv::store::ShellStore;
 using orv::store::StoredBlob;
 using orv::testing::TempDir;
@@ -154,6 +155,31 @@ TEST_F(BlobFiles, AHostileItemIdNeverReachesOutsideTheBlobFolder) {
     }
     EXPECT_TRUE(fs::exists(m_temp.path() / "x"));
     EXPECT_TRUE(fs::exists(m_temp.path() / "x-keep.bin"));
+}
+
+TEST_F(BlobFiles, PartialsUnderTheOldNamesAreRemovedAndEverythingElseStays) {
+    const fs::path& dir = m_store->blob_dir();
+    const std::vector<fs::path> old_partials = {dir / "a-v1-art.part", dir / "item_1-v2-art.part",
+                                                dir / "550e8400-e29b-41d4-v1-art.part"};
+    const std::vector<fs::path> kept = {
+        dir / (orv::store::blob_stem("a", "v2", "art") + ".part"),
+        dir / (orv::store::blob_stem("a__b", "v_1", "x") + ".part"),
+        dir / "a-v1-art.bin",
+        dir / "a-v1-art.thumb.jpg",
+        dir / (orv::store::blob_stem("a", "v1", "art") + ".bin"),
+    };
+    for (const auto& path : old_partials) write_file(path, "12");
+    for (const auto& path : kept) write_file(path, "34");
+
+    remove_unresumable_partials(dir, log);
+
+    for (const auto& path : old_partials) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(logged.empty());
+
+    fs::remove_all(dir);
+    remove_unresumable_partials(dir, log);
+    EXPECT_TRUE(logged.empty());
 }
 
 TEST_F(BlobFiles, PurgingWithoutABlobFolderAnswersZero) {
