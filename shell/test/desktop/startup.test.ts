@@ -1,5 +1,5 @@
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
@@ -81,6 +81,23 @@ it("brings the running window forward when launched again, instead of starting a
     expect(await Promise.race([first.exit.then(() => "ended"), Promise.resolve("running")])).toBe("running");
   } finally {
     first.kill();
+  }
+});
+
+it("deletes at launch the partials left under the old blob names, and only those", async () => {
+  const blobs = join(session.dataHome, "com.orvanestudios.presenter", "blobs");
+  mkdirSync(blobs, { recursive: true });
+  const old = join(blobs, "item-1-v1-a.part");
+  const current = join(blobs, "item-1__v1__a.part");
+  const finished = join(blobs, "item-1-v1-a.bin");
+  for (const path of [old, current, finished]) writeFileSync(path, "12");
+  const run = launch(session.env);
+  try {
+    await waitFor("the old partial to go", async () => (existsSync(old) ? undefined : true));
+    expect(existsSync(current)).toBe(true);
+    expect(existsSync(finished)).toBe(true);
+  } finally {
+    run.kill();
   }
 });
 
