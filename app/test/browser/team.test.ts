@@ -99,4 +99,15 @@ describe("managing the team in Chromium", () => {
     await expect.poll(() => row.count(), { timeout: DEADLINE_MS }).toBe(0);
     expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM users WHERE email = ?").get(NEWCOMER.email)).toEqual({ n: 0 });
   });
+
+  it("tells an admin, over the owner's disabled Remove, why it is not offered", async () => {
+    const admin = await openTeamAsAdmin();
+    const owner = admin.getByRole("row", { name: server.accounts.superAdmin!.name });
+    const remove = owner.getByRole("button", { name: "Remove" });
+    expect(await remove.isDisabled()).toBe(true);
+    await remove.hover({ force: true });
+    const tooltip = admin.getByRole("tooltip");
+    await tooltip.waitFor({ timeout: DEADLINE_MS });
+    expect(await tooltip.textContent()).toBe("You cannot remove the account of super admin. Only a role above them can.");
+  });
 });
