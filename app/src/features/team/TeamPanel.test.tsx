@@ -207,8 +207,8 @@ describe("resetting a password", () => {
     expect(sendJson).not.toHaveBeenCalled();
   });
 
-  it("sets the password, closes and tells how many devices were signed out", async () => {
-    const { dialog, field, sendJson } = await openReset(async () => ({ id: "dana", devicesSignedOut: 2 }));
+  it("sets the password, closes, tells how many devices were signed out and reloads the people", async () => {
+    const { dialog, field, sendJson, getJson } = await openReset(async () => ({ id: "dana", devicesSignedOut: 2 }));
     const password = field.value;
     fireEvent.click(within(dialog).getByRole("button", { name: "Set password" }));
     expect((await screen.findByRole("status")).textContent).toBe(
@@ -216,6 +216,7 @@ describe("resetting a password", () => {
     );
     expect(sendJson).toHaveBeenCalledWith("POST", "/api/reps/dana/password", { password }, "Could not reset that password");
     expect(screen.queryByRole("dialog")).toBeNull();
+    await waitFor(() => expect(getJson).toHaveBeenCalledTimes(2));
   });
 
   it("keeps the dialog open with the server's sentence, or a plain one for a failure that is not the server's", async () => {

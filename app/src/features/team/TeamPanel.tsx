@@ -155,6 +155,8 @@ export function TeamPanel() {
           onReset={(sentence) => {
             setResetting(null);
             setNotice({ tone: "ok", text: sentence });
+            // The account is back on a password somebody else set, and its badge should say so.
+            void people.reload();
           }}
           onClose={closeReset}
         />
