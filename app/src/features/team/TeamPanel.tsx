@@ -1,0 +1,166 @@
+import { rolesAssignableBy } from "@orvane/shared";
+import { useCallback, useState } from "react";
+import { ApiError } from "../../api/client.ts";
+import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
+import { studioApi, type StudioUser } from "../studio/api/studio.ts";
+import { AddSomebodyCard } from "./AddSomebodyCard.tsx";
+import { EMPTY_INVITATION, fieldErrorsFrom, invitationRefusals, type FieldErrors, type InvitationForm } from "./invitation.ts";
+import { PeopleTable } from "./PeopleTable.tsx";
+import { RemovalBanner, confirmsRemoval } from "./RemovalBanner.tsx";
+import { ResetPasswordDialog } from "./ResetPasswordDialog.tsx";
+import { ADDED_NOTICE, removedNotice } from "./teamNotices.ts";
+import { useLoadedData } from "./useLoadedData.ts";
+
+interface Notice {
+  tone: "ok" | "bad";
+  text: string;
+}
+
+const messageOr = (failure: unknown, fallback: string) =>
+  failure instanceof Error && failure.message ? failure.message : fallback;
+
+/** The studio's "Team" section: who may sign in, and the controls the signed-in role is allowed. */
+export function TeamPanel() {
+  const { api } = usePresenterStore();
+  const actor = useAppSelector((state) => state.user);
+  const loadPeople = useCallback(async () => (await studioApi.users(api)).users, [api]);
+  const people = useLoadedData(loadPeople, "Could not load the team");
+
+  const [form, setForm] = useState<InvitationForm>(EMPTY_INVITATION);
+  const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
+  const [notice, setNotice] = useState<Notice | null>(null);
+  const [working, setWorking] = useState(false);
+  const [resetting, setResetting] = useState<StudioUser | null>(null);
+  const [removing, setRemoving] = useState<StudioUser | null>(null);
+  const [removalText, setRemovalText] = useState("");
+  const closeReset = useCallback(() => setResetting(null), []);
+
+  if (people.busy && !people.data) return <p className="loading-hint">Loading the team…</p>;
+  if (people.error || !people.data) {
+    return (
+      <div className="banner banner--error" role="alert">
+        {people.error ?? "Could not load the team"}
+      </div>
+    );
+  }
+
+  async function add() {
+    const refusals = invitationRefusals(form);
+    if (Object.keys(refusals).length > 0) {
+      setFieldErrors(refusals);
+      setNotice(null);
+      return;
+    }
+    setWorking(true);
+    try {
+      await studioApi.invite(api, { name: form.name.trim(), email: form.email.trim(), password: form.password, role: form.role });
+      setForm(EMPTY_INVITATION);
+      setFieldErrors({});
+      setNotice({ tone: "ok", text: ADDED_NOTICE });
+      void people.reload();
+    } catch (failure) {
+      const fromServer = failure instanceof ApiError ? fieldErrorsFrom(failure.details) : {};
+      if (Object.keys(fromServer).length > 0) {
+        setFieldErrors(fromServer);
+        setNotice(null);
+      } else {
+        setNotice({ tone: "bad", text: messageOr(failure, "Could not add that person") });
+      }
+    } finally {
+      setWorking(false);
+    }
+  }
+
+  async function toggleActive(person: StudioUser) {
+    try {
+      await studioApi.setUserActive(api, person.id, !person.active);
+      await people.reload();
+    } catch (failure) {
+      setNotice({ tone: "bad", text: messageOr(failure, "Could not change access") });
+    }
+  }
+
+  function openRemoval(person: StudioUser) {
+    setNotice(null);
+    setRemovalText("");
+    setRemoving(person);
+  }
+
+  function closeRemoval() {
+    setRemoving(null);
+    setRemovalText("");
+  }
+
+  async function remove() {
+    if (!removing || working || !confirmsRemoval(removalText, removing)) return;
+    setWorking(true);
+    try {
+      const removed = await studioApi.removeUser(api, removing.id);
+      closeRemoval();
+      setNotice({ tone: "ok", text: removedNotice(removed.name, removed.devicesRemoved) });
+      void people.reload();
+    } catch (failure) {
+      setNotice({ tone: "bad", text: messageOr(failure, "Could not remove that account") });
+    } finally {
+      setWorking(false);
+    }
+  }
+
+  const assignable = actor ? rolesAssignableBy(actor.role) : [];
+  return (
+    <div className="team">
+      <header className="team__head">
+        <h1>Team</h1>
+        <p className="dim">Who can sign in. Disabling somebody takes effect on their next request, not when their token expires.</p>
+      </header>
+      {notice && (
+        <div className={notice.tone === "bad" ? "banner banner--error" : "banner banner--info"} role={notice.tone === "bad" ? "alert" : "status"}>
+          {notice.text}
+        </div>
+      )}
+      {actor && (
+        <AddSomebodyCard
+          actorRole={actor.role}
+          assignable={assignable}
+          form={form}
+          errors={fieldErrors}
+          working={working}
+          onChange={setForm}
+          onAdd={() => void add()}
+        />
+      )}
+      {removing && (
+        <RemovalBanner
+          person={removing}
+          text={removalText}
+          working={working}
+          onText={setRemovalText}
+          onRemove={() => void remove()}
+          onKeep={closeRemoval}
+        />
+      )}
+      <PeopleTable
+        people={people.data}
+        actor={actor}
+        working={working}
+        onReset={setResetting}
+        onToggleActive={(person) => void toggleActive(person)}
+        onRemove={openRemoval}
+      />
+      {resetting && (
+        <ResetPasswordDialog
+          key={resetting.id}
+          person={resetting}
+          resetPassword={(password) => studioApi.resetPassword(api, resetting.id, password)}
+          onReset={(sentence) => {
+            setResetting(null);
+            setNotice({ tone: "ok", text: sentence });
+            // The account is back on a password somebody else set, and its badge should say so.
+            void people.reload();
+          }}
+          onClose={closeReset}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,113 @@
+import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
+import type { TeamPage } from "./team-page.tsx";
+
+// The team panel in Chromium against the reference server, with the person it manages signing
+// in through the whole app in a browser of their own.
+
+const DEADLINE_MS = 60_000;
+const VIEWPORT = { width: 1280, height: 900 };
+const NEWCOMER = { name: "Jordan Lee", email: "jordan.lee@example.com", password: "Quiet-Harbour-Gate-52" };
+
+let bundle: PageBundle;
+let server: TestServer;
+
+beforeAll(async () => {
+  bundle = await buildPageBundle("./team-page.tsx", "team under test");
+  server = await startTestServer({ allowedOrigins: [bundle.origin] });
+});
+
+afterAll(async () => {
+  await bundle?.close();
+  await server?.close();
+});
+
+async function openPage(view: "team" | "app"): Promise<Page> {
+  const page = await (await bundle.launch(VIEWPORT)).newPage();
+  await page.goto(`${bundle.origin}/index.html?view=${view}&server=${encodeURIComponent(server.baseUrl)}`);
+  await page.waitForFunction(() => "teamPage" in window, null, { timeout: DEADLINE_MS });
+  return page;
+}
+
+async function openTeamAsAdmin(): Promise<Page> {
+  const page = await openPage("team");
+  const { email, password } = server.accounts.admin!;
+  const outcome = await page.evaluate(
+    ({ email, password }) => (window as unknown as { teamPage: TeamPage }).teamPage.store.signIn(email, password, "Team test"),
+    { email, password },
+  );
+  expect(outcome).toBe("signed-in");
+  await page.getByRole("heading", { name: "People" }).waitFor({ timeout: DEADLINE_MS });
+  return page;
+}
+
+describe("managing the team in Chromium", () => {
+  it("adds a rep, resets their password, disables them mid-session and removes them by their address", async () => {
+    const admin = await openTeamAsAdmin();
+
+    await admin.getByLabel("Name").fill(NEWCOMER.name);
+    await admin.getByLabel("Email").fill(NEWCOMER.email);
+    await admin.getByLabel("Temporary password").fill(NEWCOMER.password);
+    expect(await admin.getByLabel("Role").inputValue()).toBe("rep");
+    await admin.getByRole("button", { name: "Add" }).click();
+    await admin.getByRole("status").getByText(/^Added, and the account was created\./).waitFor({ timeout: DEADLINE_MS });
+    const row = admin.getByRole("row", { name: NEWCOMER.name });
+    await row.getByText("has not chosen a password").waitFor({ timeout: DEADLINE_MS });
+
+    await row.getByRole("button", { name: "Reset password" }).click();
+    const dialog = admin.getByRole("dialog");
+    const generated = await dialog.getByLabel("New password").inputValue();
+    expect(generated).toMatch(/^[^-]{5}-[^-]{5}-[^-]{5}$/);
+    await dialog.getByRole("button", { name: "Set password" }).click();
+    await admin
+      .getByRole("status")
+      .getByText(`New password set for ${NEWCOMER.name}. They need it at their next sign-in.`, { exact: false })
+      .waitFor({ timeout: DEADLINE_MS });
+    expect(await dialog.count()).toBe(0);
+
+    // The rep signs in with what they were read out, and meets the screen that makes it theirs.
+    const rep = await openPage("app");
+    await rep.getByLabel("Email").fill(NEWCOMER.email);
+    await rep.getByLabel("Password", { exact: true }).fill(generated);
+    await rep.getByRole("button", { name: "Sign in" }).click();
+    await rep.getByRole("heading", { name: "Choose your password" }).waitFor({ timeout: DEADLINE_MS });
+
+    await row.getByRole("button", { name: "Disable" }).click();
+    await row.getByText("disabled", { exact: true }).waitFor({ timeout: DEADLINE_MS });
+    expect(await row.getByRole("button", { name: "Enable" }).count()).toBe(1);
+
+    // Their very next call is turned away, though the token they hold has not expired.
+    await rep.getByLabel("The password you just used").fill(generated);
+    await rep.getByLabel("Your new password", { exact: true }).fill("Copper-Lantern-Fields-8");
+    await rep.getByLabel("Your new password again").fill("Copper-Lantern-Fields-8");
+    await rep.getByRole("button", { name: "Save and continue" }).click();
+    await rep.getByRole("alert").getByText("This account has been disabled. Ask an administrator to let you back in.").waitFor({ timeout: DEADLINE_MS });
+
+    await row.getByRole("button", { name: "Remove" }).click();
+    const confirm = admin.getByLabel("Type the email address to confirm removing this account");
+    const removeForEver = admin.getByRole("button", { name: "Remove for ever" });
+    await confirm.fill(NEWCOMER.email.slice(0, -1));
+    expect(await removeForEver.isDisabled()).toBe(true);
+    await confirm.fill(`${NEWCOMER.email.toUpperCase()} `);
+    await removeForEver.click();
+    await admin
+      .getByRole("status")
+      .getByText(`${NEWCOMER.name} is removed from the workspace. 1 laptop was signed out, so they stop working immediately.`, { exact: false })
+      .waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => row.count(), { timeout: DEADLINE_MS }).toBe(0);
+    expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM users WHERE email = ?").get(NEWCOMER.email)).toEqual({ n: 0 });
+  });
+
+  it("tells an admin, over the owner's disabled Remove, why it is not offered", async () => {
+    const admin = await openTeamAsAdmin();
+    const owner = admin.getByRole("row", { name: server.accounts.superAdmin!.name });
+    const remove = owner.getByRole("button", { name: "Remove" });
+    expect(await remove.isDisabled()).toBe(true);
+    await remove.hover({ force: true });
+    const tooltip = admin.getByRole("tooltip");
+    await tooltip.waitFor({ timeout: DEADLINE_MS });
+    expect(await tooltip.textContent()).toBe("You cannot remove the account of super admin. Only a role above them can.");
+  });
+});
