@@ -1,5 +1,5 @@
 import { passwordRefusal } from "@orvane/shared";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { generateTemporaryPassword } from "./temporaryPassword.ts";
 
 const DRAWS = 2000;
@@ -30,5 +30,20 @@ describe("generated temporary passwords", () => {
   it("draw every character of the letters-and-digits alphabet", () => {
     const seen = new Set(drawn.join("").replace(/[-!#%?*]/g, ""));
     expect(seen.size).toBe(24 + 24 + 8);
+  });
+
+  it("draw a byte again rather than fold one past the last whole multiple of the alphabet onto its start", () => {
+    const bytes = [255];
+    const source = vi.spyOn(crypto, "getRandomValues").mockImplementation((array) => {
+      (array as Uint8Array)[0] = bytes.shift() ?? 0;
+      return array;
+    });
+    try {
+      // 255 modulo the 24 lower-case letters would be "q"; drawn again, every byte after it is 0.
+      expect(generateTemporaryPassword()).not.toContain("q");
+      expect(bytes).toEqual([]);
+    } finally {
+      source.mockRestore();
+    }
   });
 });
