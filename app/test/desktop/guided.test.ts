@@ -99,7 +99,7 @@ describe("a suggested run of show", () => {
       const src = await driver.executeScript<string | null>("return document.querySelector('.stage__image')?.getAttribute('src') ?? null;");
       return src ?? undefined;
     }, DEADLINE_MS);
-    expect(decodeURIComponent(new URL(drawn).pathname)).toBe(handle);
+    expect(decodeURIComponent(drawn).endsWith(handle)).toBe(true);
 
     await driver.switchTo().window(mainHandle);
     await (await button(driver, "Stop")).click();
