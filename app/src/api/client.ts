@@ -187,10 +187,12 @@ export class ApiClient {
   }
 
   async suggestRunOfShow(context: BuyerContext): Promise<RunOfShowSuggestion> {
-    return this.readOwnAnswer<RunOfShowSuggestion>(
-      await this.authorizedFetch("/api/run-of-shows/suggest", { method: "POST", body: JSON.stringify({ context }) }),
-      "Could not build a suggestion",
-    );
+    const sentence = "Could not build a suggestion";
+    const response = await this.authorizedFetch("/api/run-of-shows/suggest", { method: "POST", body: JSON.stringify({ context }) });
+    // A refused meeting description carries what to change (a typed length out of range), which
+    // tells the rep more than the fixed sentence does.
+    if (!response.ok) throw new ApiError(response.status, sentence, detailsOf(parseJson(await response.text())));
+    return this.readOwnAnswer<RunOfShowSuggestion>(response, sentence);
   }
 
   /** Telemetry must never interrupt a meeting: every failure is an answer of false. */

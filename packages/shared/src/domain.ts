@@ -124,6 +124,9 @@ export type ItemFacets = z.output<typeof zItemFacets>;
 export const zItemTags = z.object({ facets: zItemFacets, signals: zItemSignals });
 export type ItemTags = z.output<typeof zItemTags>;
 
+/** Shown to the rep as it stands when a typed meeting length is refused. */
+const MEETING_MINUTES_MESSAGE = "A meeting runs from 5 to 480 whole minutes";
+
 export const zBuyerContext = z.object({
   sector: zFacetValue.nullable().default(null),
   serviceLine: zFacetValue.nullable().default(null),
@@ -132,7 +135,11 @@ export const zBuyerContext = z.object({
   region: zFacetValue.nullable().default(null),
   budgetBand: zBudgetBand.nullable().default(null),
   objections: z.array(zObjection).default(() => []),
-  meetingMinutes: z.int().min(5).max(480).default(30),
+  meetingMinutes: z
+    .int({ error: MEETING_MINUTES_MESSAGE })
+    .min(5, { error: MEETING_MINUTES_MESSAGE })
+    .max(480, { error: MEETING_MINUTES_MESSAGE })
+    .default(30),
 });
 export type BuyerContext = z.output<typeof zBuyerContext>;
 

@@ -19,6 +19,7 @@ import {
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { ChipRow } from "../filters/ChipRow.tsx";
 import { FilterPanel } from "../filters/FilterPanel.tsx";
+import { GuidedPanel } from "../guided/GuidedPanel.tsx";
 import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
 import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
 import { WatchScreen } from "../watch/WatchScreen.tsx";
@@ -129,7 +130,15 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
       />
       <NavRail groups={railGroups(items, plannedCount)} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
-        {selection === "plan" && <RunOfShowPanel />}
+        {selection === "plan" && (
+          <>
+            <RunOfShowPanel />
+            <GuidedPanel
+              context={place.buyerContext}
+              onContextChange={(buyerContext) => setPlace((current) => ({ ...current, buyerContext }))}
+            />
+          </>
+        )}
         {view && selected && (
           <WatchScreen
             row={selected}

@@ -1,3 +1,4 @@
+import { emptyBuyerContext, type BuyerContext } from "@orvane/shared";
 import { useState, type Dispatch, type SetStateAction } from "react";
 import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
 
@@ -6,10 +7,12 @@ export interface LibraryPlace {
   selection: string;
   railOpen: boolean;
   filters: LibraryFilters;
+  /** The meeting the guided panel plans for: a glance at the library must not lose it. */
+  buyerContext: BuyerContext;
 }
 
 export function startingPlace(): LibraryPlace {
-  return { selection: "all", railOpen: true, filters: emptyFilters() };
+  return { selection: "all", railOpen: true, filters: emptyFilters(), buyerContext: emptyBuyerContext(30) };
 }
 
 export type LibraryPlaceState = [LibraryPlace, Dispatch<SetStateAction<LibraryPlace>>];

@@ -559,6 +559,10 @@ describe("workspace values and suggestions", () => {
     vi.spyOn(store.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(400, "Pick a meeting length"));
     await store.suggest(emptyBuyerContext(20));
     expect(store.state.notice).toBe("Pick a meeting length");
+    // Typed as it stands: the server's rule answers, and the held plan stays.
+    await store.suggest({ ...emptyBuyerContext(20), meetingMinutes: 1000 });
+    expect(store.state.notice).toBe("A meeting runs from 5 to 480 whole minutes");
+    expect(store.state.suggestion).toMatchObject({ targetSeconds: 1200 });
   });
 });
 
