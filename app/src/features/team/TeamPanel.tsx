@@ -1,0 +1,3 @@
+export function TeamPanel() {
+  return <h1>Team</h1>;
+}
