@@ -94,7 +94,7 @@ function BoardBody({ board, email, onRow }: { board: StudioBoard; email: string;
       )}
       <ul className="studio-figures" aria-label="The catalogue in numbers">
         {boardFigures(board).map((figure) => (
-          <li key={figure.label} className="panel studio-figure" aria-label={figure.label}>
+          <li key={figure.label} className="panel studio-figure">
             <span className="eyebrow">{figure.label}</span>
             <span className={figure.warn ? "studio-figure__value studio-figure__value--warn" : "studio-figure__value"}>
               {figure.value}
