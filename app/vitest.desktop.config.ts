@@ -1,4 +1,4 @@
-import { configDefaults, defineConfig } from "vitest/config";
+import { defineConfig } from "vitest/config";
 import { buildDefines } from "./build-settings.ts";
 
 // Tests that drive the real shell under Xvfb through WebKitWebDriver.
@@ -6,8 +6,6 @@ export default defineConfig({
   define: buildDefines,
   test: {
     include: ["test/desktop/**/*.test.ts"],
-    // Opens the team through the studio rail's "Team" entry, which the library shell does not offer yet.
-    exclude: [...configDefaults.exclude, "test/desktop/team.test.ts"],
     passWithNoTests: true,
     testTimeout: 180_000,
     hookTimeout: 180_000,

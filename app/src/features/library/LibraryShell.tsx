@@ -1,4 +1,4 @@
-import type { ManifestItem } from "@orvane/shared";
+import { isStudioRole, type ManifestItem } from "@orvane/shared";
 import { useCallback, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
@@ -22,12 +22,13 @@ import { FilterPanel } from "../filters/FilterPanel.tsx";
 import { GuidedPanel } from "../guided/GuidedPanel.tsx";
 import { ChangePasswordDialog } from "../password/ChangePasswordDialog.tsx";
 import { RunOfShowPanel } from "../runofshow/RunOfShowPanel.tsx";
+import { StudioScreen, isStudioSection } from "../studio/StudioScreen.tsx";
 import { WatchScreen } from "../watch/WatchScreen.tsx";
 import { AppBar } from "./AppBar.tsx";
 import type { LibraryPlaceState } from "./libraryPlace.ts";
 import { emptyStateFor } from "./emptyState.ts";
 import { HomeScreen } from "./HomeScreen.tsx";
-import { NavRail, type RailGroup } from "./NavRail.tsx";
+import { NavRail, type RailEntry, type RailGroup } from "./NavRail.tsx";
 
 type GridView = Exclude<LibraryView, "plan">;
 
@@ -38,6 +39,12 @@ const BROWSE: readonly { id: GridView; label: string; icon: "home" | "play" | "i
   { id: "deck", label: "Decks", icon: "deck" },
 ];
 
+const STUDIO: readonly RailEntry[] = [
+  { id: "studio:attention", label: "Needs attention", icon: "alert" },
+  { id: "studio:library", label: "Catalogue", icon: "list" },
+  { id: "studio:team", label: "Team", icon: "user" },
+];
+
 function isGridView(selection: string): selection is GridView {
   return BROWSE.some((entry) => entry.id === selection);
 }
@@ -46,9 +53,9 @@ function kindCount(items: readonly ManifestItem[], view: GridView): number {
   return view === "all" ? items.length : items.filter((item) => item.kind === view).length;
 }
 
-/** The rail offers only the destinations that exist; each later screen adds its own group. */
-function railGroups(items: readonly ManifestItem[], plannedCount: number): RailGroup[] {
-  return [
+/** The rail offers only the destinations that exist; the studio only to the roles that run it. */
+function railGroups(items: readonly ManifestItem[], plannedCount: number, studioShown: boolean): RailGroup[] {
+  const groups: RailGroup[] = [
     {
       title: "Browse",
       entries: BROWSE.map((entry) => ({ ...entry, count: kindCount(items, entry.id) })),
@@ -58,6 +65,8 @@ function railGroups(items: readonly ManifestItem[], plannedCount: number): RailG
       entries: [{ id: "plan", label: "Run of show", icon: "list", count: plannedCount }],
     },
   ];
+  if (studioShown) groups.push({ title: "Studio", entries: [...STUDIO] });
+  return groups;
 }
 
 const NO_ITEMS: readonly ManifestItem[] = [];
@@ -94,6 +103,8 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   const closeAccount = useCallback(() => setAccountOpen(false), []);
 
   const view = isGridView(selection) ? selection : null;
+  // This one test decides which application somebody is using.
+  const studioShown = user !== null && isStudioRole(user.role);
   // A download's progress changes no row, so the grid is not drawn again for it.
   const rows = useAppSelector((state) => (view ? selectRows(state, viewFilters(view, filters)) : []), sameRows);
   // Looked up in the whole catalogue: narrowing the filters must not pull an opened item away.
@@ -128,8 +139,10 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
         onOpenAccount={() => setAccountOpen(true)}
         onSignOut={() => void store.signOut()}
       />
-      <NavRail groups={railGroups(items, plannedCount)} selection={selection} open={railOpen} onChoose={choose} />
+      <NavRail groups={railGroups(items, plannedCount, studioShown)} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
+        {/* Drawn for any account that reaches a section: the screen itself locks out the others. */}
+        {isStudioSection(selection) && <StudioScreen key={selection} section={selection} />}
         {selection === "plan" && (
           <>
             <RunOfShowPanel />

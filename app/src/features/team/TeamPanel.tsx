@@ -3,13 +3,13 @@ import { useCallback, useState } from "react";
 import { ApiError } from "../../api/client.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { studioApi, type StudioUser } from "../studio/api/studio.ts";
+import { useLoadedData } from "../studio/useLoadedData.ts";
 import { AddSomebodyCard } from "./AddSomebodyCard.tsx";
 import { EMPTY_INVITATION, fieldErrorsFrom, invitationRefusals, type FieldErrors, type InvitationForm } from "./invitation.ts";
 import { PeopleTable } from "./PeopleTable.tsx";
 import { RemovalBanner, confirmsRemoval } from "./RemovalBanner.tsx";
 import { ResetPasswordDialog } from "./ResetPasswordDialog.tsx";
 import { ADDED_NOTICE, removedNotice } from "./teamNotices.ts";
-import { useLoadedData } from "./useLoadedData.ts";
 
 interface Notice {
   tone: "ok" | "bad";
@@ -57,7 +57,7 @@ export function TeamPanel() {
       setForm(EMPTY_INVITATION);
       setFieldErrors({});
       setNotice({ tone: "ok", text: ADDED_NOTICE });
-      void people.reload();
+      people.reload();
     } catch (failure) {
       const fromServer = failure instanceof ApiError ? fieldErrorsFrom(failure.details) : {};
       if (Object.keys(fromServer).length > 0) {
@@ -74,7 +74,7 @@ export function TeamPanel() {
   async function toggleActive(person: StudioUser) {
     try {
       await studioApi.setUserActive(api, person.id, !person.active);
-      await people.reload();
+      people.reload();
     } catch (failure) {
       setNotice({ tone: "bad", text: messageOr(failure, "Could not change access") });
     }
@@ -98,7 +98,7 @@ export function TeamPanel() {
       const removed = await studioApi.removeUser(api, removing.id);
       closeRemoval();
       setNotice({ tone: "ok", text: removedNotice(removed.name, removed.devicesRemoved) });
-      void people.reload();
+      people.reload();
     } catch (failure) {
       setNotice({ tone: "bad", text: messageOr(failure, "Could not remove that account") });
     } finally {
@@ -156,7 +156,7 @@ export function TeamPanel() {
             setResetting(null);
             setNotice({ tone: "ok", text: sentence });
             // The account is back on a password somebody else set, and its badge should say so.
-            void people.reload();
+            people.reload();
           }}
           onClose={closeReset}
         />

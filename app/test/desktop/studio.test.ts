@@ -1,0 +1,68 @@
+import { seedDemoAccounts } from "@orvane/server/src/demo/workspace.ts";
+import { By, type WebDriver } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { waitFor } from "../../../test-support/desktop-session.ts";
+import { DEADLINE_MS, startAppSession, type AppSession } from "./app-session.ts";
+
+// The administrator demo account in the real desktop app reaches the studio's board and catalogue.
+
+const ADMIN_PASSWORD = "Harbour-Lantern-Quay-42";
+
+let app: AppSession;
+
+beforeAll(async () => {
+  app = await startAppSession();
+  await seedDemoAccounts(app.server.ctx, { ORVANE_DEMO_ADMIN_PASSWORD: ADMIN_PASSWORD }, false);
+});
+
+afterAll(async () => {
+  await app?.stop();
+});
+
+function buttonNamed(driver: WebDriver, label: string) {
+  const text = JSON.stringify(label);
+  return waitFor(
+    `the button "${label}"`,
+    () => driver.findElements(By.xpath(`//button[normalize-space()=${text} or .//span[normalize-space()=${text}]]`)).then((found) => found[0]),
+    DEADLINE_MS,
+  );
+}
+
+function heading(driver: WebDriver, text: string) {
+  return waitFor(`the heading "${text}"`, () => driver.findElements(By.xpath(`//h1[normalize-space()=${JSON.stringify(text)}]`)).then((found) => found[0]), DEADLINE_MS);
+}
+
+describe("the studio in the desktop app", () => {
+  it("takes the administrator demo account to the attention board and the catalogue", async () => {
+    const { driver, server } = app;
+    const email = await waitFor("the sign-in form", () => driver.findElements(By.id("login-email")).then((found) => found[0]), DEADLINE_MS);
+    await email.sendKeys("admin@example.com");
+    await driver.findElement(By.id("login-password")).sendKeys(ADMIN_PASSWORD);
+    await driver.findElement(By.css("button[type=submit]")).click();
+
+    await (await buttonNamed(driver, "Needs attention")).click();
+    await heading(driver, "Needs attention");
+    const unjudged = server.ctx.db
+      .prepare("SELECT title FROM items WHERE status = 'published' AND json_extract(tags, '$.signals.crowdPleaser') IS NULL AND title = ?")
+      .get("Museum night installation");
+    expect(unjudged).toBeTruthy();
+    await waitFor(
+      "the unjudged demo item on the board",
+      () => driver.findElements(By.xpath(`//section[@aria-label="Waiting on judgement"]//button[normalize-space()="Museum night installation"]`)).then((found) => found[0]),
+      DEADLINE_MS,
+    );
+
+    await (await buttonNamed(driver, "Catalogue")).click();
+    await heading(driver, "Catalogue");
+    const listed = (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items").get() as { n: number }).n;
+    const cards = await waitFor(
+      "the catalogue's cards",
+      async () => {
+        const found = await driver.findElements(By.css('ul[aria-label="Catalogue"] > li'));
+        return found.length === listed ? found : undefined;
+      },
+      DEADLINE_MS,
+    );
+    expect(cards).toHaveLength(listed);
+  });
+});
