@@ -181,4 +181,13 @@ describe("the catalogue list", () => {
     expect((await send("GET", "/api/items?status=archived", "admin")).body).toEqual({ total: 0, items: [] });
     expect((await send("GET", "/api/items?q=List%20t", "admin")).body.total).toBe(2);
   });
+
+  it("leaves removed items out of the ordinary list and gives them when asked by status", async () => {
+    const { body: created } = await send("POST", "/api/items", "admin", { title: "Soon removed", kind: "deck" });
+    expect((await send("DELETE", `/api/items/${created.id}`, "admin")).body).toEqual({ archived: true });
+    const titles = async (query: string) =>
+      ((await send("GET", `/api/items?${query}`, "admin")).body.items as { title: string }[]).map((item) => item.title);
+    expect(await titles("q=Soon")).toEqual([]);
+    expect(await titles("status=archived")).toEqual(["Soon removed"]);
+  });
 });

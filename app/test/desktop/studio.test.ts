@@ -54,7 +54,7 @@ describe("the studio in the desktop app", () => {
 
     await (await buttonNamed(driver, "Catalogue")).click();
     await heading(driver, "Catalogue");
-    const listed = (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items").get() as { n: number }).n;
+    const listed = (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status <> 'archived'").get() as { n: number }).n;
     const cards = await waitFor(
       "the catalogue's cards",
       async () => {

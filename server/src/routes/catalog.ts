@@ -84,9 +84,12 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     const query = parseBody(zItemsQuery, request.query);
     const conditions: string[] = [];
     const values: string[] = [];
+    // Removed items are asked for by status; the ordinary list leaves them out.
     if (query.status) {
       conditions.push("status = ?");
       values.push(query.status);
+    } else {
+      conditions.push("status <> 'archived'");
     }
     if (query.kind) {
       conditions.push("kind = ?");
