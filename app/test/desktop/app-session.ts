@@ -125,3 +125,16 @@ export async function signInAsRep(app: AppSession, beforeSubmit?: string): Promi
 export function waitForLibraryGrid(driver: WebDriver): Promise<true> {
   return waitFor("the library grid", async () => ((await isShown(driver, 'ul[aria-label="Library"]')) ? true : undefined), DEADLINE_MS);
 }
+
+/** A button by its visible label or its accessible name; the label may sit in a part of the button beside a count. */
+export function buttonLabelled(driver: WebDriver, label: string) {
+  const text = JSON.stringify(label);
+  return waitFor(
+    `the button "${label}"`,
+    () =>
+      driver
+        .findElements(By.xpath(`//button[normalize-space()=${text} or @aria-label=${text} or .//span[normalize-space()=${text}]]`))
+        .then((found) => found[0]),
+    DEADLINE_MS,
+  );
+}

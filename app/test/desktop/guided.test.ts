@@ -3,7 +3,7 @@ import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import type { StoredBlob } from "../../src/platform/types.ts";
 import { waitFor } from "../../../test-support/desktop-session.ts";
-import { DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
+import { buttonLabelled, DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
 
 // A rep describes the meeting, takes the suggested plan as their own run of show and presents it;
 // the system-wide Ctrl+Right puts the plan's second slot on the shared window.
@@ -18,13 +18,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-/** The first button whose visible label is exactly this. */
-function button(driver: WebDriver, label: string) {
-  const text = JSON.stringify(label);
-  return waitFor(`the button "${label}"`, () =>
-    driver.findElements(By.xpath(`//button[normalize-space()=${text} or .//span[normalize-space()=${text}]]`)).then((found) => found[0]),
-  );
-}
 
 async function choose(driver: WebDriver, menu: string, value: string): Promise<void> {
   await driver.findElement(By.css(`select[aria-label="${menu}"] option[value="${value}"]`)).click();
@@ -39,14 +32,14 @@ describe("a suggested run of show", () => {
     const { driver, server } = app;
     await signInAsRep(app);
     await waitForLibraryGrid(driver);
-    await (await button(driver, "Run of show")).click();
+    await (await buttonLabelled(driver, "Run of show")).click();
 
     // A real-estate meeting with a budget above a million, where the budget will come up.
     await waitFor("the guided panel", async () => ((await isShown(driver, 'select[aria-label="Sector"]')) ? true : undefined), DEADLINE_MS);
     await choose(driver, "Sector", "real-estate");
     await choose(driver, "Budget", "1m-plus");
-    await (await button(driver, "Budget")).click();
-    await (await button(driver, "Suggest")).click();
+    await (await buttonLabelled(driver, "Budget")).click();
+    await (await buttonLabelled(driver, "Suggest")).click();
 
     const slots = await waitFor("the suggested slots", async () => {
       const found = await texts(driver, 'ol[aria-label="Suggested run of show"] .guided-slot__title');
@@ -62,18 +55,18 @@ describe("a suggested run of show", () => {
     // The library opened once everything was mirrored, so every slot is ready.
     expect(await isShown(driver, ".guided-slot .badge")).toBe(false);
 
-    await (await button(driver, "Use as my run of show")).click();
+    await (await buttonLabelled(driver, "Use as my run of show")).click();
     await waitFor("the plan as the rep's own run of show", async () =>
       (await texts(driver, 'ol[aria-label="Run of show"] .ros-row__title')).join("|") === slots.join("|") ? true : undefined,
     DEADLINE_MS);
-    await button(driver, "Replace my run of show (4)");
+    await buttonLabelled(driver, "Replace my run of show (4)");
 
     await driver.executeScript(`
       window.__stageStates = [];
       window.__ORVANE_BRIDGE__.listen("stage-state", (state) => window.__stageStates.push(state));
     `);
     // The run of show's own button comes first: the rep presents the list they now own.
-    await (await button(driver, "Present this run of show")).click();
+    await (await buttonLabelled(driver, "Present this run of show")).click();
 
     const items = server.ctx.manifests.current().manifest.items;
     const idOf = (title: string) => items.find((item) => item.title === title)!.itemId;
@@ -102,7 +95,7 @@ describe("a suggested run of show", () => {
     expect(decodeURIComponent(drawn).endsWith(handle)).toBe(true);
 
     await driver.switchTo().window(mainHandle);
-    await (await button(driver, "Stop")).click();
+    await (await buttonLabelled(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined), DEADLINE_MS);
   });
 });

@@ -5,7 +5,7 @@ import type { StageState, StageWindowInfo } from "../../src/platform/types.ts";
 import { By, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
-import { DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
+import { buttonLabelled, DEADLINE_MS, invoke, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
 import { isBlack, isWhite, readXwd, shareOf, type Screenshot } from "./xwd.ts";
 
 // A rep on one screen lines up the demo library, presents it and drives it from the cockpit with
@@ -21,13 +21,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-/** A button by its visible label, which may sit in a part of the button beside a count. */
-function button(driver: WebDriver, label: string) {
-  const text = JSON.stringify(label);
-  return waitFor(`the button "${label}"`, () =>
-    driver.findElements(By.xpath(`//button[normalize-space()=${text} or .//span[normalize-space()=${text}]]`)).then((found) => found[0]),
-  );
-}
 
 function stageStates(driver: WebDriver): Promise<StageState[]> {
   return driver.executeScript<StageState[]>("return window.__stageStates || [];");
@@ -60,12 +53,12 @@ describe("presenting in front of a client on one screen", () => {
 
     // Videos first, so the first entry is never a page of white paper; then pictures and decks.
     for (const view of ["Video", "Images", "Decks"]) {
-      await (await button(driver, view)).click();
+      await (await buttonLabelled(driver, view)).click();
       await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]))).click();
     }
-    await (await button(driver, "Run of show")).click();
+    await (await buttonLabelled(driver, "Run of show")).click();
     await driver.executeScript(RECORD_ALL);
-    await (await button(driver, "Present this run of show")).click();
+    await (await buttonLabelled(driver, "Present this run of show")).click();
 
     // Every frame of the Stage's first three seconds: black or the video, never a white flash.
     const stageWindow = await waitFor(
@@ -92,7 +85,7 @@ describe("presenting in front of a client on one screen", () => {
     // Three system-wide presses and three clicks, quickly: six entries on, the cockpit still in front.
     await app.x("xdotool", "key", "shift");
     for (let press = 0; press < 3; press += 1) await app.x("xdotool", "key", "ctrl+Right");
-    const next = await button(driver, "Next →");
+    const next = await buttonLabelled(driver, "Next →");
     for (let click = 0; click < 3; click += 1) await next.click();
     const shown = await waitFor("the seventh entry on the Stage", async () => {
       const items = new Set((await stageStates(driver)).filter((state) => !state.blank && state.url !== null).map((state) => state.itemId));
@@ -116,12 +109,12 @@ describe("presenting in front of a client on one screen", () => {
       );
     const lastVideo = async () => (await driver.executeScript<RecordedReport[]>("return window.__stageReports;")).at(-1)?.video ?? null;
     await (await row("Stadium fan zone activation")).click();
-    await (await button(driver, "❙❙ Pause")).click();
+    await (await buttonLabelled(driver, "❙❙ Pause")).click();
     const pausedAt = await waitFor("the Stage's video to pause", async () => {
       const video = await lastVideo();
       return video && !video.playing ? video.positionSeconds : undefined;
     }, DEADLINE_MS);
-    await (await button(driver, "▶ Play")).click();
+    await (await buttonLabelled(driver, "▶ Play")).click();
     // Played on from where it paused, or from the top when it had already ended.
     await waitFor("the Stage's video to play on", async () => {
       const video = await lastVideo();
@@ -130,7 +123,7 @@ describe("presenting in front of a client on one screen", () => {
 
     // A deck on page 3, blanked: the client's window is black to the last pixel; resumed: page 3.
     await (await row("Capabilities deck")).click();
-    const pageForward = await button(driver, "Page ›");
+    const pageForward = await buttonLabelled(driver, "Page ›");
     await pageForward.click();
     await pageForward.click();
     await waitFor("the cockpit on page 3", async () => ((await driver.findElements(By.xpath("//span[starts-with(normalize-space(), '3 /')]"))).length > 0 ? true : undefined));
@@ -152,7 +145,7 @@ describe("presenting in front of a client on one screen", () => {
     expect(await app.x("xdotool", "getwindowname", stageWindow)).toMatch(new RegExp(`^${STAGE_WINDOW_TITLE}`));
 
     await driver.switchTo().window(mainHandle);
-    await (await button(driver, "Stop")).click();
+    await (await buttonLabelled(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
     // Back where presenting started: the run of show, not the grid.
     await waitFor("the run of show again", async () => ((await isShown(driver, 'ol[aria-label="Run of show"]')) ? true : undefined), DEADLINE_MS);

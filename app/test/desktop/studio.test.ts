@@ -2,7 +2,7 @@ import { seedDemoAccounts } from "@orvane/server/src/demo/workspace.ts";
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
-import { DEADLINE_MS, startAppSession, type AppSession } from "./app-session.ts";
+import { buttonLabelled, DEADLINE_MS, startAppSession, type AppSession } from "./app-session.ts";
 
 // The administrator demo account in the real desktop app reaches the studio's board and catalogue.
 
@@ -19,14 +19,6 @@ afterAll(async () => {
   await app?.stop();
 });
 
-function buttonNamed(driver: WebDriver, label: string) {
-  const text = JSON.stringify(label);
-  return waitFor(
-    `the button "${label}"`,
-    () => driver.findElements(By.xpath(`//button[normalize-space()=${text} or .//span[normalize-space()=${text}]]`)).then((found) => found[0]),
-    DEADLINE_MS,
-  );
-}
 
 function heading(driver: WebDriver, text: string) {
   return waitFor(`the heading "${text}"`, () => driver.findElements(By.xpath(`//h1[normalize-space()=${JSON.stringify(text)}]`)).then((found) => found[0]), DEADLINE_MS);
@@ -40,7 +32,7 @@ describe("the studio in the desktop app", () => {
     await driver.findElement(By.id("login-password")).sendKeys(ADMIN_PASSWORD);
     await driver.findElement(By.css("button[type=submit]")).click();
 
-    await (await buttonNamed(driver, "Needs attention")).click();
+    await (await buttonLabelled(driver, "Needs attention")).click();
     await heading(driver, "Needs attention");
     const unjudged = server.ctx.db
       .prepare("SELECT title FROM items WHERE status = 'published' AND json_extract(tags, '$.signals.crowdPleaser') IS NULL AND title = ?")
@@ -52,7 +44,7 @@ describe("the studio in the desktop app", () => {
       DEADLINE_MS,
     );
 
-    await (await buttonNamed(driver, "Catalogue")).click();
+    await (await buttonLabelled(driver, "Catalogue")).click();
     await heading(driver, "Catalogue");
     const listed = (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status <> 'archived'").get() as { n: number }).n;
     const cards = await waitFor(

@@ -1,7 +1,7 @@
 import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
-import { DEADLINE_MS, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
+import { buttonLabelled, DEADLINE_MS, isShown, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "./app-session.ts";
 
 // A rep opens a demo video, rehearses it on the laptop, presents it alone and comes back to the
 // library.
@@ -20,12 +20,6 @@ function element(driver: WebDriver, what: string, css: string) {
   return waitFor(what, () => driver.findElements(By.css(css)).then((found) => found[0]), DEADLINE_MS);
 }
 
-function buttonNamed(driver: WebDriver, label: string) {
-  const text = JSON.stringify(label);
-  return waitFor(`the button "${label}"`, () =>
-    driver.findElements(By.xpath(`//button[normalize-space()=${text} or @aria-label=${text} or .//span[normalize-space()=${text}]]`)).then((found) => found[0]),
-  );
-}
 
 describe("the watch screen in the desktop app", () => {
   it("plays a video's local copy inline, presents it alone and goes back to the grid", async () => {
@@ -34,7 +28,7 @@ describe("the watch screen in the desktop app", () => {
     await waitForLibraryGrid(driver);
     const mainHandle = await driver.getWindowHandle();
 
-    await (await buttonNamed(driver, "Video")).click();
+    await (await buttonLabelled(driver, "Video")).click();
     await (await element(driver, "the first sector chip", '[aria-label="Filter the portfolio"] button[aria-pressed="false"]')).click();
     const card = await element(driver, "a video card", 'ul[aria-label="Library"] .media-card__main');
     const narrowed = (await driver.findElements(By.css('ul[aria-label="Library"] > li'))).length;
@@ -53,7 +47,7 @@ describe("the watch screen in the desktop app", () => {
       driver.executeScript<number>("return arguments[0].currentTime;", video).then((time) => (time > 0 ? time : undefined)),
     DEADLINE_MS);
 
-    await (await buttonNamed(driver, "Present")).click();
+    await (await buttonLabelled(driver, "Present")).click();
     const stageHandle = await waitFor(
       "the Stage window",
       async () => (await driver.getAllWindowHandles()).find((handle) => handle !== mainHandle),
@@ -68,11 +62,11 @@ describe("the watch screen in the desktop app", () => {
     DEADLINE_MS);
 
     await driver.switchTo().window(mainHandle);
-    await (await buttonNamed(driver, "Stop")).click();
+    await (await buttonLabelled(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
 
     // Stop comes back to the opened item, and behind it the view and filters the rep chose.
-    await (await buttonNamed(driver, "Back to the library")).click();
+    await (await buttonLabelled(driver, "Back to the library")).click();
     await waitForLibraryGrid(driver);
     expect(await isShown(driver, ".watch")).toBe(false);
     expect(await driver.findElements(By.css('ul[aria-label="Library"] > li'))).toHaveLength(narrowed);
