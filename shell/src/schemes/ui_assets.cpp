@@ -39,8 +39,7 @@ std::string content_security_policy(std::string_view library_server_origin) {
            "img-src 'self' " +
            asset + " data: blob: " + server + "; " + "media-src 'self' " + asset + " blob: https: " + server + "; " +
            "style-src 'self' 'unsafe-inline'; "
-           // Compiling WebAssembly (the upload hasher) is allowed; evaluating script text is not.
-           "script-src 'self' 'wasm-unsafe-eval'; "
+           "script-src 'self'; "
            "frame-src 'self' https: https://www.youtube.com https://www.youtube-nocookie.com "
            "https://player.vimeo.com https://drive.google.com; "
            "connect-src 'self' " +
