@@ -15,6 +15,7 @@ const TYPE_BY_EXTENSION: Readonly<Record<string, string>> = {
   ".pdf": "application/pdf",
   ".pptx": "application/vnd.openxmlformats-officedocument.presentationml.presentation",
   ".key": "application/vnd.apple.keynote",
+  ".odp": "application/vnd.oasis.opendocument.presentation",
 };
 
 /** What browsers and desktop systems call those files, and nothing else: no pages, no drawings that carry script. */

@@ -1,3 +1,4 @@
+import { createSHA256 } from "hash-wasm";
 import { Sha256 } from "@orvane/shared";
 
 export { Sha256 };
@@ -14,10 +15,13 @@ export interface HashOptions {
 /**
  * The platform's digest takes a whole message at once, which would put a master of
  * several gigabytes in memory before its first byte is sent; this reads it slice by slice.
+ * The compiled hasher runs several times faster than script here, and an 8 MiB slice takes
+ * it a few dozen milliseconds, so the page stays responsive between slices without a worker.
  */
 export async function sha256OfBlob(file: Blob, options: HashOptions = {}): Promise<string> {
   const chunkBytes = options.chunkBytes ?? HASH_CHUNK_BYTES;
-  const hash = new Sha256();
+  const hash = await createSHA256();
+  hash.init();
   let hashed = 0;
   options.onProgress?.(hashed);
   while (hashed < file.size) {
@@ -26,5 +30,5 @@ export async function sha256OfBlob(file: Blob, options: HashOptions = {}): Promi
     hashed = end;
     options.onProgress?.(hashed);
   }
-  return hash.digestHex();
+  return hash.digest("hex");
 }

@@ -13,6 +13,7 @@ export const KIND_BY_EXTENSION: Readonly<Record<string, ItemKind>> = {
   ".avif": "image",
   ".pdf": "deck",
   ".pptx": "deck",
+  ".odp": "deck",
   ".key": "deck",
 };
 
@@ -32,6 +33,7 @@ export function kindForMime(mime: string | null | undefined): ItemKind | null {
   if (
     type === "application/pdf" ||
     type.endsWith("presentationml.presentation") ||
+    type === "application/vnd.oasis.opendocument.presentation" ||
     type === "application/vnd.apple.keynote"
   ) {
     return "deck";

@@ -57,7 +57,7 @@ export function publishBoard(ctx: ServerContext) {
         title: source.item_title,
         kind: source.item_kind,
         sourceFilename: source.filename,
-        missing: rolesOwed(source.item_kind).filter((role) => !present.has(role)),
+        missing: rolesOwed(source.item_kind, source.filename).filter((role) => !present.has(role)),
       };
     });
 

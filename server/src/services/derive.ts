@@ -1,10 +1,11 @@
-import { rm } from "node:fs/promises";
+import { rename, rm } from "node:fs/promises";
 import { mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane/shared";
 import type { Db } from "../db.ts";
 import { newId } from "../ids.ts";
 import { artifactRow, bumpRevision, nextSeq, versionRow, type ArtifactRow } from "./catalog-store.ts";
 import { pdfPageCount, probeMedia, type ProbeReading } from "./probe.ts";
 import type { ObjectStorage } from "./storage.ts";
+import { convertToPdf, needsPdfConversion } from "./convert.ts";
 import { hasTool, runTool } from "./tools.ts";
 
 interface DerivedFile {
@@ -17,16 +18,19 @@ interface DerivedFile {
 const POSTER_WIDTH = 1280;
 const THUMBNAIL_WIDTH = 480;
 
-/** The derived files a committed master of this kind is owed, proxies aside (they depend on the codec). */
-export function rolesOwed(kind: string): ArtifactRole[] {
+/** The derived files a committed master is owed, proxies aside (they depend on the codec). */
+export function rolesOwed(kind: string, sourceFilename: string): ArtifactRole[] {
   if (kind === "video") return ["poster", "thumbnail"];
   if (kind === "image") return ["thumbnail"];
+  if (kind === "deck" && needsPdfConversion(sourceFilename)) return ["rendition"];
   return [];
 }
 
 /**
- * Makes posters, thumbnails and proxies after a master is committed, one master at a time so two
- * uploads never fight over the machine's two cores. A missing tool means fewer files, never a failure.
+ * Makes posters, thumbnails, proxies and PDF renditions after a master is committed, one master at
+ * a time so two uploads never fight over the machine's two cores. A missing media tool means fewer
+ * files, never a failure; a presentation that cannot be converted is a failure, because without its
+ * PDF a rep has nothing to open.
  */
 export class Derivations {
   private chain: Promise<void> = Promise.resolve();
@@ -77,6 +81,7 @@ export class Derivations {
       await this.measureSource(source, input, kind, probe);
       if (kind === "video") made.push(...(await this.deriveVideo(input, probe)));
       if (kind === "image") made.push(...(await this.deriveStills(input, 0, ["thumbnail"])));
+      if (kind === "deck" && needsPdfConversion(source.filename)) made.push(await this.deriveRendition(source, input));
       for (const file of made) await this.store(source, file);
       this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
     } catch (error) {
@@ -122,6 +127,18 @@ export class Derivations {
     return files;
   }
 
+  private async deriveRendition(source: ArtifactRow, input: string): Promise<DerivedFile> {
+    const workDir = this.storage.scratchPath("convert");
+    try {
+      const pdf = await convertToPdf(input, source.filename, workDir, this.stopping.signal);
+      const kept = this.storage.scratchPath("rendition.pdf");
+      await rename(pdf, kept);
+      return { role: "rendition", filename: renditionName(source.filename), mime: "application/pdf", file: kept };
+    } finally {
+      await rm(workDir, { recursive: true, force: true });
+    }
+  }
+
   /** One decode for every still: the frame is split and scaled once per role. */
   private async deriveStills(input: string, atSeconds: number, roles: ("poster" | "thumbnail")[]): Promise<DerivedFile[]> {
     if (!hasTool("ffmpeg")) return [];
@@ -140,10 +157,11 @@ export class Derivations {
   private async store(source: ArtifactRow, derived: DerivedFile): Promise<void> {
     const id = newId("art");
     const probe = derived.role === "proxy" ? await probeMedia(derived.file) : null;
+    const pageCount = derived.role === "rendition" ? await pdfPageCount(derived.file) : null;
     const { sizeBytes, checksumSha256 } = await this.storage.adopt(id, derived.file);
     const measured = mergeMeasurements(
       { durationMs: null, width: null, height: null, pageCount: null },
-      { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null },
+      { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null, pageCount },
     );
     const at = new Date(this.now()).toISOString();
     const replaced = this.db
@@ -159,6 +177,10 @@ export class Derivations {
         )
         .run(id, nextSeq(this.db, "artifacts"), source.version_id, derived.role, derived.filename, derived.mime, sizeBytes, checksumSha256,
           measured.durationMs, measured.width, measured.height, measured.pageCount, at, at);
+      // The master's own record then tells the library how many pages the deck it became has.
+      if (measured.pageCount !== null) {
+        this.db.prepare("UPDATE artifacts SET page_count = ? WHERE id = ?").run(measured.pageCount, source.id);
+      }
     })();
     for (const old of replaced) await this.storage.remove(old.id);
   }
@@ -169,4 +191,10 @@ export class Derivations {
     this.db.prepare("UPDATE items SET updated_at = ? WHERE id = ?").run(new Date(this.now()).toISOString(), version.item_id);
     bumpRevision(this.db);
   }
+}
+
+/** "Q3 review.pptx" is delivered as "Q3 review.pdf", so a rep's saved copy keeps its name. */
+function renditionName(sourceFilename: string): string {
+  const dot = sourceFilename.lastIndexOf(".");
+  return `${dot > 0 ? sourceFilename.slice(0, dot) : sourceFilename}.pdf`;
 }

@@ -3,10 +3,10 @@ import { execFile, spawnSync } from "node:child_process";
 const known = new Map<string, boolean>();
 
 /** Whether an external program can be started; derived files are skipped, never failed, without it. */
-export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo"): boolean {
+export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo" | "soffice"): boolean {
   let found = known.get(name);
   if (found === undefined) {
-    const probe = spawnSync(name, [name === "pdfinfo" ? "-v" : "-version"], { stdio: "ignore" });
+    const probe = spawnSync(name, [name === "pdfinfo" ? "-v" : name === "soffice" ? "--version" : "-version"], { stdio: "ignore" });
     found = probe.error === undefined;
     known.set(name, found);
   }

@@ -1,0 +1,148 @@
+import { formatRelative, isAdminRole, ITEM_STATUS_LABELS } from "@orvane/shared";
+import { Icon } from "../../../components/Icon.tsx";
+import { useAppSelector } from "../../../state/store/react.ts";
+import type { StudioItemDetail } from "../api/index.ts";
+import { ArchiveConfirmation, PurgeConfirmation } from "./Confirmations.tsx";
+import { FileSection } from "./FileSection.tsx";
+import { HowItLands, NewVersion, WhatItIs, WhereItFits } from "./ItemFields.tsx";
+import { PurgedPage } from "./PurgedPage.tsx";
+import { useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
+import "./editor.css";
+
+export interface ItemEditorProps {
+  itemId: string;
+  onClose: () => void;
+}
+
+const BACK_LABEL = "Back to the catalogue";
+const BACK_AS_DRAFT = "Back in the catalogue as a draft. Publish it when you want reps to see it again.";
+
+function statusLine(detail: StudioItemDetail): string {
+  const status = detail.status === "published" ? "Live for reps" : ITEM_STATUS_LABELS[detail.status];
+  return `${status} · v${detail.currentVersion?.versionNo ?? 0} · updated ${formatRelative(detail.updatedAt)}`;
+}
+
+function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorModel; detail: StudioItemDetail; administrator: boolean }) {
+  const { busy } = editor;
+  const archived = detail.status === "archived";
+  return (
+    <div className="item-editor__actions">
+      {archived ? (
+        <button
+          type="button"
+          className="btn btn--primary"
+          title="Put it back in the catalogue as a draft. Reps see it again once you publish it."
+          disabled={busy}
+          onClick={() => void editor.save("draft", BACK_AS_DRAFT)}
+        >
+          Put back in the catalogue
+        </button>
+      ) : detail.status === "published" ? (
+        <button type="button" className="btn btn--secondary" title="Take it out of the catalogue" disabled={busy} onClick={() => void editor.save("draft")}>
+          Unpublish
+        </button>
+      ) : (
+        <button
+          type="button"
+          className="btn btn--primary"
+          title={
+            detail.currentVersion
+              ? "Publish it to every rep"
+              : "Upload a file first — a published item with nothing to play never reaches a rep"
+          }
+          disabled={busy || !detail.currentVersion}
+          onClick={() => void editor.save("published")}
+        >
+          Publish to reps
+        </button>
+      )}
+      <button type="button" className="btn btn--secondary" disabled={busy || !editor.dirty} onClick={() => void editor.save()}>
+        {busy ? "Saving…" : editor.dirty ? "Save changes" : "Saved"}
+      </button>
+      {!archived && !editor.removing && (
+        <button
+          type="button"
+          className="btn btn--danger"
+          title="Take it out of the catalogue. The files and the watch history are kept."
+          disabled={busy}
+          onClick={editor.openRemoving}
+        >
+          Remove from catalogue
+        </button>
+      )}
+      {administrator && !editor.purging && (
+        <button
+          type="button"
+          className="btn btn--danger"
+          title="Delete it, its files and its history. Archiving keeps those; this keeps none of them."
+          disabled={busy}
+          onClick={editor.openPurging}
+        >
+          Delete for ever
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** One catalogue item, edited in place of the whole studio section. */
+export function ItemEditor({ itemId, onClose }: ItemEditorProps) {
+  const editor = useItemEditor(itemId);
+  const role = useAppSelector((state) => state.user?.role ?? null);
+  const administrator = role !== null && isAdminRole(role);
+  const { detail } = editor;
+
+  if (editor.purged) return <PurgedPage result={editor.purged} backLabel={BACK_LABEL} onClose={onClose} />;
+  if (!detail) {
+    return (
+      <section className="item-editor">
+        {editor.error ? (
+          <div className="banner banner--error" role="alert">
+            {editor.error}
+          </div>
+        ) : (
+          <p className="faint">Loading…</p>
+        )}
+      </section>
+    );
+  }
+
+  return (
+    <section className="item-editor" aria-label={`Editing ${detail.title}`}>
+      <header className="item-editor__head">
+        <button type="button" className="btn btn--ghost" onClick={onClose}>
+          <Icon name="back" size={16} />
+          {BACK_LABEL}
+        </button>
+        <div className="item-editor__title">
+          <h2>{detail.title}</h2>
+          <p className="faint">{statusLine(detail)}</p>
+        </div>
+        <HeadButtons editor={editor} detail={detail} administrator={administrator} />
+      </header>
+      {editor.error && (
+        <div className="banner banner--error" role="alert">
+          {editor.error}
+        </div>
+      )}
+      {editor.notice && (
+        <div className={editor.notice.failed ? "banner banner--warn" : "banner banner--info"} role="status">
+          {editor.notice.text}
+        </div>
+      )}
+      {editor.removing && <ArchiveConfirmation editor={editor} title={detail.title} />}
+      {editor.purging && <PurgeConfirmation editor={editor} title={detail.title} />}
+      <div className="item-editor__columns">
+        <div className="item-editor__main">
+          <FileSection editor={editor} detail={detail} />
+          <HowItLands editor={editor} detail={detail} />
+        </div>
+        <div className="item-editor__side">
+          <WhatItIs editor={editor} detail={detail} />
+          <WhereItFits editor={editor} detail={detail} administrator={administrator} />
+          <NewVersion editor={editor} />
+        </div>
+      </div>
+    </section>
+  );
+}

@@ -1,0 +1,100 @@
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startTestServer, type TestServer } from "../src/testing.ts";
+import { hasTool } from "../src/services/tools.ts";
+import { call, createItemWithFile, signIn } from "./support.ts";
+
+const PPTX = "application/vnd.openxmlformats-officedocument.presentationml.presentation";
+
+/** A flat OpenDocument presentation with one line of text per slide. */
+function flatPresentation(slides: string[]): string {
+  const pages = slides
+    .map(
+      (text, index) =>
+        `<draw:page draw:name="s${index + 1}"><draw:frame svg:x="2cm" svg:y="2cm" svg:width="20cm" svg:height="3cm">` +
+        `<draw:text-box><text:p>${text}</text:p></draw:text-box></draw:frame></draw:page>`,
+    )
+    .join("");
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+  xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+  xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.3"
+  office:mimetype="application/vnd.oasis.opendocument.presentation">
+<office:body><office:presentation>${pages}</office:presentation></office:body></office:document>`;
+}
+
+/** Saves the slides as a real .pptx through the same office suite the server converts with. */
+function makePptx(dir: string, slides: string[]): Buffer {
+  const flat = join(dir, "deck.fodp");
+  writeFileSync(flat, flatPresentation(slides));
+  execFileSync("soffice", [`-env:UserInstallation=file://${join(dir, "profile")}`, "--headless", "--norestore", "--convert-to", "pptx", "--outdir", dir, flat], {
+    stdio: "ignore",
+    timeout: 120_000,
+  });
+  return readFileSync(join(dir, "deck.pptx"));
+}
+
+interface Board {
+  derivationsInFlight: { itemId: string; missing: string[] }[];
+  failedArtifacts: { id: string; filename: string; error: string | null }[];
+}
+
+describe.runIf(hasTool("soffice") && hasTool("pdfinfo"))("presentations converted to PDF decks", () => {
+  let server: TestServer;
+  let token: string;
+  let workDir: string;
+  let pptx: Buffer;
+
+  beforeAll(async () => {
+    workDir = mkdtempSync(join(tmpdir(), "orvane-convert-"));
+    pptx = makePptx(workDir, ["Why now", "What it costs", "Who signed"]);
+    server = await startTestServer();
+    token = (await signIn(server, server.accounts.admin!)).accessToken;
+  }, 180_000);
+  afterAll(async () => {
+    await server?.close();
+    rmSync(workDir, { recursive: true, force: true });
+  });
+
+  const artifactsOf = (versionId: string) =>
+    server.ctx.db
+      .prepare("SELECT role, filename, mime, page_count AS pageCount, derivation FROM artifacts WHERE version_id = ? ORDER BY seq")
+      .all(versionId);
+
+  it("answers the commit at once, lists the deck as still converting, then adds a rendition with its pages counted", async () => {
+    const uploaded = await createItemWithFile(server, token, { title: "Pricing deck", kind: "video" }, { name: "Pricing.pptx", mime: PPTX, bytes: pptx });
+
+    // The commit has answered; LibreOffice takes seconds, so the work is still queued or running.
+    expect(artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Pricing.pptx", mime: PPTX, pageCount: null, derivation: "pending" }]);
+    const during = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
+    expect(during.derivationsInFlight).toContainEqual(expect.objectContaining({ itemId: uploaded.itemId, missing: ["rendition"] }));
+
+    await server.ctx.derivations.idle();
+    expect(artifactsOf(uploaded.versionId)).toEqual([
+      { role: "source", filename: "Pricing.pptx", mime: PPTX, pageCount: 3, derivation: "done" },
+      { role: "rendition", filename: "Pricing.pdf", mime: "application/pdf", pageCount: 3, derivation: null },
+    ]);
+    const detail = (await call(server, "GET", `/api/items/${uploaded.itemId}`, { token })).body as { kind: string };
+    expect(detail.kind).toBe("deck");
+    const after = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
+    expect(after.derivationsInFlight).toEqual([]);
+  }, 180_000);
+
+  it("lists a presentation that cannot be read under the conversion problems with a sentence", async () => {
+    const truncated = pptx.subarray(0, Math.floor(pptx.length / 3));
+    const uploaded = await createItemWithFile(server, token, { title: "Broken deck", kind: "deck" }, { name: "Broken.pptx", mime: PPTX, bytes: truncated });
+    await server.ctx.derivations.idle();
+
+    expect(artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Broken.pptx", mime: PPTX, pageCount: null, derivation: "failed" }]);
+    const board = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
+    expect(board.failedArtifacts).toContainEqual({
+      id: uploaded.artifactId,
+      filename: "Broken.pptx",
+      itemTitle: "Broken deck",
+      error: "Broken.pptx could not be turned into a PDF: LibreOffice could not read it as a presentation. Open it in PowerPoint or Impress, save it again and upload that copy.",
+    });
+  }, 180_000);
+});
