@@ -64,4 +64,18 @@ describe("the studio in the library shell", () => {
     expect(studioApi.items).not.toHaveBeenCalled();
     expect(studioApi.users).not.toHaveBeenCalled();
   });
+
+  it("opens a board row in the editor, which says where it goes back to and returns to a reloaded board", async () => {
+    vi.mocked(studioApi.board).mockResolvedValue(
+      board({ unplayable: [{ id: "tour", title: "Harbour tour", kind: "video", reason: "no-upload", filename: null }] }),
+    );
+    vi.spyOn(studioApi, "item").mockRejectedValue(new Error("That item is no longer in the catalogue."));
+    showShell("admin", "studio:attention");
+    fireEvent.click(await screen.findByRole("button", { name: "Harbour tour" }));
+    expect(await screen.findByText("That item is no longer in the catalogue.")).toBeTruthy();
+    expect(screen.getByRole("heading", { name: "Needs attention", level: 1, hidden: true })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Back to needs attention" }));
+    expect(await screen.findByRole("heading", { name: "Needs attention", level: 1 })).toBeTruthy();
+    expect(studioApi.board).toHaveBeenCalledTimes(2);
+  });
 });

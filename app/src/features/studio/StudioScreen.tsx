@@ -1,22 +1,15 @@
 import { isStudioRole } from "@orvane/shared";
-import { useCallback, useState, type ReactNode } from "react";
+import { useCallback, useState } from "react";
 import { useAppSelector } from "../../state/store/react.ts";
 import { TeamPanel } from "../team/TeamPanel.tsx";
 import { AttentionBoard } from "./board/AttentionBoard.tsx";
 import { CataloguePanel } from "./catalogue/CataloguePanel.tsx";
+import { ItemEditor } from "./editor/ItemEditor.tsx";
 
 export const STUDIO_SECTIONS = ["studio:attention", "studio:library", "studio:team"] as const;
 
 export function isStudioSection(selection: string): boolean {
   return (STUDIO_SECTIONS as readonly string[]).includes(selection);
-}
-
-/**
- * The item editor's place: an opened item takes the whole section. Answers null while there is
- * no editor to show, and the section then stays as it was.
- */
-function itemEditor(_itemId: string, _onClose: () => void): ReactNode {
-  return null;
 }
 
 /**
@@ -41,12 +34,18 @@ export function StudioScreen({ section }: { section: string }) {
     );
   }
 
-  const editor = openItemId === null ? null : itemEditor(openItemId, closeItem);
   return (
     <>
-      {editor}
+      {/* An opened item takes the whole section. */}
+      {openItemId !== null && (
+        <ItemEditor
+          itemId={openItemId}
+          onClose={closeItem}
+          backLabel={section === "studio:attention" ? "Back to needs attention" : undefined}
+        />
+      )}
       {/* Kept mounted under the editor, so the chip, the search and the revealed rows survive it. */}
-      <div className="studio" hidden={editor !== null}>
+      <div className="studio" hidden={openItemId !== null}>
         {section === "studio:library" ? (
           <CataloguePanel onOpenItem={setOpenItemId} returns={returns} />
         ) : section === "studio:team" ? (

@@ -12,9 +12,10 @@ import "./editor.css";
 export interface ItemEditorProps {
   itemId: string;
   onClose: () => void;
+  /** Names where closing returns to; the board passes its own. */
+  backLabel?: string;
 }
 
-const BACK_LABEL = "Back to the catalogue";
 const BACK_AS_DRAFT = "Back in the catalogue as a draft. Publish it when you want reps to see it again.";
 
 function statusLine(detail: StudioItemDetail): string {
@@ -86,16 +87,24 @@ function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorMode
 }
 
 /** One catalogue item, edited in place of the whole studio section. */
-export function ItemEditor({ itemId, onClose }: ItemEditorProps) {
+export function ItemEditor({ itemId, onClose, backLabel = "Back to the catalogue" }: ItemEditorProps) {
   const editor = useItemEditor(itemId);
   const role = useAppSelector((state) => state.user?.role ?? null);
   const administrator = role !== null && isAdminRole(role);
   const { detail } = editor;
 
-  if (editor.purged) return <PurgedPage result={editor.purged} backLabel={BACK_LABEL} onClose={onClose} />;
+  if (editor.purged) return <PurgedPage result={editor.purged} backLabel={backLabel} onClose={onClose} />;
+  const back = (
+    <button type="button" className="btn btn--ghost" onClick={onClose}>
+      <Icon name="back" size={16} />
+      {backLabel}
+    </button>
+  );
   if (!detail) {
+    // An item that cannot be loaded must still let the person go back.
     return (
       <section className="item-editor">
+        <header className="item-editor__head">{back}</header>
         {editor.error ? (
           <div className="banner banner--error" role="alert">
             {editor.error}
@@ -110,10 +119,7 @@ export function ItemEditor({ itemId, onClose }: ItemEditorProps) {
   return (
     <section className="item-editor" aria-label={`Editing ${detail.title}`}>
       <header className="item-editor__head">
-        <button type="button" className="btn btn--ghost" onClick={onClose}>
-          <Icon name="back" size={16} />
-          {BACK_LABEL}
-        </button>
+        {back}
         <div className="item-editor__title">
           <h2>{detail.title}</h2>
           <p className="faint">{statusLine(detail)}</p>

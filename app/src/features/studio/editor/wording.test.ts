@@ -1,6 +1,6 @@
 import { NO_MEASUREMENTS } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
-import { describeConversion, uploadNotice } from "./wording.ts";
+import { uploadNotice } from "./wording.ts";
 
 const NOTHING_TO_DO = "Nothing needs converting: this file is already what a rep reads, so it is in the library now.";
 const pdf = { name: "Deck.PDF", type: "" };
@@ -18,17 +18,5 @@ describe("uploadNotice", () => {
       "Uploaded as a video (1920×1080). The server is encoding the 1080p version reps stream — it appears in the library when that is done."],
   ] as const)("%s", (_case, kind, file, measured, notice) => {
     expect(uploadNotice(kind, file, measured)).toBe(notice);
-  });
-});
-
-describe("describeConversion", () => {
-  it.each([
-    ["video", "reel.mov", [], "reel.mov → the 1080p proxy and the thumbnail"],
-    ["deck", "Pitch.pptx", ["rendition"], "Pitch.pptx → the PDF rendition"],
-    ["video", null, ["poster", "thumbnail", "proxy"], "→ the poster, the thumbnail and the 1080p proxy"],
-    ["image", "still.png", ["captions"], "still.png → the captions"],
-    ["other", "notes.txt", [], "notes.txt → what reps cannot play yet"],
-  ] as const)("%s %s missing %j", (kind, filename, missing, line) => {
-    expect(describeConversion(kind, filename, missing)).toBe(line);
   });
 });

@@ -1,32 +1,4 @@
-import { formatDurationMs, type ArtifactRole, type ItemKind, type Measurements, type PurgeResult } from "@orvane/shared";
-
-/** What the server makes for each kind when a master lands, when nothing says what is missing. */
-const ROLES_MADE_FOR: Partial<Record<ItemKind, ArtifactRole[]>> = {
-  video: ["proxy", "thumbnail"],
-  image: ["thumbnail"],
-  deck: ["rendition"],
-};
-
-const ROLE_WORDS: Partial<Record<ArtifactRole, string>> = {
-  proxy: "the 1080p proxy",
-  thumbnail: "the thumbnail",
-  rendition: "the PDF rendition",
-  poster: "the poster",
-  source: "the master",
-};
-
-/** "a", "a and b", "a, b and c". */
-export function joinWithAnd(words: readonly string[]): string {
-  if (words.length <= 1) return words.join("");
-  return `${words.slice(0, -1).join(", ")} and ${words[words.length - 1]}`;
-}
-
-/** One line for a conversion in flight: the file and what the server is making from it. */
-export function describeConversion(kind: string, sourceFilename: string | null, missing: readonly string[]): string {
-  const targets = missing.length > 0 ? missing : (ROLES_MADE_FOR[kind as ItemKind] ?? []);
-  const made = targets.length > 0 ? joinWithAnd(targets.map((role) => ROLE_WORDS[role as ArtifactRole] ?? `the ${role}`)) : "what reps cannot play yet";
-  return sourceFilename ? `${sourceFilename} → ${made}` : `→ ${made}`;
-}
+import { formatDurationMs, type ItemKind, type Measurements, type PurgeResult } from "@orvane/shared";
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
