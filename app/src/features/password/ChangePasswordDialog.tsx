@@ -1,8 +1,9 @@
 import { ROLE_LABELS, type UserRole } from "@orvane/shared";
-import { useEffect } from "react";
 import { ApiError } from "../../api/client.ts";
 import { PasswordFields } from "./PasswordFields.tsx";
 import { usePasswordForm } from "./usePasswordForm.ts";
+import { ErrorBanner } from "../../components/ErrorBanner.tsx";
+import { useEscapeKey } from "../../components/useEscapeKey.ts";
 
 export interface ChangePasswordDialogProps {
   user: { name: string; email: string; role: UserRole } | null;
@@ -29,13 +30,7 @@ export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePa
   });
 
   // Escape closes even while a change runs; the change still completes and the store reports it.
-  useEffect(() => {
-    function onKey(event: KeyboardEvent) {
-      if (event.key === "Escape") onClose();
-    }
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscapeKey(onClose);
 
   return (
     <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
@@ -48,11 +43,7 @@ export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePa
             {user && ` · ${ROLE_LABELS[user.role]}`}
           </p>
         </header>
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         <form className="form" onSubmit={(event) => void save(event)} noValidate>
           <PasswordFields
             idPrefix="change-password"

@@ -1,6 +1,7 @@
 import { BrandHeader } from "../../components/BrandHeader.tsx";
 import { PasswordFields } from "./PasswordFields.tsx";
 import { usePasswordForm } from "./usePasswordForm.ts";
+import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 
 export interface FirstPasswordScreenProps {
   user: { name: string; email: string } | null;
@@ -41,11 +42,7 @@ export function FirstPasswordScreen({ user, changePassword, signOut }: FirstPass
           {opening} administrator set the password you signed in with, so somebody else knows it. Pick one only you
           know — the rest of the app stays closed until you do.
         </p>
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         <form className="form" onSubmit={(event) => void save(event)} noValidate>
           <PasswordFields
             idPrefix="first-password"

@@ -4,6 +4,7 @@ import { ProgressBar } from "../../components/ProgressBar.tsx";
 import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
 import type { MirrorProgress } from "../../state/selectors.ts";
 import { FailureBox } from "./FailureBox.tsx";
+import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 
 const LISTED_TRANSFERS = 4;
 
@@ -62,11 +63,7 @@ export function SyncGate({ progress, error, running, onRetry, onContinue }: Sync
         {!stalled && running && progress.inFlight.length === 0 && (
           <p className="faint">Checking the studio for anything new…</p>
         )}
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         {stalled && (
           <>
             {progress.failures.length > 0 && <FailureBox failures={progress.failures} />}

@@ -6,6 +6,8 @@ import { PasswordRules } from "../../components/PasswordRules.tsx";
 import type { StudioUser } from "../studio/api/studio.ts";
 import { passwordSetNotice } from "./teamNotices.ts";
 import { generateTemporaryPassword } from "./temporaryPassword.ts";
+import { ErrorBanner } from "../../components/ErrorBanner.tsx";
+import { useEscapeKey } from "../../components/useEscapeKey.ts";
 
 export interface ResetPasswordDialogProps {
   person: StudioUser;
@@ -32,14 +34,7 @@ export function ResetPasswordDialog({ person, resetPassword, onReset, onClose }:
       field.select();
     }
   }, []);
-
-  useEffect(() => {
-    function onKey(event: KeyboardEvent) {
-      if (event.key === "Escape") onClose();
-    }
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [onClose]);
+  useEscapeKey(onClose);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -70,11 +65,7 @@ export function ResetPasswordDialog({ person, resetPassword, onReset, onClose }:
             {person.email} · {ROLE_LABELS[person.role]}
           </p>
         </header>
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         <form
           className="form"
           onSubmit={(event) => void submit(event)}

@@ -10,6 +10,7 @@ import { PeopleTable } from "./PeopleTable.tsx";
 import { RemovalBanner, confirmsRemoval } from "./RemovalBanner.tsx";
 import { ResetPasswordDialog } from "./ResetPasswordDialog.tsx";
 import { ADDED_NOTICE, removedNotice } from "./teamNotices.ts";
+import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 
 interface Notice {
   tone: "ok" | "bad";
@@ -38,9 +39,7 @@ export function TeamPanel() {
   if (people.busy && !people.data) return <p className="loading-hint">Loading the team…</p>;
   if (people.error || !people.data) {
     return (
-      <div className="banner banner--error" role="alert">
-        {people.error ?? "Could not load the team"}
-      </div>
+      <ErrorBanner message={people.error ?? "Could not load the team"} />
     );
   }
 

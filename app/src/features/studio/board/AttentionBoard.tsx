@@ -8,6 +8,7 @@ import { useLoadedData } from "../useLoadedData.ts";
 import { boardFigures, failedUploadWarning } from "./boardFigures.ts";
 import { boardLists, type BoardRow } from "./boardLists.ts";
 import { ListCard } from "./ListCard.tsx";
+import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface AttentionBoardProps {
   /** Asks for an item to be opened in the editor. */
@@ -42,9 +43,7 @@ export function AttentionBoard({ onOpenItem, returns }: AttentionBoardProps) {
 
   if (board.error) {
     return (
-      <div className="banner banner--error" role="alert">
-        {board.error}
-      </div>
+      <ErrorBanner message={board.error} />
     );
   }
   if (!board.data) return board.busy ? <p className="loading-hint">Reading the catalogue…</p> : null;
@@ -87,11 +86,7 @@ function BoardBody({ board, email, onRow }: { board: StudioBoard; email: string;
   const warning = failedUploadWarning(board);
   return (
     <>
-      {warning && (
-        <div className="banner banner--error" role="alert">
-          {warning}
-        </div>
-      )}
+      <ErrorBanner message={warning} />
       <ul className="studio-figures" aria-label="The catalogue in numbers">
         {boardFigures(board).map((figure) => (
           <li key={figure.label} className="panel studio-figure">

@@ -13,6 +13,7 @@ import {
   type CatalogueFilter,
 } from "./catalogueView.ts";
 import { NewItemDialog } from "./NewItemDialog.tsx";
+import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface CataloguePanelProps {
   /** Asks for an item to be opened in the editor. */
@@ -66,11 +67,7 @@ export function CataloguePanel({ onOpenItem, returns }: CataloguePanelProps) {
           </button>
         </div>
       </header>
-      {error && (
-        <div className="banner banner--error" role="alert">
-          {error}
-        </div>
-      )}
+      <ErrorBanner message={error} />
       <div className="chip-row__chips" role="group" aria-label="Show in the catalogue">
         {CATALOGUE_CHIPS.map((chip) => (
           <button

@@ -2,7 +2,8 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
 import { studioApi } from "../api/studio.ts";
-import { useEscapeKey } from "../useEscapeKey.ts";
+import { useEscapeKey } from "../../../components/useEscapeKey.ts";
+import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface NewItemDialogProps {
   onClose: () => void;
@@ -50,11 +51,7 @@ export function NewItemDialog({ onClose, onCreated }: NewItemDialogProps) {
             when you upload it, and the rest is in the editor this opens next.
           </p>
         </header>
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         <form className="form" onSubmit={(event) => void create(event)} noValidate>
           <div className="field">
             <label htmlFor="new-item-name">Name</label>

@@ -8,6 +8,7 @@ import { HowItLands, NewVersion, WhatItIs, WhereItFits } from "./ItemFields.tsx"
 import { PurgedPage } from "./PurgedPage.tsx";
 import { useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
 import "./editor.css";
+import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface ItemEditorProps {
   itemId: string;
@@ -106,9 +107,7 @@ export function ItemEditor({ itemId, onClose, backLabel = "Back to the catalogue
       <section className="item-editor">
         <header className="item-editor__head">{back}</header>
         {editor.error ? (
-          <div className="banner banner--error" role="alert">
-            {editor.error}
-          </div>
+          <ErrorBanner message={editor.error} />
         ) : (
           <p className="faint">Loading…</p>
         )}
@@ -126,11 +125,7 @@ export function ItemEditor({ itemId, onClose, backLabel = "Back to the catalogue
         </div>
         <HeadButtons editor={editor} detail={detail} administrator={administrator} />
       </header>
-      {editor.error && (
-        <div className="banner banner--error" role="alert">
-          {editor.error}
-        </div>
-      )}
+      <ErrorBanner message={editor.error} />
       {editor.notice && (
         <div className={editor.notice.failed ? "banner banner--warn" : "banner banner--info"} role="status">
           {editor.notice.text}

@@ -3,8 +3,9 @@ import { useEffect, useRef, useState } from "react";
 import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
 import { studioApi, type StudioItemDetail } from "../api/studio.ts";
-import { useEscapeKey } from "../useEscapeKey.ts";
+import { useEscapeKey } from "../../../components/useEscapeKey.ts";
 import { SCORES, chooseScore, judgedTags, scoresOf, type Scores } from "./judgement.ts";
+import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface JudgeDialogProps {
   itemId: string;
@@ -81,11 +82,7 @@ export function JudgeDialog({ itemId, title, kind, onClose, onJudged }: JudgeDia
             {summary ? ` · ${summary}` : ""}
           </p>
         </header>
-        {error && (
-          <div className="banner banner--error" role="alert">
-            {error}
-          </div>
-        )}
+        <ErrorBanner message={error} />
         <p className="faint">One score is enough to take it off the list. Guided mode needs an opinion about how it lands, not a form.</p>
         {SCORES.map(({ key, label }) => (
           <div key={key} className="judge__row" role="group" aria-label={label}>
