@@ -39,6 +39,8 @@ export interface LibraryServer {
   start(): Promise<void>;
   kill(): Promise<void>;
   manifest(): Promise<CatalogManifest>;
+  /** A GET of the rep's API, signed in as the rep. */
+  api<T>(path: string): Promise<T>;
   close(): Promise<void>;
 }
 
@@ -101,7 +103,7 @@ export async function startLibraryServer(contents: LibraryContents, publicOrigin
     }, 60_000);
   };
 
-  const manifest = async (): Promise<CatalogManifest> => {
+  const api = async <T>(path: string): Promise<T> => {
     if (!token) {
       const login = await fetch(`${baseUrl}/api/auth/login`, {
         method: "POST",
@@ -110,9 +112,9 @@ export async function startLibraryServer(contents: LibraryContents, publicOrigin
       });
       token = ((await login.json()) as { accessToken: string }).accessToken;
     }
-    const response = await fetch(`${baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${token}` } });
-    if (!response.ok) throw new Error(`the manifest request answered ${response.status}`);
-    return (await response.json()) as CatalogManifest;
+    const response = await fetch(`${baseUrl}${path}`, { headers: { authorization: `Bearer ${token}` } });
+    if (!response.ok) throw new Error(`${path} answered ${response.status}`);
+    return (await response.json()) as T;
   };
 
   try {
@@ -134,7 +136,8 @@ export async function startLibraryServer(contents: LibraryContents, publicOrigin
       running.kill("SIGKILL");
       await gone;
     },
-    manifest,
+    manifest: () => api<CatalogManifest>("/api/sync/manifest"),
+    api,
     close: async () => {
       if (child) await stopProcess(child);
       rmSync(dataDir, { recursive: true, force: true });
