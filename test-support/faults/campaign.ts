@@ -100,7 +100,8 @@ function capFor(manifest: CatalogManifest, seconds: number): number {
 }
 
 async function killsDuringSync(session: DesktopSession, proxy: FaultProxy, manifest: CatalogManifest): Promise<void> {
-  proxy.throttle(capFor(manifest, plan.kills * 1.6 + 4));
+  // Slow enough that every kill lands with large files half-way, whatever the number of kills.
+  proxy.throttle(capFor(manifest, 50));
   const rangesBefore = proxy.counts.rangeRequests;
   await signInAndLetGo(session, 1, manifest);
   let kills = 1;
@@ -176,19 +177,22 @@ async function hurtConnections(proxy: FaultProxy, manifest: CatalogManifest): Pr
   const kinds: BodyFault[] = ["cut", "stall", "slow", "flip"];
   const before = { ...proxy.counts.applied };
   for (let round = 0; round < plan.faultsPerKind; round += 1) for (const kind of kinds) proxy.arm(kind, 1);
-  await signInAndLetGo(session, 1, manifest);
-  // The kill above leaves part files behind: the relaunch resumes them with ranges.
-  const rangesBefore = proxy.counts.rangeRequests;
-  await launchApp(session);
-  const complete = await waitForFullMirror(session, manifest);
-  await killApp(session);
+  const shell = await startShellDriver(session);
+  let complete: true | undefined;
+  try {
+    await signIn(shell.driver);
+    complete = await waitForFullMirror(session, manifest);
+  } finally {
+    await killApp(session);
+    await dropDriver(shell);
+  }
   const check = await checkMirror(session.dataHome, manifest);
   const applied = kinds.map((kind) => `${kind} ${proxy.counts.applied[kind] - before[kind]}`).join(", ");
   const allApplied = kinds.every((kind) => proxy.counts.applied[kind] - before[kind] >= plan.faultsPerKind);
   report(
     "cut, stalled, slowed and flipped bodies",
     complete === true && allApplied && mirrorGood(check),
-    `${applied} applied, ${proxy.counts.rangeRequests - rangesBefore} ranged resumes, ${mirrorLine(check, manifest.items.length)}`,
+    `${applied} applied, ${mirrorLine(check, manifest.items.length)}`,
   );
 }
 
@@ -248,7 +252,8 @@ async function diskFull(manifest: CatalogManifest): Promise<void> {
     await signIn(driver);
     await waitFor("the pass to stop short", async () => ((await isShown(driver, ".sync-gate button.btn--primary")) ? true : undefined), APP_DEADLINE_MS);
     const text = await driver.findElement(By.css(".sync-gate")).getText();
-    sentence = /file system error[^\n]*/i.exec(text)?.[0] ?? "";
+    // The sentence names the part file's full path; its folder is this run's and says nothing.
+    sentence = (/file system error: .*?No space left on device/.exec(text)?.[0] ?? "").replace(/ \/\S*\/blobs\//, " …/blobs/");
     const whileFull = readState(session.dataHome).rows.filter((row) => !existsSync(row.handle)).length;
     run("mount", "-o", "remount,size=512m", blobs);
     await (await button(driver, "Try again")).click();

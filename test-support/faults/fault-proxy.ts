@@ -107,10 +107,10 @@ export async function startFaultProxy(listenPort: number, targetPort: () => numb
         relayBody(upstream, outgoing, fault, length).catch(() => outgoing.socket?.destroy());
       },
     );
+    // With no server behind it the relay drops the connection, as a dead server's port would.
     upstreamRequest.on("error", () => {
       counts.refused += 1;
-      if (outgoing.headersSent) outgoing.socket?.destroy();
-      else outgoing.writeHead(502, { "content-type": "text/plain" }).end("library server unreachable");
+      outgoing.socket?.destroy();
     });
     incoming.pipe(upstreamRequest);
   });
