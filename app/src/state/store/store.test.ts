@@ -469,6 +469,18 @@ describe("a refresh during a pass", () => {
     await refresh;
   });
 
+  it("gives a catalogue that changed during the pass its own pass once that pass ends", async () => {
+    const { store, getManifest, release } = await hangingPass();
+    const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
+    store.core.dispatch({ type: "manifest", manifest: changed });
+    getManifest.mockResolvedValue(changed);
+    release();
+    await vi.advanceTimersByTimeAsync(1_200);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(getManifest).toHaveBeenCalledTimes(2);
+    expect(store.state.sync.running).toBe(true);
+  });
+
   it("stops waiting after 30 seconds", async () => {
     const { store, getManifest } = await hangingPass();
     const refresh = store.refreshCatalogue();
