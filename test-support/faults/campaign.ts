@@ -108,8 +108,12 @@ async function killsDuringSync(session: DesktopSession, proxy: FaultProxy, manif
   let midSync = 1;
   let badBetween = 0;
   while (kills < plan.kills) {
+    // The random moment is counted from the first file the relaunched app asks for, so that a
+    // slow start does not turn the kill into one before the sync began.
+    const asked = proxy.counts.fileRequests;
     await launchApp(session);
-    await sleep(between(1_500, 4_000));
+    await waitFor("the relaunched app to ask for a file", () => (proxy.counts.fileRequests > asked ? true : undefined), APP_DEADLINE_MS).catch(() => undefined);
+    await sleep(between(500, 4_000));
     if (mirroredCount(session.dataHome, manifest) < manifest.items.length) midSync += 1;
     await killApp(session);
     kills += 1;
@@ -243,7 +247,7 @@ async function diskFull(manifest: CatalogManifest): Promise<void> {
     report("disk full", true, "skipped: this user cannot mount a small file system for the blob folder (needs root or CAP_SYS_ADMIN)");
     return;
   }
-  cleanups.unshift(async () => void run("umount", "-l", blobs));
+  cleanups.push(async () => void run("umount", "-l", blobs));
   const shell = await startShellDriver(session);
   let sentence = "";
   let resumed: true | undefined;

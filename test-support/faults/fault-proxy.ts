@@ -5,6 +5,8 @@ import type { Socket } from "node:net";
 export type BodyFault = "cut" | "stall" | "slow" | "flip";
 
 export interface ProxyCounts {
+  /** Every request, by path without its query. */
+  paths: Record<string, number>;
   /** File bodies asked for, and how many of those asked for a byte range (a resume). */
   fileRequests: number;
   rangeRequests: number;
@@ -45,7 +47,7 @@ function sleep(ms: number): Promise<void> {
  * the server signs keep naming the proxy.
  */
 export async function startFaultProxy(listenPort: number, targetPort: () => number): Promise<FaultProxy> {
-  const counts: ProxyCounts = { fileRequests: 0, rangeRequests: 0, applied: { cut: 0, stall: 0, slow: 0, flip: 0 }, refused: 0 };
+  const counts: ProxyCounts = { paths: {}, fileRequests: 0, rangeRequests: 0, applied: { cut: 0, stall: 0, slow: 0, flip: 0 }, refused: 0 };
   const pending: BodyFault[] = [];
   let cap: number | null = null;
   const sockets = new Set<Socket>();
@@ -90,6 +92,8 @@ export async function startFaultProxy(listenPort: number, targetPort: () => numb
 
   const server: Server = createServer((incoming, outgoing) => {
     const fileRequest = isFileRequest(incoming);
+    const path = fileRequest ? "/files/*" : (incoming.url ?? "").split("?")[0]!;
+    counts.paths[path] = (counts.paths[path] ?? 0) + 1;
     if (fileRequest) {
       counts.fileRequests += 1;
       if (incoming.headers.range) counts.rangeRequests += 1;
