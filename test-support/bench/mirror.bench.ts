@@ -43,7 +43,8 @@ async function baseline(urls: string[]): Promise<number> {
 
 async function main(): Promise<void> {
   const port = Number(new URL(libraryServerUrl).port || 80);
-  const server = await startLibraryServer({ generated: GENERATED, demo: true }, `http://127.0.0.1:${port}`);
+  // Pictures, so that the measure is the mirror and not the app drawing covers of random bytes.
+  const server = await startLibraryServer({ generated: GENERATED, demo: true, kind: "image" }, `http://127.0.0.1:${port}`);
   const proxy = await startFaultProxy(port, () => server.port);
   const session = await startDesktopSession();
   try {

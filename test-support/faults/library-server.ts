@@ -27,6 +27,12 @@ export interface LibraryContents {
   readonly demo?: boolean;
   /** Overrides the size list, e.g. to keep a thousand-item library small. */
   readonly sizes?: readonly number[];
+  /**
+   * What the generated files are published as. Decks by default; pictures where the app must not
+   * spend its time trying to draw a cover from every file (their thumbnails fail to derive, so a
+   * picture has no cover at all).
+   */
+  readonly kind?: "deck" | "image";
 }
 
 /**
@@ -64,12 +70,15 @@ async function seed(dataDir: string, publicOrigin: string, contents: LibraryCont
     const folder = mkdtempSync(join(tmpdir(), "orvane-fault-files-"));
     try {
       const sizes = contents.sizes ?? SIZES;
+      const deck = (contents.kind ?? "deck") === "deck";
       for (let index = 0; index < contents.generated; index += 1) {
-        const file = join(folder, `generated-${index}.pdf`);
-        writeFileSync(file, Buffer.concat([Buffer.from("%PDF-1.4\n"), randomBytes(sizes[index % sizes.length]!)]));
+        const file = join(folder, `generated-${index}.${deck ? "pdf" : "png"}`);
+        writeFileSync(file, Buffer.concat([Buffer.from(deck ? "%PDF-1.4\n" : "\x89PNG\r\n"), randomBytes(sizes[index % sizes.length]!)]));
         const title = `Generated file ${String(index + 1).padStart(4, "0")}`;
-        const { id, versionId } = createItem(ctx, { title, kind: "deck", summary: null, clientName: null });
-        await ingestFile(ctx, id, versionId, { file, mime: "application/pdf", measured: { pageCount: 1 } });
+        const { id, versionId } = createItem(ctx, { title, kind: deck ? "deck" : "image", summary: null, clientName: null });
+        await ingestFile(ctx, id, versionId, deck
+          ? { file, mime: "application/pdf", measured: { pageCount: 1 } }
+          : { file, mime: "image/png", measured: { width: 1280, height: 720 } });
         updateItem(ctx, id, { status: "published" });
       }
     } finally {
