@@ -100,8 +100,9 @@ function capFor(manifest: CatalogManifest, seconds: number): number {
 }
 
 async function killsDuringSync(session: DesktopSession, proxy: FaultProxy, manifest: CatalogManifest): Promise<void> {
-  // Slow enough that every kill lands with large files half-way, whatever the number of kills.
-  proxy.throttle(capFor(manifest, 50));
+  // Slow enough that the mirror outlasts every life the kills allow it, so each kill lands with
+  // large files half-way.
+  proxy.throttle(capFor(manifest, Math.max(50, plan.kills * 4)));
   const rangesBefore = proxy.counts.rangeRequests;
   await signInAndLetGo(session, 1, manifest);
   let kills = 1;
@@ -112,11 +113,13 @@ async function killsDuringSync(session: DesktopSession, proxy: FaultProxy, manif
     // slow start does not turn the kill into one before the sync began.
     const asked = proxy.counts.fileRequests;
     await launchApp(session);
-    await waitFor("the relaunched app to ask for a file", () => (proxy.counts.fileRequests > asked ? true : undefined), APP_DEADLINE_MS).catch(() => undefined);
+    const asking = () => proxy.counts.fileRequests > asked || mirroredCount(session.dataHome, manifest) === manifest.items.length;
+    await waitFor("the relaunched app to ask for a file", () => (asking() ? true : undefined), APP_DEADLINE_MS).catch(() => undefined);
     await sleep(between(500, 4_000));
     if (mirroredCount(session.dataHome, manifest) < manifest.items.length) midSync += 1;
     await killApp(session);
     kills += 1;
+    if (kills % 10 === 0) console.log(`     ${kills} kills so far, ${mirroredCount(session.dataHome, manifest)} of ${manifest.items.length} items mirrored`);
     // Cheap checks after every kill; the hashes of every file are checked at the end.
     const { rows } = readState(session.dataHome);
     const gone = rows.filter((row) => !existsSync(row.handle)).length;
@@ -299,6 +302,11 @@ async function main(): Promise<number> {
 
 async function cleanUp(): Promise<void> {
   for (const step of cleanups.reverse()) await step().catch(() => undefined);
+}
+
+// Stopped from outside, it still stops everything it started.
+for (const signal of ["SIGINT", "SIGTERM"] as const) {
+  process.once(signal, () => void cleanUp().then(() => process.exit(1)));
 }
 
 const deadline = setTimeout(() => {
