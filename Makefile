@@ -1,5 +1,5 @@
 # The two commands a person needs are `make demo` and `make test`; the others are their parts.
-.PHONY: bootstrap build build-shell build-app package test bench demo
+.PHONY: bootstrap build build-shell build-app package test bench faults demo
 
 bootstrap:
 	@scripts/bootstrap
@@ -23,6 +23,9 @@ test: build package
 
 bench: build
 	@scripts/run-benchmarks
+
+faults: build
+	@scripts/faults
 
 demo: build
 	@scripts/demo

@@ -201,6 +201,12 @@ describe("the connection to the server", () => {
     expect(out).toMatchObject({ error: errorAfter, notice: noticeAfter, connection: { reachable: true, lastAnsweredAtMs: 9_000 } });
   });
 
+  it("lets the automatic pass run again once the server answers after an outage, and only then", () => {
+    const mirrored = reducer(initialState(), { type: "mirrored", key: "user:device:hash" });
+    expect(reducer(offline(mirrored), { type: "server-answered", nowMs: 9_000 }).mirroredKey).toBeNull();
+    expect(reducer(mirrored, { type: "server-answered", nowMs: 9_000 }).mirroredKey).toBe("user:device:hash");
+  });
+
   it("leaves a connection sentence alone while the server was not known to be out of reach", () => {
     const state = { ...initialState(), error: SERVER_UNREACHABLE };
     expect(reducer(state, { type: "server-answered", nowMs: 1 }).error).toBe(SERVER_UNREACHABLE);

@@ -135,10 +135,13 @@ export function reducer(state: AppState, action: Action): AppState {
     case "server-answered": {
       const connection = { reachable: true, lastAnsweredAtMs: action.nowMs };
       if (state.connection.reachable !== false) return { ...state, connection };
-      // A sentence about the lost connection is wrong the moment the server answers again.
+      // A sentence about the lost connection is wrong the moment the server answers again. The
+      // transfers the outage failed are owed too: forgetting which catalogue was mirrored lets
+      // the automatic pass run again, so the mirror completes without the rep asking.
       return {
         ...state,
         connection,
+        mirroredKey: null,
         error: isConnectionMessage(state.error) ? null : state.error,
         notice: isConnectionMessage(state.notice) ? null : state.notice,
       };

@@ -396,7 +396,7 @@ describe("the connection to the server", () => {
     expect(store.state.error).toBe("Could not delete the local copy");
   });
 
-  it("words a refresh that finds no server, then asks again by itself until the server answers", async () => {
+  it("words a refresh that finds no server, asks again by itself until the server answers, then runs the pass the outage owed", async () => {
     // Only the repeating timers: the requests themselves run on the real clock.
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     const { store } = await signedInThroughRelay();
@@ -409,12 +409,14 @@ describe("the connection to the server", () => {
     await until(() => getManifest.mock.settledResults.length === 1, "the probe that finds nobody");
     expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
 
+    const passes = store.state.sync.passes;
     await relay.resume();
     vi.advanceTimersByTime(RECONNECT_PROBE_MS);
     await until(() => store.state.connection.reachable === true, "the probe that finds the server");
     expect(store.state.notice).toBeNull();
+    await until(() => store.state.sync.passes > passes, "the automatic pass after the outage");
     vi.advanceTimersByTime(RECONNECT_PROBE_MS * 3);
-    expect(getManifest).toHaveBeenCalledTimes(2);
+    expect(getManifest).toHaveBeenCalledTimes(3);
   });
 
   it("keeps the signed-out window's record of the outage and words a sign-in that cannot reach the server", async () => {
@@ -465,6 +467,18 @@ describe("a refresh during a pass", () => {
     await vi.advanceTimersByTimeAsync(250);
     expect(getManifest).toHaveBeenCalledTimes(2);
     await refresh;
+  });
+
+  it("gives a catalogue that changed during the pass its own pass once that pass ends", async () => {
+    const { store, getManifest, release } = await hangingPass();
+    const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
+    store.core.dispatch({ type: "manifest", manifest: changed });
+    getManifest.mockResolvedValue(changed);
+    release();
+    await vi.advanceTimersByTimeAsync(1_200);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(getManifest).toHaveBeenCalledTimes(2);
+    expect(store.state.sync.running).toBe(true);
   });
 
   it("stops waiting after 30 seconds", async () => {

@@ -84,9 +84,14 @@ export function syncPasses(
     void core.flushTelemetry();
   }
 
-  /** One pass at a time: two would download the same file into one partial file from two sides. */
+  /**
+   * One pass at a time: two would download the same file into one partial file from two sides.
+   * A pass that has already said it ended is not joined but followed: the watchers that hear the
+   * end (a catalogue that arrived meanwhile, a server back from an outage) ask for a new pass
+   * while the old one is still returning.
+   */
   async function syncNow(options: SyncOptions = {}): Promise<void> {
-    if (pass && pass.epoch === core.epoch) return pass.done;
+    if (pass && pass.epoch === core.epoch && core.state.sync.running) return pass.done;
     const previous = pass?.done;
     const epoch = core.epoch;
     const done = (async () => {

@@ -1,0 +1,83 @@
+import { execFile } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
+import type { DownloadGrant } from "@orvane/shared";
+import { libraryServerUrl } from "../../app/build-settings.ts";
+import { startDesktopSession, waitFor } from "../desktop-session.ts";
+import { startShellDriver } from "../shell-driver.ts";
+import { appPids, killApp, signIn } from "../faults/app-process.ts";
+import { startFaultProxy } from "../faults/fault-proxy.ts";
+import { startLibraryServer } from "../faults/library-server.ts";
+import { mirroredCount } from "../faults/mirror-check.ts";
+
+// The app's first full mirror of the demo library plus 200 generated files, from the sign-in
+// being sent to the last file recorded, against curl fetching the same files at the same
+// parallelism (three at once) followed by openssl hashing each. Both go through the same relay.
+
+const GENERATED = 200;
+const PARALLEL = 3;
+const GOAL = 1.3;
+
+const run = promisify(execFile);
+
+function peakResidentMiB(pid: number): number {
+  const match = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+  return match ? Number(match[1]) / 1024 : 0;
+}
+
+async function baseline(urls: string[]): Promise<number> {
+  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-curl-"));
+  try {
+    const config = urls.map((url, index) => `url = "${url}"\noutput = "${join(folder, `${index}.bin`)}"\n`).join("");
+    writeFileSync(join(folder, "urls.txt"), config);
+    const started = performance.now();
+    await run("curl", ["--silent", "--fail", "--parallel", "--parallel-max", String(PARALLEL), "--config", join(folder, "urls.txt")]);
+    await run("openssl", ["dgst", "-sha256", ...urls.map((_, index) => join(folder, `${index}.bin`))], { maxBuffer: 16 << 20 });
+    return performance.now() - started;
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+async function main(): Promise<void> {
+  const port = Number(new URL(libraryServerUrl).port || 80);
+  // Pictures, so that the measure is the mirror and not the app drawing covers of random bytes.
+  const server = await startLibraryServer({ generated: GENERATED, demo: true, kind: "image" }, `http://127.0.0.1:${port}`);
+  const proxy = await startFaultProxy(port, () => server.port);
+  const session = await startDesktopSession();
+  try {
+    const manifest = await server.manifest();
+    const artifacts = manifest.items.map((item) => item.presentationArtifactId!);
+    const grants = await Promise.all(artifacts.map((id) => server.api<DownloadGrant>(`/api/artifacts/${id}/download`)));
+    const bytes = grants.reduce((sum, grant) => sum + grant.sizeBytes, 0);
+    const urls = grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search);
+    const curlMs = await baseline(urls);
+
+    const shell = await startShellDriver(session);
+    let appMs = 0;
+    let residentMiB = 0;
+    try {
+      await waitFor("the sign-in form", () => shell.driver.executeScript<boolean>("return !!document.getElementById('login-email')").then((found) => found || undefined), 60_000);
+      const started = performance.now();
+      await signIn(shell.driver);
+      await waitFor("every item mirrored", () => (mirroredCount(session.dataHome, manifest) === manifest.items.length ? true : undefined), 600_000);
+      appMs = performance.now() - started;
+      residentMiB = Math.max(...appPids(session).map(peakResidentMiB));
+    } finally {
+      await killApp(session);
+      await shell.stop().catch(() => undefined);
+    }
+    console.log(
+      `mirror: ${manifest.items.length} files (${(bytes / 1e6).toFixed(1)} MB), app ${(appMs / 1000).toFixed(2)} s vs curl --parallel ${PARALLEL} + openssl dgst ${(curlMs / 1000).toFixed(2)} s: ` +
+        `ratio ${(appMs / curlMs).toFixed(2)} (goal at most ${GOAL}); the app's peak resident memory ${residentMiB.toFixed(0)} MiB`,
+    );
+  } finally {
+    await session.stop();
+    await proxy.close();
+    await server.close();
+  }
+}
+
+await main();

@@ -1,0 +1,104 @@
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
+import { By, type WebDriver } from "selenium-webdriver";
+import { libraryServerUrl } from "../../app/build-settings.ts";
+import { startDesktopSession, waitFor, type DesktopSession } from "../desktop-session.ts";
+import { startShellDriver } from "../shell-driver.ts";
+import { APP_DEADLINE_MS, button, killApp, signIn, stageWindowOpen, waitForLibraryGrid } from "../faults/app-process.ts";
+import { startFaultProxy } from "../faults/fault-proxy.ts";
+import { startLibraryServer } from "../faults/library-server.ts";
+
+// From Ctrl+Right to the first frame of the next picture on the Stage, against the same pictures
+// swapped by a script into a plain page in the same window. Both are timed from the moment the
+// trigger leaves this process to the first animation frame after the picture's load event.
+
+const ROUNDS = 10;
+const GOAL_MS = 33;
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
+
+/** Notes, in wall-clock milliseconds, the first animation frame after each picture loads. */
+const RECORD_FRAMES = `
+  window.__frames = [];
+  document.addEventListener("load", (event) => {
+    const picture = event.target;
+    if (picture instanceof HTMLImageElement) {
+      requestAnimationFrame(() => window.__frames.push({ src: picture.src, at: performance.timeOrigin + performance.now() }));
+    }
+  }, true);
+`;
+
+interface Frame {
+  src: string;
+  at: number;
+}
+
+async function nextFrame(driver: WebDriver, seen: number): Promise<Frame> {
+  return waitFor("the next picture's first frame", async () => {
+    const frames = await driver.executeScript<Frame[]>("return window.__frames;");
+    return frames.length > seen ? frames[seen] : undefined;
+  }, 30_000);
+}
+
+async function main(): Promise<void> {
+  const port = Number(new URL(libraryServerUrl).port || 80);
+  const server = await startLibraryServer({ generated: 0, demo: true }, `http://127.0.0.1:${port}`);
+  const proxy = await startFaultProxy(port, () => server.port);
+  const session: DesktopSession = await startDesktopSession();
+  const shell = await startShellDriver(session);
+  try {
+    const { driver } = shell;
+    await signIn(driver);
+    await waitForLibraryGrid(driver);
+    const cockpit = await driver.getWindowHandle();
+    await (await button(driver, "Images")).click();
+    await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]))).click();
+    await (await button(driver, "Run of show")).click();
+    await (await button(driver, "Present this run of show")).click();
+    await waitFor("the Stage window", async () => ((await stageWindowOpen(session)) ? true : undefined), APP_DEADLINE_MS);
+    const stage = await waitFor("the Stage's handle", async () => (await driver.getAllWindowHandles()).find((handle) => handle !== cockpit));
+    await driver.switchTo().window(stage);
+    await waitFor("the first picture", async () => ((await driver.findElements(By.css(".stage__image"))).length > 0 ? true : undefined), APP_DEADLINE_MS);
+    await driver.executeScript(RECORD_FRAMES);
+
+    const x = (...args: string[]) => promisify(execFile)("xdotool", args, { env: session.env });
+    // The first synthetic key of a display can be slow to map; it is not what a rep waits for.
+    await x("key", "shift");
+    const ours: number[] = [];
+    for (let round = 0; round < ROUNDS; round += 1) {
+      const sent = Date.now();
+      await x("key", round % 2 === 0 ? "ctrl+Right" : "ctrl+Left");
+      ours.push((await nextFrame(driver, round)).at - sent);
+    }
+    const pictures = (await driver.executeScript<Frame[]>("return window.__frames;")).map((frame) => frame.src);
+
+    await driver.executeScript(`document.open(); document.write("<!doctype html><body style='margin:0;background:#000'></body>"); document.close();`);
+    await driver.executeScript(RECORD_FRAMES);
+    const plain: number[] = [];
+    for (let round = 0; round < ROUNDS; round += 1) {
+      const sent = Date.now();
+      await driver.executeScript(
+        `const picture = document.createElement("img");
+         picture.style = "width:100vw;height:100vh;object-fit:contain";
+         picture.src = arguments[0];
+         document.body.replaceChildren(picture);`,
+        pictures[round],
+      );
+      plain.push((await nextFrame(driver, round)).at - sent);
+    }
+    const oursMs = median(ours);
+    const plainMs = median(plain);
+    console.log(
+      `stage next: Ctrl+Right to the next picture's first frame ${oursMs.toFixed(1)} ms vs the same picture swapped into a plain page ${plainMs.toFixed(1)} ms: ` +
+        `${(oursMs - plainMs).toFixed(1)} ms slower (goal within ${GOAL_MS} ms)`,
+    );
+  } finally {
+    await killApp(session);
+    await shell.stop().catch(() => undefined);
+    await session.stop();
+    await proxy.close();
+    await server.close();
+  }
+}
+
+await main();
