@@ -1,4 +1,6 @@
 import { spawn } from "node:child_process";
+import { existsSync, readdirSync } from "node:fs";
+import { join } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, stopProcess, waitFor, type DesktopSession } from "../desktop-session.ts";
@@ -16,7 +18,13 @@ const ITEMS = 1000;
 const ROUNDS = 3;
 const GOAL = 2;
 /** The browser that ships with WebKitGTK: a plain window with one web view and nothing of ours. */
-const BLANK_WINDOW = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+function blankWindowBinary(): string {
+  const found = readdirSync("/usr/lib")
+    .map((folder) => join("/usr/lib", folder, "webkit2gtk-4.1", "MiniBrowser"))
+    .find((candidate) => existsSync(candidate));
+  if (!found) throw new Error("WebKitGTK's MiniBrowser is not installed under /usr/lib/<architecture>/webkit2gtk-4.1.");
+  return found;
+}
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
@@ -80,7 +88,7 @@ async function main(): Promise<void> {
     const ours: number[] = [];
     const blank: number[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
-      blank.push(await timeLaunch(session, "MiniBrowser", BLANK_WINDOW, ["--automation", "about:blank"], FIRST_PAINT));
+      blank.push(await timeLaunch(session, "MiniBrowser", blankWindowBinary(), ["--automation", "about:blank"], FIRST_PAINT));
       ours.push(await timeLaunch(session, "orvane-presenter", shellBinary, ["--automation"], GRID_READY));
     }
     const oursMs = median(ours);
