@@ -16,13 +16,9 @@ interface Relay {
   close(): Promise<void>;
 }
 
-export interface AppSession {
+/** A library and one profile signed in to nothing yet: what most suites need. */
+export interface AppSession extends Profile {
   readonly server: TestServer;
-  readonly desktop: DesktopSession;
-  readonly driver: WebDriver;
-  /** Runs an X client (xdotool) on the session's display and answers what it printed. */
-  x(command: string, ...args: string[]): Promise<string>;
-  stop(): Promise<void>;
 }
 
 /**
@@ -62,28 +58,64 @@ function relay(fromPort: number, toPort: number): Promise<Relay> {
   });
 }
 
-export interface AppSessionOptions {
+export interface ProfileOptions {
   /** The shell to start; the one `make build` left by default. */
   readonly binary?: string;
   /** Added to the desktop's environment for the shell. */
   readonly env?: NodeJS.ProcessEnv;
+}
+
+export interface AppSessionOptions extends ProfileOptions {
   /** The library behind the relay; the demo catalogue by default. */
   readonly demoCatalogue?: boolean;
 }
 
-/** A library with one rep, the relay to it, a private desktop and the shell under WebDriver. */
-export async function startAppSession(options: AppSessionOptions = {}): Promise<AppSession> {
+/** The reference library with one rep, reachable at the address the app was built with. */
+export interface Library {
+  readonly server: TestServer;
+  stop(): Promise<void>;
+}
+
+/** One laptop: a private desktop with its own home and data folders, and the shell under WebDriver. */
+export interface Profile {
+  readonly desktop: DesktopSession;
+  readonly driver: WebDriver;
+  /** Runs an X client (xdotool) on the profile's display and answers what it printed. */
+  x(command: string, ...args: string[]): Promise<string>;
+  stop(): Promise<void>;
+}
+
+/** Undoes what was started so far, last first, when a later step fails or the caller is done. */
+function unwinder() {
+  const steps: (() => Promise<void>)[] = [];
+  return {
+    push: (step: () => Promise<void>) => steps.push(step),
+    stop: async () => {
+      for (const step of steps.splice(0).reverse()) await step();
+    },
+  };
+}
+
+export async function startLibrary(options: { demoCatalogue?: boolean } = {}): Promise<Library> {
   const server = await startTestServer({
     accounts: { rep: { role: "rep", name: "Riley Rep" } },
     demoCatalogue: options.demoCatalogue ?? true,
   });
-  const stack: (() => Promise<void>)[] = [() => server.close()];
-  const stop = async () => {
-    for (const step of stack.reverse()) await step();
-  };
+  const stack = unwinder();
+  stack.push(() => server.close());
   try {
     const forwarder = await relay(Number(new URL(libraryServerUrl).port || 80), Number(new URL(server.baseUrl).port));
     stack.push(() => forwarder.close());
+    return { server, stop: stack.stop };
+  } catch (error) {
+    await stack.stop();
+    throw error;
+  }
+}
+
+export async function openProfile(options: ProfileOptions = {}): Promise<Profile> {
+  const stack = unwinder();
+  try {
     const desktop = await startDesktopSession();
     stack.push(() => desktop.stop());
     const shell: ShellDriver = await startShellDriver(
@@ -93,9 +125,28 @@ export async function startAppSession(options: AppSessionOptions = {}): Promise<
     stack.push(() => shell.stop());
     const x = async (command: string, ...args: string[]) =>
       (await promisify(execFile)(command, args, { env: desktop.env })).stdout.trim();
-    return { server, desktop, driver: shell.driver, x, stop };
+    return { desktop, driver: shell.driver, x, stop: stack.stop };
   } catch (error) {
-    await stop();
+    await stack.stop();
+    throw error;
+  }
+}
+
+/** A library with one rep, the relay to it, a private desktop and the shell under WebDriver. */
+export async function startAppSession(options: AppSessionOptions = {}): Promise<AppSession> {
+  const library = await startLibrary(options);
+  try {
+    const profile = await openProfile(options);
+    return {
+      ...profile,
+      server: library.server,
+      stop: async () => {
+        await profile.stop();
+        await library.stop();
+      },
+    };
+  } catch (error) {
+    await library.stop();
     throw error;
   }
 }
@@ -113,7 +164,7 @@ export async function isShown(driver: WebDriver, css: string): Promise<boolean> 
 }
 
 /** Fills the sign-in form as the rep; `beforeSubmit` runs in the page before the form is sent. */
-export async function signInAsRep(app: AppSession, beforeSubmit?: string): Promise<void> {
+export async function signInAsRep(app: Pick<AppSession, "driver" | "server">, beforeSubmit?: string): Promise<void> {
   const { driver, server } = app;
   const email = await waitFor("the sign-in form", () => driver.findElements(By.id("login-email")).then((found) => found[0]), DEADLINE_MS);
   if (beforeSubmit) await driver.executeScript(beforeSubmit);

@@ -39,7 +39,8 @@ std::string content_security_policy(std::string_view library_server_origin) {
            "img-src 'self' " +
            asset + " data: blob: " + server + "; " + "media-src 'self' " + asset + " blob: https: " + server + "; " +
            "style-src 'self' 'unsafe-inline'; "
-           "script-src 'self'; "
+           // The upload hasher is compiled WebAssembly; script text is still never evaluated.
+           "script-src 'self' 'wasm-unsafe-eval'; "
            "frame-src 'self' https: https://www.youtube.com https://www.youtube-nocookie.com "
            "https://player.vimeo.com https://drive.google.com; "
            "connect-src 'self' " +

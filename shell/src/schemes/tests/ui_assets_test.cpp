@@ -21,7 +21,7 @@ TEST(UiAssets, PolicyNamesTheLibraryServerOnlyWhereItBelongs) {
     // A deck may link a video the library server serves over plain http.
     EXPECT_NE(policy.find("media-src 'self' asset: asset://localhost blob: https: http://127.0.0.1:3000;"),
               std::string::npos);
-    EXPECT_NE(policy.find("script-src 'self';"), std::string::npos);
+    EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
     EXPECT_NE(policy.find("https://player.vimeo.com"), std::string::npos);
 }
 
