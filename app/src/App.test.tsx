@@ -41,12 +41,13 @@ describe("chooseScreen", () => {
     ["a pending password with everything on the laptop", { state: signedIn(ITEMS, { user: { ...REP, mustChangePassword: true } }) }, "first-password"],
     ["a pending password with nothing on the laptop", { state: signedIn([], { user: { ...REP, mustChangePassword: true } }), mirrorDone: false }, "first-password"],
     ["items missing", { state: signedIn([]), mirrorDone: false }, "gate"],
-    ["items missing after Continue", { state: signedIn([]), mirrorDone: false, openedWithoutEverything: true }, "library"],
+    ["items missing once through the gate", { state: signedIn([]), mirrorDone: false, gatePassed: true }, "library"],
+    ["items missing while presenting, once through the gate", { state: signedIn([], { presenting }), mirrorDone: false, gatePassed: true }, "presenter"],
     ["items missing while presenting", { state: signedIn([], { presenting }), mirrorDone: false }, "gate"],
     ["presenting", { state: signedIn(ITEMS, { presenting }) }, "presenter"],
     ["everything on the laptop", { state: signedIn(ITEMS) }, "library"],
   ])("%s", (_case, facts, screenName) => {
-    const full = { isStageWindow: false, state: initialState(), mirrorDone: true, openedWithoutEverything: false, ...facts };
+    const full = { isStageWindow: false, state: initialState(), mirrorDone: true, gatePassed: false, ...facts };
     expect(chooseScreen(full)).toBe(screenName);
   });
 });
@@ -111,5 +112,18 @@ describe("App", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Try again" }));
     expect(fake.operations.syncNow).toHaveBeenCalledWith();
+  });
+
+  it("keeps the cockpit and the library in front when an item is published after the library was complete", () => {
+    const ready = signedIn(ITEMS);
+    const fake = renderApp(ready);
+    const published = { ...ready, manifest: manifest([...ITEMS, item({ id: "c", title: "Gamma" })]) };
+    act(() => fake.set({ ...published, presenting: { ...ready.presenting, active: true } }));
+    expect(screen.getByText("Cockpit")).toBeTruthy();
+    act(() => fake.set(published));
+    expect(screen.getByRole("navigation", { name: "Library" })).toBeTruthy();
+
+    act(() => fake.set({ ...published, user: { ...REP, id: "u2" } }));
+    expect(screen.queryByRole("navigation", { name: "Library" })).toBeNull();
   });
 });

@@ -19,18 +19,19 @@ export interface ScreenFacts {
   isStageWindow: boolean;
   state: AppState;
   mirrorDone: boolean;
-  openedWithoutEverything: boolean;
+  /** The account is through the gate: its library was once complete, or it chose to go in without. */
+  gatePassed: boolean;
 }
 
 /** The one decision of which whole screen a window shows; the first match wins. */
-export function chooseScreen({ isStageWindow, state, mirrorDone, openedWithoutEverything }: ScreenFacts): Screen {
+export function chooseScreen({ isStageWindow, state, mirrorDone, gatePassed }: ScreenFacts): Screen {
   // Decided by the platform, not by the state.
   if (isStageWindow) return "stage";
   if (state.status === "booting") return "loading";
   if (state.status === "signed-out") return "sign-in";
   // Before the gate: such an account can read no catalogue, so a progress bar would be a lie.
   if (state.user?.mustChangePassword) return "first-password";
-  if (!mirrorDone && !openedWithoutEverything) return "gate";
+  if (!mirrorDone && !gatePassed) return "gate";
   if (state.presenting.active) return "presenter";
   return "library";
 }
@@ -116,18 +117,20 @@ export function App() {
   const isStageWindow = store.platform.isStageWindow();
   useFullscreenKey(store.platform, !isStageWindow);
 
-  // Somebody else signing in on this laptop has not agreed to open a partial library, so the
-  // agreement belongs to the account that gave it and lapses when the account changes.
+  // Somebody else signing in on this laptop has not agreed to open a partial library, so passing
+  // the gate belongs to the account that passed it and lapses when the account changes. The gate
+  // is a door at launch: once the account's library has been complete, what is published later
+  // is fetched behind the screen it is on, so a new item can never put the gate over the cockpit.
   const userId = useAppSelector((state) => state.user?.id ?? null);
-  const [continued, setContinued] = useState({ userId, withoutEverything: false });
-  if (continued.userId !== userId) setContinued({ userId, withoutEverything: false });
-  const openedWithoutEverything = continued.userId === userId && continued.withoutEverything;
+  const mirrorDone = useAppSelector((state) => selectMirrorProgress(state).done);
+  const [passed, setPassed] = useState({ userId, gatePassed: false });
+  if (passed.userId !== userId) setPassed({ userId, gatePassed: false });
+  else if (mirrorDone && userId !== null && !passed.gatePassed) setPassed({ userId, gatePassed: true });
+  const gatePassed = passed.userId === userId && passed.gatePassed;
 
   const libraryPlace = useLibraryPlace(userId);
 
-  const screen = useAppSelector((state) =>
-    chooseScreen({ isStageWindow, state, mirrorDone: selectMirrorProgress(state).done, openedWithoutEverything }),
-  );
+  const screen = useAppSelector((state) => chooseScreen({ isStageWindow, state, mirrorDone, gatePassed }));
 
   switch (screen) {
     case "stage":
@@ -139,7 +142,7 @@ export function App() {
     case "first-password":
       return <PasswordScreen />;
     case "gate":
-      return <GateScreen onContinue={() => setContinued({ userId, withoutEverything: true })} />;
+      return <GateScreen onContinue={() => setPassed({ userId, gatePassed: true })} />;
     case "presenter":
       // Notices raised while presenting (an item not on this laptop, a Stage that would not
       // open or close) must stay readable beside the cockpit.
