@@ -1,6 +1,7 @@
 #include "download/commands.hpp"
 
 #include "bridge/events.hpp"
+#include "download/progress_throttle.hpp"
 #include "download/transfer.hpp"
 #include "store/shell_store.hpp"
 
@@ -13,6 +14,9 @@ using bridge::CommandKind;
 using bridge::Param;
 
 namespace {
+
+// A progress bar moves smoothly at a handful of updates a second.
+constexpr auto progress_interval = std::chrono::milliseconds(200);
 
 DownloadRequest request_from(const Args& args) {
     return DownloadRequest{
@@ -44,7 +48,9 @@ void register_download_commands(bridge::CommandTable& table, ShellContext& conte
                CommandKind::asynchronous,
                [&store = context.store, &events = context.events](const Args& args, const Caller&) -> Result<Json> {
                    const DownloadRequest request = request_from(args.object("request"));
+                   ProgressThrottle throttle(progress_interval);
                    auto outcome = download_artifact(store, request, [&](const Progress& progress) {
+                       if (!throttle.admits(progress, ProgressThrottle::Clock::now())) return;
                        events.emit_to_all("download-progress", Json{{"key", request.key},
                                                                     {"phase", phase_name(progress.phase)},
                                                                     {"bytesDone", progress.bytes_done},

@@ -19,7 +19,7 @@ async function until(condition: () => boolean, what: string): Promise<void> {
 }
 
 describe("download progress", () => {
-  it("reaches the state once per transfer and frame, with the latest figures, however many chunks the shell reports", async () => {
+  it("reaches the state once per transfer and interval, with the latest figures, however many chunks the shell reports", async () => {
     const platform = new MemoryPlatform();
     const store = createPresenterStore({ platform, baseUrl: "http://127.0.0.1:9" });
     stores.push(store);

@@ -7,19 +7,20 @@ export interface ProgressReport {
   totalBytes: number;
 }
 
-/** Runs `work` once, before the window next draws. */
+/** Runs `work` once, a little later. */
 export type FrameScheduler = (work: () => void) => void;
 
-/** The next animation frame in a page; elsewhere (a headless store) the next turn of the event loop. */
-export const nextFrame: FrameScheduler = (work) => {
-  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => work());
-  else setTimeout(work, 0);
+/** Often enough for a bar to move smoothly, seldom enough that drawing it costs the page little. */
+export const PROGRESS_INTERVAL_MS = 250;
+
+export const afterInterval: FrameScheduler = (work) => {
+  setTimeout(work, PROGRESS_INTERVAL_MS);
 };
 
 /**
- * Keeps the latest report of each transfer and hands them on once per frame. The shell reports
- * every chunk it receives, far more often than a screen can draw, and every report that reached
- * the state would redraw each view that shows progress.
+ * Keeps the latest report of each transfer and hands them on a few times a second. Every report
+ * that reached the state would redraw each view that shows progress, and a page busy drawing
+ * answers the shell late, which slows the very transfers it reports on.
  */
 export class ProgressFrames {
   private readonly pending = new Map<string, ProgressReport>();
@@ -27,7 +28,7 @@ export class ProgressFrames {
 
   constructor(
     private readonly deliver: (report: ProgressReport) => void,
-    private readonly schedule: FrameScheduler = nextFrame,
+    private readonly schedule: FrameScheduler = afterInterval,
   ) {}
 
   report(report: ProgressReport): void {
