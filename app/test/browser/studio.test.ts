@@ -1,5 +1,4 @@
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import { updateItem } from "@orvane/server/src/services/catalog.ts";
 import type { ItemTags } from "@orvane/shared";
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -79,8 +78,11 @@ describe("the studio in a browser", () => {
       | undefined;
     expect(created?.status).toBe("draft");
 
-    // What the editor would write; the catalogue reads it again on the next chip.
-    updateItem(server.ctx, created!.id, { summary: "Lanterns along the harbour wall after dark." });
+    // The new item opens in the editor, where its summary is written; the catalogue reads it again on return.
+    await page.getByLabel("Summary").fill("Lanterns along the harbour wall after dark.");
+    await page.getByRole("button", { name: "Save changes" }).click();
+    await page.getByText("Saved. Reps pick this up on their next sync.").waitFor({ timeout: DEADLINE_MS });
+    await page.getByRole("button", { name: "Back to the catalogue" }).click();
     await page.getByRole("button", { name: "Drafts" }).click();
     await page.getByRole("searchbox", { name: "Search the catalogue" }).fill("LANTERNS");
     await expect
