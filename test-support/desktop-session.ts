@@ -154,11 +154,17 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       return stdout.includes("boolean true") ? true : undefined;
     });
 
-    const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+    // A window manager that exits before it manages the screen is started again rather than waited on.
+    let openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
     started.push(openbox);
     await waitFor("the window manager", async () => {
       const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env);
-      return stdout.includes("window id") ? true : undefined;
+      if (stdout.includes("window id")) return true;
+      if (openbox.exitCode !== null || openbox.signalCode !== null) {
+        openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+        started.push(openbox);
+      }
+      return undefined;
     });
 
     return { env, display, dataHome, configHome, stop };
