@@ -13,7 +13,8 @@ export interface ShellDriver {
   stop(): Promise<void>;
 }
 
-function freePort(): Promise<number> {
+/** A port nothing on 127.0.0.1 listens on at the moment of asking. */
+export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);

@@ -4,9 +4,9 @@ import { join } from "node:path";
 import { Builder, type WebDriver } from "selenium-webdriver";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, stopProcess, waitFor, type DesktopSession } from "../desktop-session.ts";
-import { shellBinary } from "../shell-driver.ts";
+import { freePort, shellBinary } from "../shell-driver.ts";
 import { signIn } from "../faults/app-process.ts";
-import { freePort, startLibraryServer } from "../faults/library-server.ts";
+import { startLibraryServer } from "../faults/library-server.ts";
 import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { mirroredCount } from "../faults/mirror-check.ts";
 

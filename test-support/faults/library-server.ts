@@ -1,7 +1,6 @@
 import { spawn, type ChildProcess } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -12,6 +11,7 @@ import { ingestFile } from "../../server/src/demo/ingest.ts";
 import { createAccount } from "../../server/src/services/accounts.ts";
 import { createItem, updateItem } from "../../server/src/services/catalog.ts";
 import { stopProcess, waitFor } from "../desktop-session.ts";
+import { freePort } from "../shell-driver.ts";
 
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
@@ -48,18 +48,6 @@ export interface LibraryServer {
   /** A GET of the rep's API, signed in as the rep. */
   api<T>(path: string): Promise<T>;
   close(): Promise<void>;
-}
-
-export function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const address = server.address();
-      const port = typeof address === "object" && address ? address.port : 0;
-      server.close(() => resolve(port));
-    });
-  });
 }
 
 async function seed(dataDir: string, publicOrigin: string, contents: LibraryContents): Promise<void> {
