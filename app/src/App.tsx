@@ -11,7 +11,8 @@ import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
 import { selectMirrorProgress } from "./state/selectors.ts";
 import type { AppState } from "./state/state.ts";
-import { useAppSelector, usePresenterStore } from "./state/store/react.ts";
+import { PROGRESS_INTERVAL_MS } from "./state/store/progress-frames.ts";
+import { useAppSelector, usePresenterStore, useThrottledSelector } from "./state/store/react.ts";
 
 export type Screen = "stage" | "loading" | "sign-in" | "first-password" | "gate" | "presenter" | "library";
 
@@ -98,7 +99,7 @@ function PasswordScreen() {
 /** The only screen that follows every progress report; the rest of the window does not redraw for them. */
 function GateScreen({ onContinue }: { onContinue: () => void }) {
   const store = usePresenterStore();
-  const progress = useAppSelector(selectMirrorProgress);
+  const progress = useThrottledSelector(selectMirrorProgress, PROGRESS_INTERVAL_MS);
   const error = useAppSelector((state) => state.error);
   const running = useAppSelector((state) => state.sync.running);
   return (

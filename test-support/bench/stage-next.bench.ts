@@ -1,16 +1,17 @@
-import { execFile } from "node:child_process";
-import { promisify } from "node:util";
 import { By, type WebDriver } from "selenium-webdriver";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor, type DesktopSession } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { APP_DEADLINE_MS, button, killApp, signIn, stageWindowOpen, waitForLibraryGrid } from "../faults/app-process.ts";
 import { startFaultProxy } from "../faults/fault-proxy.ts";
+import { startKeyPresser } from "./key-presser.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
 
 // From Ctrl+Right to the first frame of the next picture on the Stage, against the same pictures
-// swapped by a script into a plain page in the same window. Both are timed from the moment the
-// trigger leaves this process to the first animation frame after the picture's load event.
+// swapped by a script into a plain page in the same window. Ours is timed from the moment the key
+// goes down on the display, the plain page's from the moment its script starts in the page, so
+// ours also carries the way from the display through the shell; both end at the first animation
+// frame after the picture's load event.
 
 const ROUNDS = 10;
 const GOAL_MS = 33;
@@ -46,6 +47,7 @@ async function main(): Promise<void> {
   const proxy = await startFaultProxy(port, () => server.port);
   const session: DesktopSession = await startDesktopSession();
   const shell = await startShellDriver(session);
+  const keys = startKeyPresser(session);
   try {
     const { driver } = shell;
     await signIn(driver);
@@ -61,13 +63,11 @@ async function main(): Promise<void> {
     await waitFor("the first picture", async () => ((await driver.findElements(By.css(".stage__image"))).length > 0 ? true : undefined), APP_DEADLINE_MS);
     await driver.executeScript(RECORD_FRAMES);
 
-    const x = (...args: string[]) => promisify(execFile)("xdotool", args, { env: session.env });
     // The first synthetic key of a display can be slow to map; it is not what a rep waits for.
-    await x("key", "shift");
+    await keys.press("Shift_L");
     const ours: number[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
-      const sent = Date.now();
-      await x("key", round % 2 === 0 ? "ctrl+Right" : "ctrl+Left");
+      const sent = await keys.press(round % 2 === 0 ? "ctrl+Right" : "ctrl+Left");
       ours.push((await nextFrame(driver, round)).at - sent);
     }
     const pictures = (await driver.executeScript<Frame[]>("return window.__frames;")).map((frame) => frame.src);
@@ -76,15 +76,16 @@ async function main(): Promise<void> {
     await driver.executeScript(RECORD_FRAMES);
     const plain: number[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
-      const sent = Date.now();
-      await driver.executeScript(
-        `const picture = document.createElement("img");
+      const started = await driver.executeScript<number>(
+        `const started = performance.timeOrigin + performance.now();
+         const picture = document.createElement("img");
          picture.style = "width:100vw;height:100vh;object-fit:contain";
          picture.src = arguments[0];
-         document.body.replaceChildren(picture);`,
+         document.body.replaceChildren(picture);
+         return started;`,
         pictures[round],
       );
-      plain.push((await nextFrame(driver, round)).at - sent);
+      plain.push((await nextFrame(driver, round)).at - started);
     }
     const oursMs = median(ours);
     const plainMs = median(plain);
@@ -93,6 +94,7 @@ async function main(): Promise<void> {
         `${(oursMs - plainMs).toFixed(1)} ms slower (goal within ${GOAL_MS} ms)`,
     );
   } finally {
+    keys.stop();
     await killApp(session);
     await shell.stop().catch(() => undefined);
     await session.stop();

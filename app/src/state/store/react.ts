@@ -1,4 +1,4 @@
-import { createContext, useContext, useRef, useSyncExternalStore } from "react";
+import { createContext, useContext, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { AppState } from "../state.ts";
 import type { PresenterStore } from "./index.ts";
 
@@ -29,6 +29,36 @@ export function useAppSelector<T>(select: (state: AppState) => T, equal: (a: T, 
     return value;
   };
   return useSyncExternalStore(store.subscribe, snapshot);
+}
+
+/**
+ * Like `useAppSelector`, for a view that follows work changing the state many times a second (a
+ * mirror in progress): it redraws at most once per `intervalMs`, always with the newest value.
+ * Without software compositing to pay for it a frame is cheap, but every frame the page draws is
+ * processor time the transfers it reports on do not get.
+ */
+export function useThrottledSelector<T>(select: (state: AppState) => T, intervalMs: number): T {
+  const store = usePresenterStore();
+  const [value, setValue] = useState(() => select(store.state));
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    let shownAt = performance.now();
+    const show = () => {
+      timer = null;
+      shownAt = performance.now();
+      setValue(select(store.state));
+    };
+    const unsubscribe = store.subscribe(() => {
+      if (timer === null) timer = setTimeout(show, Math.max(0, shownAt + intervalMs - performance.now()));
+    });
+    // A change between the first render and this subscription would otherwise wait for the next one.
+    show();
+    return () => {
+      unsubscribe();
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [store, select, intervalMs]);
+  return value;
 }
 
 /** Equal when both list identical values in the same order: a selection that rebuilds its list. */
