@@ -30,6 +30,7 @@ export class StoreCore {
   private notifying = false;
   private pendingFrom: AppState | null = null;
   private writes: Promise<void> = Promise.resolve();
+  private nextWrite: Promise<void> | null = null;
   private sessionEpoch = 0;
 
   constructor(
@@ -88,13 +89,20 @@ export class StoreCore {
   }
 
   /**
-   * Writes the whole record as of now. Writes are chained so that they land in the order of the
-   * changes that caused them; a failed write is not fatal, the next one replaces the record.
+   * Writes the whole record, one write at a time; a failed write is not fatal, the next one
+   * replaces the record. A write asked for while another is under way is answered by the next
+   * write, which reads the state when it starts and so carries this change and every later one:
+   * a mirror completing files faster than the disk takes the record pays for one write per
+   * round instead of one per file.
    */
   persist(): Promise<void> {
-    const { local, blobs, planned } = this.current;
-    const json = serializeRecord({ local, blobs, planned, telemetry: this.telemetry.snapshot() });
-    const write = this.writes.then(() => this.platform.writeLocalState(json));
+    if (this.nextWrite) return this.nextWrite;
+    const write = this.writes.then(() => {
+      this.nextWrite = null;
+      const { local, blobs, planned } = this.current;
+      return this.platform.writeLocalState(serializeRecord({ local, blobs, planned, telemetry: this.telemetry.snapshot() }));
+    });
+    this.nextWrite = write;
     this.writes = write.catch(() => undefined);
     return write;
   }

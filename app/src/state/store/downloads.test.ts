@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DownloadOutcome, DownloadRequest } from "../../platform/types.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import type { DownloadCallbacks } from "./downloads.ts";
-import { DownloadCoordinator } from "./downloads.ts";
+import { DownloadCoordinator, EARLY_GRANT_MAX_AGE_MS } from "./downloads.ts";
 
 interface Transfer {
   request: DownloadRequest;
@@ -72,6 +72,28 @@ describe("DownloadCoordinator", () => {
       await settle();
     }
     expect(await pass).toEqual({ done: 10 });
+  });
+
+  it("asks for the next transfers' grants while the current ones run, once each, and not when they waited too long", async () => {
+    vi.useFakeTimers();
+    const { coordinator, transfers, api } = harness();
+    const asked = (artifactId: string) => api.getDownloadGrant.mock.calls.filter(([id]) => id === artifactId).length;
+    void coordinator.sync(catalogue(8), emptyLocalState());
+    await vi.advanceTimersByTimeAsync(0);
+    expect(transfers).toHaveLength(3);
+    expect(api.getDownloadGrant.mock.calls.map(([id]) => id).sort()).toEqual(["i0", "i1", "i2", "i3", "i4", "i5"].map((id) => `${id}-v1-file`));
+
+    transfers[0]?.finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(transfers[3]?.request.url).toBe("https://storage/i3-v1-file");
+    expect(asked("i3-v1-file")).toBe(1);
+    expect(asked("i6-v1-file")).toBe(1);
+
+    await vi.advanceTimersByTimeAsync(EARLY_GRANT_MAX_AGE_MS + 1);
+    transfers[1]?.finish();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(transfers[4]?.request.itemId).toBe("i4");
+    expect(asked("i4-v1-file")).toBe(2);
   });
 
   it("commits each completion at once as a ready record and reports the thumbnail's address", async () => {

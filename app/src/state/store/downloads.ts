@@ -7,6 +7,8 @@ import { wait } from "./core.ts";
 export const MAX_CONCURRENT = 3;
 export const MAX_ATTEMPTS = 3;
 const RETRY_BASE_MS = 400;
+/** A grant asked for ahead of its transfer is used only this young; an older one is asked for again. */
+export const EARLY_GRANT_MAX_AGE_MS = 60_000;
 
 export interface DownloadApi {
   getDownloadGrant(artifactId: string): Promise<DownloadGrant>;
@@ -35,6 +37,13 @@ interface StoredTransfer {
   blob: StoredBlob;
   thumbnailHandle: string | null;
   thumbnailAddress: string | null;
+}
+
+/** The grants one attempt needs: its file's, and its cover's when it has one (a refused cover is null). */
+interface AttemptGrants {
+  file: Promise<DownloadGrant>;
+  thumbnailUrl: Promise<string | null>;
+  askedAt: number;
 }
 
 type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob">;
@@ -69,11 +78,22 @@ export class DownloadCoordinator {
     if (downloads.length === 0) return result;
     let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
     let cursor = 0;
+    // The grants of the next transfers are asked for while the current ones run, so that a
+    // transfer that ends is followed at once by the next instead of by a round trip to the server.
+    const early = new Map<string, AttemptGrants>();
+    const askAhead = () => {
+      for (const upcoming of downloads.slice(cursor, cursor + MAX_CONCURRENT)) {
+        if (!early.has(upcoming.key)) early.set(upcoming.key, this.askGrants(upcoming));
+      }
+    };
     const worker = async (): Promise<void> => {
       while (!this.cancelled) {
         const task = downloads[cursor++];
         if (!task) return;
-        const stored = await this.transfer(task);
+        const grants = early.get(task.key);
+        early.delete(task.key);
+        askAhead();
+        const stored = await this.transfer(task, grants);
         if (!stored) continue;
         const { blob } = stored;
         result.done += 1;
@@ -110,7 +130,21 @@ export class DownloadCoordinator {
     return next;
   }
 
-  private async transfer(task: DownloadTask): Promise<StoredTransfer | null> {
+  private askGrants(task: DownloadTask): AttemptGrants {
+    const file = this.api.getDownloadGrant(task.artifactId);
+    // A grant nobody comes to use (the pass was cancelled) must not be reported as unhandled.
+    file.catch(() => undefined);
+    const thumbnailUrl = task.thumbnailArtifactId
+      ? this.api.getDownloadGrant(task.thumbnailArtifactId).then(
+          (grant) => grant.url,
+          // A missing thumbnail costs only the picture.
+          () => null,
+        )
+      : Promise.resolve(null);
+    return { file, thumbnailUrl, askedAt: Date.now() };
+  }
+
+  private async transfer(task: DownloadTask, early: AttemptGrants | undefined): Promise<StoredTransfer | null> {
     const controller = new AbortController();
     this.transfers.set(task.key, controller);
     this.callbacks.onQueued({
@@ -125,8 +159,11 @@ export class DownloadCoordinator {
     try {
       for (let attempt = 1; attempt <= MAX_ATTEMPTS; attempt += 1) {
         if (this.cancelled) break;
+        // Grants are short-lived, so every attempt after the first asks for fresh ones.
+        const grants =
+          attempt === 1 && early && Date.now() - early.askedAt <= EARLY_GRANT_MAX_AGE_MS ? early : this.askGrants(task);
         try {
-          return await this.attempt(task, controller.signal);
+          return await this.attempt(task, grants, controller.signal);
         } catch (error) {
           lastError = messageOf(error);
           if (this.cancelled) break;
@@ -140,17 +177,9 @@ export class DownloadCoordinator {
     return null;
   }
 
-  private async attempt(task: DownloadTask, signal: AbortSignal): Promise<StoredTransfer> {
-    // Grants are short-lived, so every attempt asks for a fresh one.
-    const grant = await this.api.getDownloadGrant(task.artifactId);
-    let thumbnailUrl: string | null = null;
-    if (task.thumbnailArtifactId) {
-      try {
-        thumbnailUrl = (await this.api.getDownloadGrant(task.thumbnailArtifactId)).url;
-      } catch {
-        // A missing thumbnail costs only the picture.
-      }
-    }
+  private async attempt(task: DownloadTask, grants: AttemptGrants, signal: AbortSignal): Promise<StoredTransfer> {
+    const grant = await grants.file;
+    const thumbnailUrl = await grants.thumbnailUrl;
     const outcome = await this.platform.downloadAndStore(
       {
         itemId: task.itemId,

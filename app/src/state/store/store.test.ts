@@ -581,6 +581,24 @@ describe("workspace values and suggestions", () => {
 });
 
 describe("run of show edits", () => {
+  it("answers changes made while a write is under way with one more write that carries all of them", async () => {
+    const { store, platform } = await launch();
+    let release = () => {};
+    const firstWriteHeld = new Promise<void>((resolve) => (release = resolve));
+    const written: string[] = [];
+    const write = vi.spyOn(platform, "writeLocalState").mockImplementation(async (json) => {
+      if (written.length === 0) await firstWriteHeld;
+      written.push(json);
+      platform.disk.record = json;
+    });
+    const first = store.addManyToPlan(["a"]);
+    await until(() => write.mock.calls.length === 1, "the first write to start");
+    const later = [store.addManyToPlan(["b"]), store.addManyToPlan(["c"]), store.togglePlanItem("a")];
+    release();
+    await Promise.all([first, ...later]);
+    expect(write).toHaveBeenCalledTimes(2);
+    expect(record(platform.disk).planned).toEqual(["b", "c"]);
+  });
   it("writes only edits that change the list", async () => {
     const { store, platform } = await launch();
     const write = vi.spyOn(platform, "writeLocalState");
