@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type SyntheticEvent } from "react";
 import type { StageVideoCommand, StageVideoReport } from "@orvane/shared";
 import { isSilent, refusalName, refusalSentence } from "./media.ts";
-import { formatClock, progressPercent } from "./scrub.ts";
+import { ScrubBar } from "./ScrubBar.tsx";
 
 /** Where a video driven from another window takes its commands and sends what it does. */
 export interface VideoRemote {
@@ -187,33 +187,20 @@ interface OwnVideoControlsProps {
 
 function OwnVideoControls({ mirror, onTogglePlay, onToggleSound, onSeek }: OwnVideoControlsProps) {
   const { playing, silent, position, length } = mirror;
-  // Thumb and clock show the same whole second, never a second apart.
-  const shown = Math.min(Math.floor(position), length);
-  const percent = progressPercent(position, length);
-  const clock = `${formatClock(shown)} / ${formatClock(length)}`;
   // Pressing a control must not also reach the area beneath, which would undo the press.
   const keepToControls = (event: SyntheticEvent) => event.stopPropagation();
 
   return (
     <div className="stage-video__controls" onClick={keepToControls} onPointerDown={keepToControls}>
       {length > 0 && (
-        <div className="stage-video__scrub">
-          <input
-            type="range"
-            className="stage-video__track"
-            min={0}
-            max={length}
-            step={1}
-            value={shown}
-            aria-label="Seek through this video"
-            title={`Scrub through this video — ${formatClock(shown)} of ${formatClock(length)}`}
-            style={{
-              background: `linear-gradient(to right, var(--accent) 0%, var(--accent) ${percent}%, rgba(255, 255, 255, 0.28) ${percent}%, rgba(255, 255, 255, 0.28) 100%)`,
-            }}
-            onChange={(event) => onSeek(event.currentTarget.valueAsNumber)}
-          />
-          <span className="stage-video__clock">{clock}</span>
-        </div>
+        <ScrubBar
+          block="stage-video"
+          positionSeconds={position}
+          lengthSeconds={length}
+          label="Seek through this video"
+          titlePrefix="Scrub through this video"
+          onSeek={onSeek}
+        />
       )}
       <div className="stage-video__buttons">
         <button type="button" className="stage-video__pill" title={playing ? "Pause" : "Play"} aria-label={playing ? "Pause" : "Play"} onClick={onTogglePlay}>

@@ -1,5 +1,5 @@
 import type { StageVideoReport } from "@orvane/shared";
-import { formatClock, progressPercent } from "../player/scrub.ts";
+import { ScrubBar } from "../player/ScrubBar.tsx";
 
 export interface StageVideoControlsProps {
   video: StageVideoReport | null;
@@ -14,30 +14,16 @@ export function StageVideoControls({ video, onPlay, onPause, onMute, onSeek }: S
   const playing = video?.playing ?? false;
   const silent = video?.silent ?? false;
   const length = video?.lengthSeconds ?? 0;
-  const shown = Math.min(Math.floor(video?.positionSeconds ?? 0), length);
-  const percent = progressPercent(video?.positionSeconds ?? 0, length);
   return (
     <div className="cockpit-video" aria-label="Video on the Stage" role="group">
-      <div className="cockpit-video__scrub">
-        <input
-          type="range"
-          className="cockpit-video__track"
-          min={0}
-          max={length}
-          step={1}
-          value={shown}
-          disabled={length <= 0}
-          aria-label="Seek through the video on the Stage"
-          title={`Position on the Stage — ${formatClock(shown)} of ${formatClock(length)}`}
-          style={{
-            background: `linear-gradient(to right, var(--accent) 0%, var(--accent) ${percent}%, rgba(255, 255, 255, 0.28) ${percent}%, rgba(255, 255, 255, 0.28) 100%)`,
-          }}
-          onChange={(event) => onSeek(event.currentTarget.valueAsNumber)}
-        />
-        <span className="cockpit-video__clock mono">
-          {formatClock(shown)} / {formatClock(length)}
-        </span>
-      </div>
+      <ScrubBar
+        block="cockpit-video"
+        positionSeconds={video?.positionSeconds ?? 0}
+        lengthSeconds={length}
+        label="Seek through the video on the Stage"
+        titlePrefix="Position on the Stage"
+        onSeek={onSeek}
+      />
       <div className="cockpit-video__buttons">
         <button
           type="button"
