@@ -34,8 +34,9 @@ export function useAppSelector<T>(select: (state: AppState) => T, equal: (a: T, 
 /**
  * Like `useAppSelector`, for a view that follows work changing the state many times a second (a
  * mirror in progress): it redraws at most once per `intervalMs`, always with the newest value.
- * Without software compositing to pay for it a frame is cheap, but every frame the page draws is
- * processor time the transfers it reports on do not get.
+ * Every frame the page draws is processor time the transfers it reports on do not get, and drawn
+ * in software a frame is dear. `select` is a module-level function: a new one on every render
+ * would subscribe afresh each time.
  */
 export function useThrottledSelector<T>(select: (state: AppState) => T, intervalMs: number): T {
   const store = usePresenterStore();
