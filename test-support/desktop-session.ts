@@ -155,15 +155,16 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
     });
 
     // A window manager that exits before it manages the screen is started again rather than waited on.
-    let openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-    started.push(openbox);
+    const startOpenbox = () => {
+      const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+      started.push(openbox);
+      return openbox;
+    };
+    let openbox = startOpenbox();
     await waitFor("the window manager", async () => {
       const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env);
       if (stdout.includes("window id")) return true;
-      if (openbox.exitCode !== null || openbox.signalCode !== null) {
-        openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-        started.push(openbox);
-      }
+      if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox();
       return undefined;
     });
 
