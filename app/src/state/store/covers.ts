@@ -45,8 +45,11 @@ export function startCoverPasses(core: StoreCore, renderDeckCover: DeckCoverRend
       previous.manifest === next.manifest &&
       previous.local === next.local &&
       previous.blobs === next.blobs &&
-      previous.thumbnails === next.thumbnails;
-    if (unchanged || !next.manifest) return;
+      previous.thumbnails === next.thumbnails &&
+      previous.sync.running === next.sync.running;
+    // Drawing a page takes the processor the transfers need, and behind the gate nobody sees a
+    // cover: decks get theirs once the pass has ended.
+    if (unchanged || !next.manifest || next.sync.running) return;
     for (const item of next.manifest.items) {
       if (item.kind !== "deck") continue;
       const key = thumbnailKey(item);

@@ -1,7 +1,7 @@
 import type { DownloadGrant, LocalLibraryState } from "@orvane/shared";
 import { emptyLocalState } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DownloadOutcome, DownloadRequest } from "../../platform/types.ts";
+import type { DownloadOutcome, DownloadRequest, StoredBlob } from "../../platform/types.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import type { DownloadCallbacks } from "./downloads.ts";
 import { DownloadCoordinator, EARLY_GRANT_MAX_AGE_MS } from "./downloads.ts";
@@ -14,7 +14,7 @@ interface Transfer {
 }
 
 /** A shell whose transfers end when the test says so, and a server whose grants can be refused. */
-function harness(options: { grantSize?: number; refuseGrants?: number } = {}) {
+function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: StoredBlob[] } = {}) {
   const transfers: Transfer[] = [];
   const events: string[] = [];
   const states: LocalLibraryState[] = [];
@@ -28,6 +28,7 @@ function harness(options: { grantSize?: number; refuseGrants?: number } = {}) {
       }),
     resolveUrl: async (stored: { handle: string }) => `asset://${stored.handle}`,
     deleteBlob: vi.fn(async () => undefined),
+    listBlobs: async () => options.onDisk ?? [],
   };
   const api = {
     getDownloadGrant: vi.fn(async (artifactId: string): Promise<DownloadGrant> => {
@@ -109,6 +110,19 @@ describe("DownloadCoordinator", () => {
     expect(states.at(-1)?.versions.i0).toEqual({
       versionId: "i0-v1", state: "ready", path: blob("i0").handle, verifiedAt: blob("i0").verifiedAt,
     });
+  });
+
+  it("takes a file the shell already verified against the planned checksum instead of fetching it", async () => {
+    const stale = { ...blob("i1"), checksumSha256: "1".repeat(64) };
+    const { coordinator, transfers, events, states, api } = harness({ onDisk: [blob("i0"), stale] });
+    const pass = coordinator.sync(catalogue(2), emptyLocalState());
+    await settle();
+    expect(transfers.map((t) => t.request.itemId)).toEqual(["i1"]);
+    expect(api.getDownloadGrant.mock.calls.map(([id]) => id)).toEqual(["i1-v1-file"]);
+    expect(events).toContain("done i0:i0-v1 null null");
+    transfers[0]?.finish();
+    expect(await pass).toEqual({ done: 2 });
+    expect(states.at(-1)?.versions.i0).toMatchObject({ versionId: "i0-v1", state: "ready", path: blob("i0").handle });
   });
 
   it("sends the task's size when the grant says 0", async () => {

@@ -46,7 +46,21 @@ interface AttemptGrants {
   askedAt: number;
 }
 
-type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob">;
+type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob" | "listBlobs">;
+
+const transferKeyOf = (blob: StoredBlob): string => `${blob.itemId}:${blob.versionId}`;
+
+/**
+ * A planned file the shell already holds, verified against the very checksum the plan asks for.
+ * The laptop's record is written a little after the shell records a file, so a process ended in
+ * between leaves verified bytes the record does not name; they are taken as they are, not fetched
+ * again.
+ */
+function keptFile(verified: ReadonlyMap<string, StoredBlob>, task: DownloadTask): StoredTransfer | null {
+  const blob = verified.get(task.key);
+  if (!blob || blob.artifactId !== task.artifactId || blob.checksumSha256 !== task.checksumSha256) return null;
+  return { blob, thumbnailHandle: null, thumbnailAddress: null };
+}
 
 function messageOf(error: unknown): string {
   return error instanceof Error && error.message ? error.message : "Download failed";
@@ -77,23 +91,25 @@ export class DownloadCoordinator {
     const result: DownloadPassResult = { done: 0 };
     if (downloads.length === 0) return result;
     let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
+    const verified = await this.verifiedOnDisk();
     let cursor = 0;
     // The grants of the next transfers are asked for while the current ones run, so that a
     // transfer that ends is followed at once by the next instead of by a round trip to the server.
     const early = new Map<string, AttemptGrants>();
     const askAhead = () => {
       for (const upcoming of downloads.slice(cursor, cursor + MAX_CONCURRENT)) {
-        if (!early.has(upcoming.key)) early.set(upcoming.key, this.askGrants(upcoming));
+        if (!early.has(upcoming.key) && !keptFile(verified, upcoming)) early.set(upcoming.key, this.askGrants(upcoming));
       }
     };
     const worker = async (): Promise<void> => {
       while (!this.cancelled) {
         const task = downloads[cursor++];
         if (!task) return;
+        const kept = keptFile(verified, task);
         const grants = early.get(task.key);
         early.delete(task.key);
         askAhead();
-        const stored = await this.transfer(task, grants);
+        const stored = kept ?? (await this.transfer(task, grants));
         if (!stored) continue;
         const { blob } = stored;
         result.done += 1;
@@ -128,6 +144,12 @@ export class DownloadCoordinator {
     const next = { ...local, versions };
     this.callbacks.onStateChanged(next);
     return next;
+  }
+
+  /** The files the shell verified and recorded, by download key; none when it cannot say. */
+  private async verifiedOnDisk(): Promise<Map<string, StoredBlob>> {
+    const listed = await this.platform.listBlobs().catch(() => [] as StoredBlob[]);
+    return new Map(listed.map((blob) => [transferKeyOf(blob), blob]));
   }
 
   private askGrants(task: DownloadTask): AttemptGrants {

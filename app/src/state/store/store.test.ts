@@ -1,5 +1,5 @@
 import type { CatalogManifest } from "@orvane/shared";
-import { emptyBuyerContext } from "@orvane/shared";
+import { emptyBuyerContext, emptyLocalState } from "@orvane/shared";
 import type { TestServer } from "@orvane/server/src/testing.ts";
 import { startTestServer } from "@orvane/server/src/testing.ts";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
@@ -111,6 +111,20 @@ describe("sign-in and the automatic pass", () => {
     await until(() => restarted.store.state.sync.passes === 1, "the pass after restart");
     expect(download).not.toHaveBeenCalled();
     expect(platform.disk.files.size).toBe(before);
+  });
+
+  it("takes the files the shell stored before the record named them as they are at the next start", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    store.dispose();
+    // The process ended after the shell recorded every file and before the record was written.
+    platform.disk.record = JSON.stringify({ ...record(platform.disk), local: emptyLocalState(), blobs: {} });
+    const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
+
+    const restarted = await launch(platform.disk);
+    await until(mirrored(restarted.store), "the pass after restart");
+    expect(download).not.toHaveBeenCalled();
+    expect(record(platform.disk).blobs).toEqual(store.state.blobs);
   });
 
   it("fetches again at the next start a file deleted by hand, and keeps every other file as it was", async () => {
@@ -496,14 +510,14 @@ describe("a refresh during a pass", () => {
 describe("deck covers", () => {
   it("renders a cover once a deck is mirrored, and tries an unrenderable deck at most twice", async () => {
     const platform = new MemoryPlatform();
-    const rendered: { address: string; ready: boolean }[] = [];
+    const rendered: { address: string; ready: boolean; passRunning: boolean }[] = [];
     let failing = true;
     const store = createPresenterStore({
       platform,
       baseUrl: server.baseUrl,
       renderDeckCover: async (address) => {
         const itemId = store.state.manifest!.items.find((entry) => address.includes(entry.itemId))!.itemId;
-        rendered.push({ address, ready: store.state.local.versions[itemId]?.state === "ready" });
+        rendered.push({ address, ready: store.state.local.versions[itemId]?.state === "ready", passRunning: store.state.sync.running });
         if (failing) throw new Error("the document could not be read");
         return `blob:cover-${rendered.length}`;
       },
@@ -513,10 +527,13 @@ describe("deck covers", () => {
     await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
     await until(mirrored(store), "the first pass");
     const decks = store.state.manifest!.items.filter((entry) => entry.kind === "deck");
+    // One attempt when the pass ends, one more after the next pass, and none after that.
+    await until(() => rendered.length === decks.length, "one attempt per deck");
+    await store.syncNow();
     await until(() => rendered.length === decks.length * 2, "two attempts per deck");
     await store.syncNow();
     expect(rendered).toHaveLength(decks.length * 2);
-    expect(rendered.every((call) => call.ready)).toBe(true);
+    expect(rendered.every((call) => call.ready && !call.passRunning)).toBe(true);
 
     failing = false;
     const second = createPresenterStore({ platform, baseUrl: server.baseUrl, renderDeckCover: async () => "blob:cover" });

@@ -4,6 +4,7 @@ import { messageOf } from "./core.ts";
 import type { DownloadPassOptions } from "./downloads.ts";
 import { DownloadCoordinator } from "./downloads.ts";
 import { ProgressFrames } from "./progress-frames.ts";
+import { RecordWrites } from "./record-writes.ts";
 import type { RemovalResult } from "./removals.ts";
 import { announceRemovals } from "./removals.ts";
 
@@ -27,6 +28,8 @@ export function syncPasses(
   // The local state a running pass started from; completions are merged relative to it so that a
   // catalogue applied during the pass is not overwritten by the pass's older working copy.
   let passBase: LocalLibraryState | null = null;
+  const records = new RecordWrites(() => void core.persist().catch(() => undefined));
+  core.onDispose(() => records.flush());
 
   const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
   const coordinator = new DownloadCoordinator(core.platform, core.api, {
@@ -52,7 +55,7 @@ export function syncPasses(
         local = { ...current, versions: { ...current.versions, ...Object.fromEntries(changed) } };
       }
       core.dispatch({ type: "local", local });
-      void core.persist().catch(() => undefined);
+      records.soon();
     },
   });
 
@@ -80,6 +83,9 @@ export function syncPasses(
       if (core.epoch !== epoch) return;
       endPass();
       core.error(messageOf(error, "Sync failed"));
+    } finally {
+      // A pass that ended on an error writes its last completions now rather than a second later.
+      records.flush();
     }
     void core.flushTelemetry();
   }
