@@ -96,7 +96,7 @@ function PasswordScreen() {
   );
 }
 
-/** The only screen that follows the mirror's progress, a few times a second; the rest of the window does not redraw for it. */
+/** The only screen that follows the mirror's progress, twice a second; the rest of the window does not redraw for it. */
 function GateScreen({ onContinue }: { onContinue: () => void }) {
   const store = usePresenterStore();
   const progress = useThrottledSelector(selectMirrorProgress, PROGRESS_INTERVAL_MS);

@@ -56,7 +56,7 @@ describe("the desktop app against the demo catalogue", () => {
     expect(titles.sort()).toEqual(manifest.items.map((item) => item.title).sort());
 
     // The gate showed, its bar never fell, and it let the rep in once nothing was missing. The gate
-    // redraws a few times a second, so the small demo library may be here before a second value.
+    // redraws twice a second, so the small demo library may be here before a second value.
     const trace = await driver.executeScript<number[]>("return window.__gateTrace");
     expect(trace.length).toBeGreaterThan(0);
     expect(trace).toEqual([...trace].sort((a, b) => a - b));

@@ -10,8 +10,8 @@ export interface ProgressReport {
 /** Runs `work` once, a little later. */
 export type FrameScheduler = (work: () => void) => void;
 
-/** Often enough for a bar to move smoothly, seldom enough that drawing it costs the page little. */
-export const PROGRESS_INTERVAL_MS = 250;
+/** Often enough for a bar to be seen moving, seldom enough that drawing it costs the page little: a frame drawn in software is dear. */
+export const PROGRESS_INTERVAL_MS = 500;
 
 export const afterInterval: FrameScheduler = (work) => {
   setTimeout(work, PROGRESS_INTERVAL_MS);
