@@ -60,7 +60,7 @@ async function main(): Promise<void> {
     let residentMiB = 0;
     try {
       await waitFor("the sign-in form", () => shell.driver.executeScript<boolean>("return !!document.getElementById('login-email')").then((found) => found || undefined), 60_000);
-      const signInSent = proxy.firstRequest("/api/auth/login");
+      const signInSent = proxy.nextRequest("/api/auth/login");
       await signIn(shell.driver);
       await waitFor("every item mirrored", () => (mirroredCount(session.dataHome, manifest) === manifest.items.length ? true : undefined), 600_000);
       appMs = performance.now() - (await signInSent);

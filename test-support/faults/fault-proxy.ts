@@ -25,8 +25,8 @@ export interface FaultProxy {
   armed(): number;
   /** Caps every file body at this many bytes a second per connection; null lifts the cap. */
   throttle(bytesPerSecond: number | null): void;
-  /** When the first request for `path` (without its query) arrived, on the `performance.now()` clock. */
-  firstRequest(path: string): Promise<number>;
+  /** When the next request for `path` (without its query) arrives, on the `performance.now()` clock. */
+  nextRequest(path: string): Promise<number>;
   /** Cuts every open connection, as a server that died would. */
   cutAll(): void;
   close(): Promise<void>;
@@ -53,17 +53,7 @@ export async function startFaultProxy(listenPort: number, targetPort: () => numb
   const pending: BodyFault[] = [];
   let cap: number | null = null;
   const sockets = new Set<Socket>();
-  const arrivals = new Map<string, { at: Promise<number>; arrive: (at: number) => void }>();
-  const arrival = (path: string) => {
-    let entry = arrivals.get(path);
-    if (!entry) {
-      let arrive = (_at: number) => {};
-      const at = new Promise<number>((resolve) => (arrive = resolve));
-      entry = { at, arrive };
-      arrivals.set(path, entry);
-    }
-    return entry;
-  };
+  const awaited = new Map<string, ((at: number) => void)[]>();
 
   async function relayBody(upstream: IncomingMessage, response: ServerResponse, fault: BodyFault | undefined, length: number): Promise<void> {
     const faultAt = Math.floor(length * (0.2 + Math.random() * 0.6));
@@ -105,7 +95,9 @@ export async function startFaultProxy(listenPort: number, targetPort: () => numb
 
   const server: Server = createServer((incoming, outgoing) => {
     const fileRequest = isFileRequest(incoming);
-    arrival((incoming.url ?? "").split("?")[0]!).arrive(performance.now());
+    const arrived = performance.now();
+    const waiting = awaited.get((incoming.url ?? "").split("?")[0]!);
+    waiting?.splice(0).forEach((arrive) => arrive(arrived));
     const path = fileRequest ? "/files/*" : (incoming.url ?? "").split("?")[0]!;
     counts.paths[path] = (counts.paths[path] ?? 0) + 1;
     if (fileRequest) {
@@ -156,7 +148,12 @@ export async function startFaultProxy(listenPort: number, targetPort: () => numb
     throttle: (bytesPerSecond) => {
       cap = bytesPerSecond;
     },
-    firstRequest: (path) => arrival(path).at,
+    nextRequest: (path) =>
+      new Promise((arrive) => {
+        const waiting = awaited.get(path) ?? [];
+        waiting.push(arrive);
+        awaited.set(path, waiting);
+      }),
     cutAll: () => sockets.forEach((socket) => socket.destroy()),
     close: () => {
       sockets.forEach((socket) => socket.destroy());
