@@ -2,7 +2,7 @@ import { existsSync, utimesSync, writeFileSync } from "node:fs";
 import { get } from "node:http";
 import { gunzipSync } from "node:zlib";
 import { join } from "node:path";
-import type { CatalogManifest } from "@orvane/shared";
+import { MAX_GRANTS_PER_REQUEST, type CatalogManifest, type DownloadGrants } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writePdf } from "../src/demo/pdf.ts";
 import { ABANDONED_AFTER_MS, sweepAbandonedUploads } from "../src/services/abandoned-uploads.ts";
@@ -83,7 +83,7 @@ describe("an upload from presign to the manifest", () => {
     expect(await expired.json()).toEqual({ error: "This link has expired. Ask the app for a new one." });
   });
 
-  it("refuses a rep a grant for a file that is not published", async () => {
+  it("refuses a rep a grant for a file that is not published, asked for alone or among others", async () => {
     rep = await signIn(server, server.accounts.rep!);
     admin = await signIn(server, server.accounts.admin!);
     const draft = await createItemWithFile(server, admin.accessToken, { title: "Unreleased", kind: "deck" }, {
@@ -93,6 +93,21 @@ describe("an upload from presign to the manifest", () => {
     });
     expect((await call(server, "GET", `/api/artifacts/${draft.artifactId}/download`, { token: rep.accessToken })).status).toBe(403);
     expect((await call(server, "GET", `/api/artifacts/${draft.artifactId}/download`, { token: admin.accessToken })).status).toBe(200);
+
+    const together = await call(server, "POST", "/api/artifacts/download-grants", {
+      token: rep.accessToken,
+      body: { artifactIds: [draft.artifactId, artifactId, "art_gone"] },
+    });
+    expect(together.status).toBe(200);
+    expect((together.body as DownloadGrants).grants).toEqual([
+      { artifactId: draft.artifactId, refused: "That file is not part of the published catalogue." },
+      expect.objectContaining({ artifactId, checksumSha256: sha256(deck), url: expect.stringContaining(server.baseUrl) }),
+      { artifactId: "art_gone", refused: "That file does not exist. It may have been deleted." },
+    ]);
+    for (const artifactIds of [[], Array.from({ length: MAX_GRANTS_PER_REQUEST + 1 }, () => artifactId)]) {
+      expect((await call(server, "POST", "/api/artifacts/download-grants", { token: rep.accessToken, body: { artifactIds } })).status).toBe(400);
+    }
+    expect((await call(server, "POST", "/api/artifacts/download-grants", { body: { artifactIds: [artifactId] } })).status).toBe(401);
   });
 });
 

@@ -2,6 +2,7 @@ import type {
   BuyerContext,
   CatalogManifest,
   DownloadGrant,
+  DownloadGrants,
   LoginRequest,
   PresentationEvent,
   RunOfShowSuggestion,
@@ -174,6 +175,17 @@ export class ApiClient {
       throw refusal(response.status, parseJson(await response.text()), "Could not obtain a download link");
     }
     return this.readOwnAnswer<DownloadGrant>(response, "Could not obtain a download link");
+  }
+
+  /** The grants of several artifacts in one request, in the order asked; a refused one carries its sentence. */
+  async getDownloadGrants(artifactIds: readonly string[]): Promise<DownloadGrants["grants"]> {
+    const answer = await this.sendJson<DownloadGrants>(
+      "POST",
+      "/api/artifacts/download-grants",
+      { artifactIds },
+      "Could not obtain download links",
+    );
+    return answer.grants;
   }
 
   async changePassword(currentPassword: string, newPassword: string): Promise<number> {

@@ -22,6 +22,23 @@ export const zDownloadGrant = z.object({
   checksumSha256: z.string(),
 }) satisfies z.ZodType<DownloadGrant>;
 
+/** The most artifacts one request may ask grants for. */
+export const MAX_GRANTS_PER_REQUEST = 64;
+
+/** An artifact of a grant request the server would not grant, with its sentence. */
+export interface RefusedGrant {
+  artifactId: string;
+  refused: string;
+}
+
+/** The grants of several artifacts asked for in one request, in the order they were asked for. */
+export interface DownloadGrants {
+  grants: (DownloadGrant | RefusedGrant)[];
+}
+export const zDownloadGrants = z.object({
+  grants: z.array(z.union([zDownloadGrant, z.object({ artifactId: z.string(), refused: z.string() })])),
+}) satisfies z.ZodType<DownloadGrants>;
+
 /** What destroying an item for good took with it on the server. */
 export interface PurgeResult {
   id: string;

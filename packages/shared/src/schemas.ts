@@ -1,4 +1,5 @@
 import { z } from "zod";
+import { MAX_GRANTS_PER_REQUEST } from "./answers.ts";
 import {
   FACET_FIELD_RULES,
   SIGNAL_FIELD_RULES,
@@ -83,6 +84,10 @@ export const zPresignUploadRequest = z.object({
 export type PresignUploadRequest = z.output<typeof zPresignUploadRequest>;
 
 /** A zero passes here on purpose: the measurement merge decides that it means "not measured". */
+export const zDownloadGrantsRequest = z.object({
+  artifactIds: z.array(z.string().min(1)).min(1).max(MAX_GRANTS_PER_REQUEST),
+});
+
 export const zCommitArtifactRequest = z.object({
   artifactId: z.string().min(1),
   durationMs: z.int().nonnegative().nullable().default(null),

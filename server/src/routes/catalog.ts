@@ -3,10 +3,13 @@ import {
   zCommitArtifactRequest,
   zCreateItemRequest,
   zCreateVersionRequest,
+  zDownloadGrantsRequest,
   zItemKind,
   zItemStatus,
   zPresignUploadRequest,
   zUpdateItemRequest,
+  type DownloadGrant,
+  type DownloadGrants,
   type LibraryItem,
 } from "@orvane/shared";
 import type { FastifyInstance, FastifyRequest } from "fastify";
@@ -14,6 +17,7 @@ import { z } from "zod";
 import type { ServerContext } from "../context.ts";
 import { notFound, Refusal } from "../errors.ts";
 import { idParam, originOf, requireAdmin, sessionOf } from "../http.ts";
+import type { Session } from "../services/sessions.ts";
 import { artifactRow, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
 import {
   archiveItem,
@@ -154,9 +158,8 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     return commitArtifact(ctx, parseBody(zCommitArtifactRequest, body));
   });
 
-  app.get("/api/artifacts/:id/download", async (request) => {
-    const { user } = sessionOf(request);
-    const artifact = artifactRow(ctx.db, idParam(request, "id"));
+  function grantDownload(request: FastifyRequest, user: Session["user"], artifactId: string): DownloadGrant {
+    const artifact = artifactRow(ctx.db, artifactId);
     if (!artifact || artifact.state !== "committed") throw notFound("file");
     if (!isAdminRole(user.role)) {
       // Reps are given the files of what is published now, nothing from drafts or older versions.
@@ -174,5 +177,27 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
       sizeBytes: artifact.size_bytes,
       checksumSha256: artifact.checksum_sha256,
     };
+  }
+
+  app.get("/api/artifacts/:id/download", async (request) => {
+    const { user } = sessionOf(request);
+    return grantDownload(request, user, idParam(request, "id"));
+  });
+
+  // A mirror asks for hundreds of grants; asking for the next few files in one request spares the
+  // server and the laptop a round trip (and a preflight) per file. Each artifact is judged as the
+  // single route judges it, and a refusal stays with its artifact.
+  app.post("/api/artifacts/download-grants", async (request): Promise<DownloadGrants> => {
+    const { user } = sessionOf(request);
+    const { artifactIds } = parseBody(zDownloadGrantsRequest, request.body);
+    const grants = artifactIds.map((artifactId) => {
+      try {
+        return grantDownload(request, user, artifactId);
+      } catch (error) {
+        if (!(error instanceof Refusal)) throw error;
+        return { artifactId, refused: error.message };
+      }
+    });
+    return { grants };
   });
 }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DownloadOutcome, DownloadRequest, StoredBlob } from "../../platform/types.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import type { DownloadCallbacks } from "./downloads.ts";
-import { DownloadCoordinator, EARLY_GRANT_MAX_AGE_MS } from "./downloads.ts";
+import { DownloadCoordinator, EARLY_GRANT_MAX_AGE_MS, GRANT_BATCH } from "./downloads.ts";
 
 interface Transfer {
   request: DownloadRequest;
@@ -30,14 +30,20 @@ function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: 
     deleteBlob: vi.fn(async () => undefined),
     listBlobs: async () => options.onDisk ?? [],
   };
+  const grant = (artifactId: string): DownloadGrant =>
+    ({ url: `https://storage/${artifactId}`, artifactId, filename: "f", mime: "video/mp4", sizeBytes: options.grantSize ?? 5, checksumSha256: "c" });
   const api = {
     getDownloadGrant: vi.fn(async (artifactId: string): Promise<DownloadGrant> => {
       if (refusals > 0) {
         refusals -= 1;
         throw new Error("Could not obtain a download link");
       }
-      return { url: `https://storage/${artifactId}`, artifactId, filename: "f", mime: "video/mp4", sizeBytes: options.grantSize ?? 5, checksumSha256: "c" };
+      return grant(artifactId);
     }),
+    // A server that refuses singly refuses in a batch too, with the sentence the single request words differently.
+    getDownloadGrants: vi.fn(async (artifactIds: readonly string[]) =>
+      artifactIds.map((artifactId) => (refusals > 0 ? { artifactId, refused: "That file is not part of the published catalogue." } : grant(artifactId))),
+    ),
   };
   const callbacks: DownloadCallbacks = {
     onQueued: (entry) => events.push(`queued ${entry.key} ${entry.totalBytes}`),
@@ -75,26 +81,28 @@ describe("DownloadCoordinator", () => {
     expect(await pass).toEqual({ done: 10 });
   });
 
-  it("asks for the next transfers' grants while the current ones run, once each, and not when they waited too long", async () => {
+  it("asks for the grants of the transfers ahead together, once each, and singly for those that waited too long", async () => {
     vi.useFakeTimers();
     const { coordinator, transfers, api } = harness();
-    const asked = (artifactId: string) => api.getDownloadGrant.mock.calls.filter(([id]) => id === artifactId).length;
-    void coordinator.sync(catalogue(8), emptyLocalState());
+    const batches = () => api.getDownloadGrants.mock.calls.map(([ids]) => ids.map((id) => id.replace("-v1-file", "")).join(" "));
+    void coordinator.sync(catalogue(20), emptyLocalState());
     await vi.advanceTimersByTimeAsync(0);
-    expect(transfers).toHaveLength(3);
-    expect(api.getDownloadGrant.mock.calls.map(([id]) => id).sort()).toEqual(["i0", "i1", "i2", "i3", "i4", "i5"].map((id) => `${id}-v1-file`));
+    expect(transfers.map((t) => t.request.url)).toEqual(["i0", "i1", "i2"].map((id) => `https://storage/${id}-v1-file`));
+    expect(batches()).toEqual([Array.from({ length: GRANT_BATCH }, (_, i) => `i${i}`).join(" ")]);
 
-    transfers[0]?.finish();
-    await vi.advanceTimersByTimeAsync(0);
-    expect(transfers[3]?.request.url).toBe("https://storage/i3-v1-file");
-    expect(asked("i3-v1-file")).toBe(1);
-    expect(asked("i6-v1-file")).toBe(1);
+    // Once fewer than six transfers ahead hold grants, the next ones are asked for in one request.
+    for (let done = 0; done < 8; done += 1) {
+      transfers[done]?.finish();
+      await vi.advanceTimersByTimeAsync(0);
+    }
+    expect(batches()).toEqual([expect.any(String), "i16 i17 i18 i19"]);
+    expect(api.getDownloadGrant).not.toHaveBeenCalled();
 
     await vi.advanceTimersByTimeAsync(EARLY_GRANT_MAX_AGE_MS + 1);
-    transfers[1]?.finish();
+    transfers[8]?.finish();
     await vi.advanceTimersByTimeAsync(0);
-    expect(transfers[4]?.request.itemId).toBe("i4");
-    expect(asked("i4-v1-file")).toBe(2);
+    expect(transfers[11]?.request.itemId).toBe("i11");
+    expect(api.getDownloadGrant.mock.calls.map(([id]) => id)).toEqual(["i11-v1-file"]);
   });
 
   it("commits each completion at once as a ready record and reports the thumbnail's address", async () => {
@@ -118,7 +126,7 @@ describe("DownloadCoordinator", () => {
     const pass = coordinator.sync(catalogue(2), emptyLocalState());
     await settle();
     expect(transfers.map((t) => t.request.itemId)).toEqual(["i1"]);
-    expect(api.getDownloadGrant.mock.calls.map(([id]) => id)).toEqual(["i1-v1-file"]);
+    expect(api.getDownloadGrants.mock.calls).toEqual([[["i1-v1-file"]]]);
     expect(events).toContain("done i0:i0-v1 null null");
     transfers[0]?.finish();
     expect(await pass).toEqual({ done: 2 });

@@ -1,4 +1,4 @@
-import type { CatalogManifest, DownloadGrant, DownloadTask, LocalLibraryState } from "@orvane/shared";
+import type { CatalogManifest, DownloadGrant, DownloadTask, LocalLibraryState, RefusedGrant } from "@orvane/shared";
 import { planSync } from "@orvane/shared";
 import type { DownloadPhase, Platform, StoredBlob } from "../../platform/types.ts";
 import type { DownloadEntry } from "../state.ts";
@@ -9,9 +9,14 @@ export const MAX_ATTEMPTS = 3;
 const RETRY_BASE_MS = 400;
 /** A grant asked for ahead of its transfer is used only this young; an older one is asked for again. */
 export const EARLY_GRANT_MAX_AGE_MS = 60_000;
+/** Transfers whose grants are asked for together, ahead of time. */
+export const GRANT_BATCH = 16;
+/** A new batch is asked for once fewer than this many upcoming transfers hold grants. */
+const GRANTS_AHEAD = 2 * MAX_CONCURRENT;
 
 export interface DownloadApi {
   getDownloadGrant(artifactId: string): Promise<DownloadGrant>;
+  getDownloadGrants(artifactIds: readonly string[]): Promise<(DownloadGrant | RefusedGrant)[]>;
 }
 
 export interface DownloadCallbacks {
@@ -93,14 +98,16 @@ export class DownloadCoordinator {
     let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
     const verified = await this.verifiedOnDisk();
     let cursor = 0;
-    // The grants of the next transfers are asked for while the current ones run, so that a
-    // transfer that ends is followed at once by the next instead of by a round trip to the server.
+    // The grants of the next transfers are asked for together while the current ones run, so that
+    // a transfer that ends is followed at once by the next instead of by a round trip to the server.
     const early = new Map<string, AttemptGrants>();
+    const lacksGrants = (task: DownloadTask) => !early.has(task.key) && !keptFile(verified, task);
     const askAhead = () => {
-      for (const upcoming of downloads.slice(cursor, cursor + MAX_CONCURRENT)) {
-        if (!early.has(upcoming.key) && !keptFile(verified, upcoming)) early.set(upcoming.key, this.askGrants(upcoming));
-      }
+      if (!downloads.slice(cursor, cursor + GRANTS_AHEAD).some(lacksGrants)) return;
+      const batch = downloads.slice(cursor, cursor + GRANT_BATCH).filter(lacksGrants);
+      for (const [key, grants] of this.askGrantsTogether(batch)) early.set(key, grants);
     };
+    askAhead();
     const worker = async (): Promise<void> => {
       while (!this.cancelled) {
         const task = downloads[cursor++];
@@ -153,11 +160,30 @@ export class DownloadCoordinator {
   }
 
   private askGrants(task: DownloadTask): AttemptGrants {
-    const file = this.api.getDownloadGrant(task.artifactId);
+    return this.attemptGrants(task, (artifactId) => this.api.getDownloadGrant(artifactId));
+  }
+
+  /**
+   * The grants of several transfers in one request. Whatever the request does not grant (it
+   * failed, or refused an artifact) is asked for on its own, so every refusal reads exactly as
+   * the single request words it.
+   */
+  private askGrantsTogether(tasks: readonly DownloadTask[]): Map<string, AttemptGrants> {
+    const artifactIds = tasks.flatMap((task) => (task.thumbnailArtifactId ? [task.artifactId, task.thumbnailArtifactId] : [task.artifactId]));
+    const granted = this.api
+      .getDownloadGrants(artifactIds)
+      .then((answers) => new Map(answers.filter((answer) => !("refused" in answer)).map((grant) => [grant.artifactId, grant as DownloadGrant])))
+      .catch(() => new Map<string, DownloadGrant>());
+    const grantOf = async (artifactId: string) => (await granted).get(artifactId) ?? this.api.getDownloadGrant(artifactId);
+    return new Map(tasks.map((task) => [task.key, this.attemptGrants(task, grantOf)]));
+  }
+
+  private attemptGrants(task: DownloadTask, grantOf: (artifactId: string) => Promise<DownloadGrant>): AttemptGrants {
+    const file = grantOf(task.artifactId);
     // A grant nobody comes to use (the pass was cancelled) must not be reported as unhandled.
     file.catch(() => undefined);
     const thumbnailUrl = task.thumbnailArtifactId
-      ? this.api.getDownloadGrant(task.thumbnailArtifactId).then(
+      ? grantOf(task.thumbnailArtifactId).then(
           (grant) => grant.url,
           // A missing thumbnail costs only the picture.
           () => null,

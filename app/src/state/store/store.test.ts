@@ -342,6 +342,7 @@ describe("sync passes", () => {
     const catalogue = manifest([item({ id: "a" }), item({ id: "b" })]);
     vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
     vi.spyOn(store.api, "getDownloadGrant").mockRejectedValue(new Error("Could not obtain a download link"));
+    vi.spyOn(store.api, "getDownloadGrants").mockRejectedValue(new Error("Could not obtain download links"));
     // The retries wait 400 ms and 800 ms; the clock is the test's, so the pass ends without waiting them out.
     vi.useFakeTimers();
     store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
@@ -452,9 +453,9 @@ describe("a refresh during a pass", () => {
     const { store } = await launch();
     const catalogue = manifest([item({ id: "a" })]);
     const getManifest = vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
-    vi.spyOn(store.api, "getDownloadGrant").mockResolvedValue({
-      url: "https://storage/a", artifactId: "a-v1-file", filename: "a.mp4", mime: "video/mp4", sizeBytes: 1000, checksumSha256: "0",
-    });
+    const grant = { url: "https://storage/a", artifactId: "a-v1-file", filename: "a.mp4", mime: "video/mp4", sizeBytes: 1000, checksumSha256: "0" };
+    vi.spyOn(store.api, "getDownloadGrant").mockResolvedValue(grant);
+    vi.spyOn(store.api, "getDownloadGrants").mockResolvedValue([grant]);
     let release = (): void => undefined;
     const released = new Promise<void>((resolve) => (release = resolve));
     vi.spyOn(store.platform, "downloadAndStore").mockImplementation(async () => {
