@@ -4,6 +4,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 namespace orv::download {
 
@@ -24,10 +25,46 @@ void init_curl_once() {
 struct HttpClient::Handle {
     CURL* curl = nullptr;
     std::array<char, CURL_ERROR_SIZE> error_text{};
+    bool reusable = false;
     ~Handle() {
         if (curl != nullptr) curl_easy_cleanup(curl);
     }
 };
+
+namespace {
+
+// Easy handles whose last request ended well, kept with their open connection.
+// A mirror fetches hundreds of files from one server; opening a connection for
+// each costs the server more than sending a small file. One handle serves one
+// request at a time, so a connection is never shared between threads.
+class IdleHandles {
+  public:
+    static IdleHandles& instance() {
+        static IdleHandles idle;
+        return idle;
+    }
+
+    std::unique_ptr<HttpClient::Handle> take() {
+        const std::scoped_lock lock(m_mutex);
+        if (m_handles.empty()) return nullptr;
+        auto handle = std::move(m_handles.back());
+        m_handles.pop_back();
+        return handle;
+    }
+
+    void give_back(std::unique_ptr<HttpClient::Handle> handle) {
+        const std::scoped_lock lock(m_mutex);
+        if (m_handles.size() < max_idle) m_handles.push_back(std::move(handle));
+    }
+
+  private:
+    // A few more than the transfers a mirror runs at once.
+    static constexpr std::size_t max_idle = 4;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<HttpClient::Handle>> m_handles;
+};
+
+}  // namespace
 
 namespace {
 
@@ -61,11 +98,20 @@ size_t on_body(char* data, size_t, size_t length, void* user) {
 }  // namespace
 
 HttpClient::HttpClient(std::unique_ptr<Handle> handle) : m_handle(std::move(handle)) {}
-HttpClient::~HttpClient() = default;
+
+HttpClient::~HttpClient() {
+    if (m_handle && m_handle->reusable) IdleHandles::instance().give_back(std::move(m_handle));
+}
 HttpClient::HttpClient(HttpClient&& other) noexcept = default;
 
 Result<HttpClient> HttpClient::create() {
     init_curl_once();
+    if (auto idle = IdleHandles::instance().take()) {
+        // Back to default settings; the open connection stays.
+        curl_easy_reset(idle->curl);
+        idle->reusable = false;
+        return HttpClient(std::move(idle));
+    }
     auto handle = std::make_unique<Handle>();
     handle->curl = curl_easy_init();
     if (handle->curl == nullptr) return fail("curl could not allocate a transfer handle");
@@ -100,6 +146,9 @@ Status HttpClient::get(const HttpGet& request, BodySink& sink,
         return transport_error(detail);
     }
     if (!exchange.head_sent && !exchange.send_head()) return exchange.sink_failure;
+    // Only a handle whose request ended well goes back: after any failure the
+    // next attempt starts on a connection of its own.
+    m_handle->reusable = true;
     return {};
 }
 

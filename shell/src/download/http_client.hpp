@@ -31,9 +31,10 @@ struct HttpGet {
     std::chrono::milliseconds time_limit{0};  // whole request; zero means none
 };
 
-// One libcurl easy handle, for one request. Only http and https are spoken, on
-// the first request and across redirects: a download address never reads a
-// local file or another protocol.
+// One request on a libcurl easy handle with default settings. A handle whose
+// request ended well is kept, with its open connection, for the next client.
+// Only http and https are spoken, on the first request and across redirects: a
+// download address never reads a local file or another protocol.
 class HttpClient {
   public:
     // Fails with curl's own sentence; callers put it in their wording.
@@ -44,13 +45,15 @@ class HttpClient {
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // Opaque outside the client; named here so that idle ones can be kept.
+    struct Handle;
+
     // Streams the body chunk by chunk into the sink. A transport failure answers
     // `transport_error(curl's sentence)`; a sink failure answers itself. The head
     // reaches the sink exactly once, before any chunk, even for an empty body.
     Status get(const HttpGet& request, BodySink& sink, const std::function<Error(const std::string&)>& transport_error);
 
   private:
-    struct Handle;
     explicit HttpClient(std::unique_ptr<Handle> handle);
     std::unique_ptr<Handle> m_handle;
 };

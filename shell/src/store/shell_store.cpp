@@ -36,6 +36,10 @@ constexpr const char* read_state_sql = "SELECT json FROM app_state WHERE id = 1"
 constexpr const char* write_state_sql =
     "INSERT INTO app_state (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = excluded.json";
 
+// Every commit reaches the disk before it returns, except a file's row (below).
+constexpr const char* fully_synced = "PRAGMA synchronous = FULL";
+constexpr const char* synced_later = "PRAGMA synchronous = NORMAL";
+
 const Error* error_of(const Result<Statement>& prepared) {
     return prepared ? nullptr : &prepared.error();
 }
@@ -90,6 +94,7 @@ Result<std::unique_ptr<ShellStore>> ShellStore::open(const std::filesystem::path
     if (!db) return db.error();
     // A file that is not a database fails here rather than being replaced.
     if (auto wal = db->exec("PRAGMA journal_mode = WAL"); !wal) return wal.error();
+    if (auto synced = db->exec(fully_synced); !synced) return synced.error();
     if (auto created = db->exec(schema); !created) return created.error();
 
     auto list = db->prepare(list_sql);
@@ -110,6 +115,18 @@ Result<std::unique_ptr<ShellStore>> ShellStore::open(const std::filesystem::path
 
 Status ShellStore::record_blob(const StoredBlob& blob) {
     const std::lock_guard lock(m_lock);
+    // A mirror records a row per file, and waiting for the disk on each one
+    // held every transfer back. The journal is written in order, so the next
+    // fully synced commit (the state record that names the file, a removal)
+    // takes this row to the disk with it; a power cut before then can lose only
+    // the row, and a verified file without a row is fetched again.
+    if (auto relaxed = m_db.exec(synced_later); !relaxed) return relaxed;
+    Status recorded = run_record(blob);
+    if (auto restored = m_db.exec(fully_synced); !restored) return restored;
+    return recorded;
+}
+
+Status ShellStore::run_record(const StoredBlob& blob) {
     auto& stmt = m_statements->record;
     stmt.bind(1, blob.handle);
     stmt.bind(2, blob.item_id);

@@ -67,6 +67,8 @@ class ShellStore {
   private:
     struct Statements;
     ShellStore(std::filesystem::path blob_dir, Database db, std::unique_ptr<Statements> statements);
+    // Under the store lock.
+    Status run_record(const StoredBlob& blob);
 
     std::filesystem::path m_blob_dir;
     std::mutex m_lock;

@@ -61,7 +61,7 @@ std::optional<std::string> header(std::string_view head, std::string_view name) 
 
 }  // namespace
 
-HttpPeer::HttpPeer() {
+HttpPeer::HttpPeer(Connections connections) : m_keep(connections) {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -84,6 +84,11 @@ HttpPeer::~HttpPeer() {
     ::shutdown(m_listener, SHUT_RDWR);
     m_acceptor.join();
     ::close(m_listener);
+    {
+        // A connection kept open waits for a request that will never come.
+        std::lock_guard lock(m_mutex);
+        for (const int connection : m_open) ::shutdown(connection, SHUT_RDWR);
+    }
     for (auto& connection : m_connections) connection.join();
 }
 
@@ -104,6 +109,11 @@ std::string HttpPeer::url(std::string_view path) const {
 std::vector<PeerRequest> HttpPeer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
+}
+
+int HttpPeer::connections() const {
+    std::lock_guard lock(m_mutex);
+    return m_accepted;
 }
 
 void HttpPeer::release_stall() {
@@ -128,8 +138,13 @@ void HttpPeer::accept_loop() {
             return;
         }
         if (connection < 0) continue;
+        ++m_accepted;
+        m_open.insert(connection);
         m_connections.emplace_back([this, connection] {
-            serve(connection);
+            while (serve(connection) && m_keep == Connections::keep_open) {
+            }
+            std::lock_guard closing(m_mutex);
+            m_open.erase(connection);
             ::close(connection);
         });
     }
@@ -144,12 +159,12 @@ bool HttpPeer::stall() {
     return !m_stopping;
 }
 
-void HttpPeer::serve(int connection) {
+bool HttpPeer::serve(int connection) {
     std::string head;
     char buffer[4096];
     while (head.find("\r\n\r\n") == std::string::npos) {
         const ssize_t got = ::recv(connection, buffer, sizeof(buffer), 0);
-        if (got <= 0) return;
+        if (got <= 0) return false;
         head.append(buffer, static_cast<size_t>(got));
     }
     const auto first_space = head.find(' ');
@@ -170,9 +185,10 @@ void HttpPeer::serve(int connection) {
             faulty = route.faulty_requests < 0 || served < route.faulty_requests;
         }
     }
+    const std::string connection_header =
+        m_keep == Connections::keep_open ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     if (!known) {
-        send_all(connection, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        return;
+        return send_all(connection, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n" + connection_header + "\r\n");
     }
 
     std::int64_t size = 0;
@@ -187,9 +203,9 @@ void HttpPeer::serve(int connection) {
     if (status == 200 && range && route.honour_ranges && range->rfind("bytes=", 0) == 0) {
         from = std::stoll(range->substr(6));
         if (from >= size) {
-            send_all(connection, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
-                                     std::to_string(size) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            return;
+            return send_all(connection, "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                                            std::to_string(size) + "\r\nContent-Length: 0\r\n" + connection_header +
+                                            "\r\n");
         }
         status = 206;
         extra = "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(size - 1) + "/" +
@@ -197,11 +213,12 @@ void HttpPeer::serve(int connection) {
     }
     const std::int64_t length = size - from;
     std::string response = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n" +
-                           "Content-Type: " + route.content_type + "\r\n" + extra + "Connection: close\r\n";
+                           "Content-Type: " + route.content_type + "\r\n" + extra + connection_header;
     if (route.declare_length) response += "Content-Length: " + std::to_string(length) + "\r\n";
     response += "\r\n";
-    if (!send_all(connection, response)) return;
-    send_body(connection, route, from, length, faulty);
+    if (!send_all(connection, response)) return false;
+    // Without a declared length only the end of the connection ends the body.
+    return send_body(connection, route, from, length, faulty) && route.declare_length;
 }
 
 bool HttpPeer::send_body(int connection, const PeerRoute& route, std::int64_t from, std::int64_t length, bool faulty) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,11 +38,13 @@ struct PeerRequest {
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 with an ephemeral port, one thread per
-// connection, every connection closed after one response. Unknown paths answer
-// 404. Stopped and joined by its destructor.
+// connection, every connection closed after one response unless the peer keeps
+// connections open. Unknown paths answer 404. Stopped and joined by its destructor.
 class HttpPeer {
   public:
-    HttpPeer();
+    enum class Connections { close_after_response, keep_open };
+
+    explicit HttpPeer(Connections connections = Connections::close_after_response);
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -50,6 +53,8 @@ class HttpPeer {
     [[nodiscard]] std::string url(std::string_view path) const;
     [[nodiscard]] std::string base_url() const;
     [[nodiscard]] std::vector<PeerRequest> requests() const;
+    // Connections accepted so far.
+    [[nodiscard]] int connections() const;
     // Lets every stalled response carry on.
     void release_stall();
     // Blocks until some response is stalled, so a test acts while data has stopped.
@@ -57,10 +62,14 @@ class HttpPeer {
 
   private:
     void accept_loop();
-    void serve(int connection);
+    // False when the connection must not carry another request.
+    bool serve(int connection);
     bool send_body(int connection, const PeerRoute& route, std::int64_t from, std::int64_t length, bool faulty);
     bool stall();
 
+    const Connections m_keep;
+    int m_accepted = 0;
+    std::set<int> m_open;
     int m_listener = -1;
     std::uint16_t m_port = 0;
     mutable std::mutex m_mutex;

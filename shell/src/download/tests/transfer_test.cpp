@@ -255,6 +255,28 @@ TEST_F(TransferTest, ADroppedConnectionIsRetriedFromZeroOnce) {
     EXPECT_EQ(read_file(final_path()), bytes);
 }
 
+// A mirror fetches file after file from one server: a transfer takes the
+// connection the last one left open, unless that one failed.
+TEST_F(TransferTest, TransfersInTurnShareAConnectionUntilARequestFails) {
+    testing::HttpPeer kept(testing::HttpPeer::Connections::keep_open);
+    kept.route("/a", {.body = bytes});
+    kept.route("/refused", {.status = 500});
+    auto good = request_for("/a", bytes);
+    good.url = kept.url("/a");
+    auto refused = good;
+    refused.url = kept.url("/refused");
+
+    ASSERT_TRUE(download_artifact(*store, good, {}).ok());
+    ASSERT_TRUE(download_artifact(*store, good, {}).ok());
+    EXPECT_EQ(kept.connections(), 1);
+
+    // Both attempts fail, and each closes the connection it used.
+    ASSERT_FALSE(download_artifact(*store, refused, {}).ok());
+    ASSERT_TRUE(download_artifact(*store, good, {}).ok());
+    EXPECT_EQ(kept.connections(), 3);
+    EXPECT_EQ(read_file(final_path()), bytes);
+}
+
 // Failures that outlast both attempts answer the last error and leave no
 // partial file for a later call to trust.
 struct FailureCase {
