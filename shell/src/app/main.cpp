@@ -16,6 +16,7 @@
 #include "platform/data_dirs.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/render_mode.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/task_runner.hpp"
 #include "platform/web_context.hpp"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     auto instance = platform::SingleInstance::claim(std::string(identity::app_id));
     if (instance.role() == platform::SingleInstance::Role::forwarded) return 0;
     prepare_media_playback();
+    platform::prefer_processor_drawing_without_gpu();
     g_set_prgname(std::string(identity::automation_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
     if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
