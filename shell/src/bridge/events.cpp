@@ -12,11 +12,23 @@ std::string event_script(std::string_view event, const Json& payload) {
 }
 
 void EventHub::emit_to_all(std::string event, Json payload) {
-    platform::post_to_main([this, event = std::move(event), payload = std::move(payload)] { deliver(event, payload); });
+    std::string script = event_script(event, payload);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_waiting += script;
+        if (m_delivery_posted) return;
+        m_delivery_posted = true;
+    }
+    platform::post_to_main([this] { deliver_waiting(); });
 }
 
-void EventHub::deliver(const std::string& event, const Json& payload) {
-    const std::string script = event_script(event, payload);
+void EventHub::deliver_waiting() {
+    std::string script;
+    {
+        const std::lock_guard lock(m_mutex);
+        script.swap(m_waiting);
+        m_delivery_posted = false;
+    }
     for (auto* window : m_windows.windows()) window->evaluate(script);
 }
 

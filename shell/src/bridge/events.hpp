@@ -1,7 +1,9 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.hpp"
 
@@ -21,13 +23,19 @@ class EventHub {
   public:
     explicit EventHub(platform::WindowRegistry& windows) : m_windows(windows) {}
 
-    // Safe from any thread: delivery is posted to the main thread.
+    // Safe from any thread: delivery is posted to the main thread. Events that
+    // wait for the main thread together reach each page as one script, in the
+    // order they were sent: every script a page runs is compiled first, and a
+    // mirror's transfers send several events a second each.
     void emit_to_all(std::string event, Json payload);
 
   private:
-    void deliver(const std::string& event, const Json& payload);
+    void deliver_waiting();
 
     platform::WindowRegistry& m_windows;
+    std::mutex m_mutex;
+    std::string m_waiting;  // the scripts of the events not yet delivered
+    bool m_delivery_posted = false;
 };
 
 }  // namespace orv::bridge

@@ -1,4 +1,7 @@
+import { createHash, randomBytes } from "node:crypto";
 import { mkdirSync, writeFileSync, existsSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -130,5 +133,45 @@ describe("the command bridge", () => {
       payload,
     );
     expect(received).toEqual(payload);
+  });
+
+  it("reports each of several transfers at once with its phases in order", async () => {
+    const files = ["a", "b", "c"].map((name) => ({ name, bytes: randomBytes(256 * 1024 + name.charCodeAt(0)) }));
+    const server: Server = createServer((request, response) => {
+      const file = files.find(({ name }) => request.url === `/${name}`);
+      response.writeHead(file ? 200 : 404, { "Content-Length": file?.bytes.length ?? 0 }).end(file?.bytes);
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    const requests = files.map(({ name, bytes }) => ({
+      key: `item-${name}:v1`,
+      itemId: `item-${name}`,
+      versionId: "v1",
+      artifactId: `art-${name}`,
+      url: `${base}/${name}`,
+      thumbnailUrl: null,
+      totalBytes: bytes.length,
+      checksumSha256: createHash("sha256").update(bytes).digest("hex"),
+      mime: "image/png",
+      filename: `${name}.png`,
+    }));
+    try {
+      const seen = await shell.driver.executeAsyncScript<{ answers: string[]; phases: Record<string, string[]> }>(
+        `const [requests, done] = arguments;
+         const bridge = window.__ORVANE_BRIDGE__;
+         const phases = {};
+         const unlisten = bridge.listen("download-progress", ({ key, phase }) => (phases[key] ??= []).push(phase));
+         Promise.all(requests.map((request) => bridge.invoke("download_artifact", { request }).then(
+           ({ blob }) => blob.artifactId, (error) => error.message))).then((answers) => { unlisten(); done({ answers, phases }); });`,
+        requests,
+      );
+      expect(seen.answers).toEqual(["art-a", "art-b", "art-c"]);
+      for (const { key } of requests) {
+        const phases = seen.phases[key]!.filter((phase, index, all) => phase !== all[index - 1]);
+        expect(phases, key).toEqual(["connecting", "downloading", "verifying", "storing"]);
+      }
+    } finally {
+      server.close();
+    }
   });
 });
