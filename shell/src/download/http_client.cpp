@@ -64,10 +64,6 @@ class IdleHandles {
     std::vector<std::unique_ptr<HttpClient::Handle>> m_handles;
 };
 
-}  // namespace
-
-namespace {
-
 struct Exchange {
     CURL* curl = nullptr;
     BodySink* sink = nullptr;

@@ -5,7 +5,9 @@
 #include <system_error>
 
 namespace orv::platform {
+namespace {
 
+// A GPU render node: "renderD128" and so on.
 bool has_render_node(const std::filesystem::path& dri_folder) {
     std::error_code error;
     for (std::filesystem::directory_iterator entry(dri_folder, error), end; !error && entry != end;
@@ -14,6 +16,8 @@ bool has_render_node(const std::filesystem::path& dri_folder) {
     }
     return false;
 }
+
+}  // namespace
 
 void prefer_processor_drawing_without_gpu(const std::filesystem::path& dri_folder) {
     if (has_render_node(dri_folder)) return;

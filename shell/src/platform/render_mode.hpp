@@ -4,9 +4,6 @@
 
 namespace orv::platform {
 
-// True when the folder holds a GPU render node ("renderD128" and so on).
-bool has_render_node(const std::filesystem::path& dri_folder);
-
 // Without a GPU, the web views' GPU rasteriser runs on a software GL driver that
 // compiles its shaders on the processor, which costs far more than drawing on
 // the processor directly. Chooses the latter on such a machine, unless the
