@@ -11,7 +11,7 @@ import { startShellDriver } from "../shell-driver.ts";
 import { appPids, killApp, signIn } from "../faults/app-process.ts";
 import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
-import { appDataFolder } from "../faults/mirror-check.ts";
+import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
 
 // The app's first full mirror of the demo library plus 200 generated files, from the sync's
 // first request for the manifest (right after signing in) to the last file recorded, against curl
@@ -29,15 +29,15 @@ const RECORD_POLL_MS = 5;
 
 /** When every manifest item's file has its row, read on one connection so that each look is cheap. */
 async function allRecorded(dataHome: string, manifest: CatalogManifest, deadlineMs: number): Promise<number> {
-  const wanted = new Set(manifest.items.map((item) => item.artifacts.find((artifact) => artifact.id === item.presentationArtifactId)!).map((artifact) => `${artifact.id}:${artifact.checksumSha256}`));
+  const wanted = wantedFiles(manifest);
   const file = join(appDataFolder(dataHome), "presenter.db");
   const db = new Database(file, { readonly: true, fileMustExist: true });
   try {
     const rows = db.prepare("SELECT artifact_id || ':' || checksum_sha256 AS stored FROM blobs").pluck();
     const until = performance.now() + deadlineMs;
     while (performance.now() < until) {
-      const stored = rows.all() as string[];
-      if (stored.filter((entry) => wanted.has(entry)).length === wanted.size) return performance.now();
+      const stored = new Set(rows.all() as string[]);
+      if (wanted.every((file) => stored.has(file))) return performance.now();
       await new Promise((resolve) => setTimeout(resolve, RECORD_POLL_MS));
     }
     throw new Error("timed out waiting for every item mirrored");

@@ -54,13 +54,18 @@ export function readState(dataHome: string): { rows: BlobRow[]; planned: string[
   }
 }
 
+/** "artifact:checksum" of the presentation file of every manifest item, as a row would name it. */
+export function wantedFiles(manifest: CatalogManifest): string[] {
+  return manifest.items.flatMap((item) => {
+    const artifact = item.artifacts.find((candidate) => candidate.id === item.presentationArtifactId);
+    return artifact ? [`${artifact.id}:${artifact.checksumSha256}`] : [];
+  });
+}
+
 /** Every manifest item whose presentation file has a row with the manifest's checksum. */
 export function mirroredCount(dataHome: string, manifest: CatalogManifest): number {
   const stored = new Set(readState(dataHome).rows.map((row) => `${row.artifact_id}:${row.checksum_sha256}`));
-  return manifest.items.filter((item) => {
-    const artifact = item.artifacts.find((candidate) => candidate.id === item.presentationArtifactId);
-    return artifact && stored.has(`${artifact.id}:${artifact.checksumSha256}`);
-  }).length;
+  return wantedFiles(manifest).filter((file) => stored.has(file)).length;
 }
 
 /** Checks the database and every stored file; call it while the app is not running. */

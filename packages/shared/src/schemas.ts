@@ -83,11 +83,11 @@ export const zPresignUploadRequest = z.object({
 });
 export type PresignUploadRequest = z.output<typeof zPresignUploadRequest>;
 
-/** A zero passes here on purpose: the measurement merge decides that it means "not measured". */
 export const zDownloadGrantsRequest = z.object({
   artifactIds: z.array(z.string().min(1)).min(1).max(MAX_GRANTS_PER_REQUEST),
 });
 
+/** A zero passes here on purpose: the measurement merge decides that it means "not measured". */
 export const zCommitArtifactRequest = z.object({
   artifactId: z.string().min(1),
   durationMs: z.int().nonnegative().nullable().default(null),
