@@ -12,14 +12,37 @@ std::string event_script(std::string_view event, const Json& payload) {
 }
 
 void EventHub::emit_to_all(std::string event, Json payload) {
-    std::string script = event_script(event, payload);
+    queue(event_script(event, payload), Delivery::prompt);
+}
+
+void EventHub::emit_soon(std::string event, Json payload) {
+    queue(event_script(event, payload), Delivery::within_window);
+}
+
+void EventHub::queue(std::string script, Delivery delivery) {
     {
         const std::lock_guard lock(m_mutex);
         m_waiting += script;
+        // A delivery already on its way takes this event along.
         if (m_delivery_posted) return;
-        m_delivery_posted = true;
+        if (delivery == Delivery::within_window) {
+            if (m_window_timer_set) return;
+            m_window_timer_set = true;
+        } else {
+            m_delivery_posted = true;
+        }
     }
-    platform::post_to_main([this] { deliver_waiting(); });
+    if (delivery == Delivery::prompt) {
+        platform::post_to_main([this] { deliver_waiting(); });
+        return;
+    }
+    platform::after_milliseconds(static_cast<unsigned>(batch_window.count()), [this] {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_window_timer_set = false;
+        }
+        deliver_waiting();
+    });
 }
 
 void EventHub::deliver_waiting() {
@@ -29,6 +52,7 @@ void EventHub::deliver_waiting() {
         script.swap(m_waiting);
         m_delivery_posted = false;
     }
+    if (script.empty()) return;
     for (auto* window : m_windows.windows()) window->evaluate(script);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,19 +24,36 @@ class EventHub {
   public:
     explicit EventHub(platform::WindowRegistry& windows) : m_windows(windows) {}
 
+    // How long an event sent with emit_soon may wait for others to share its
+    // delivery.
+    static constexpr std::chrono::milliseconds batch_window{100};
+
     // Safe from any thread: delivery is posted to the main thread. Events that
     // wait for the main thread together reach each page as one script, in the
     // order they were sent: every script a page runs is compiled first, and a
     // mirror's transfers send several events a second each.
     void emit_to_all(std::string event, Json payload);
 
-  private:
+    // Like emit_to_all, for the many small reports of long work such as a
+    // transfer's progress: the event may wait up to batch_window, so that one
+    // delivery carries the reports of every transfer at once. Each delivery
+    // costs both processes far more than the script it runs.
+    void emit_soon(std::string event, Json payload);
+
+    // Delivers every event still waiting, now; main thread only. An answer to
+    // a page goes out after this, so that it never overtakes an event sent
+    // before it.
     void deliver_waiting();
+
+  private:
+    enum class Delivery { prompt, within_window };
+    void queue(std::string script, Delivery delivery);
 
     platform::WindowRegistry& m_windows;
     std::mutex m_mutex;
     std::string m_waiting;  // the scripts of the events not yet delivered
     bool m_delivery_posted = false;
+    bool m_window_timer_set = false;
 };
 
 }  // namespace orv::bridge

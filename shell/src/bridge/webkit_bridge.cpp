@@ -110,7 +110,12 @@ void WebKitBridge::attach(WebKitUserContentManager* content, const std::string& 
         [](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
 }
 
-void WebKitBridge::handle(std::string_view message, const Caller& caller, const Reply& reply) {
+void WebKitBridge::handle(std::string_view message, const Caller& caller, const Reply& answer) {
+    // Progress a command sent may still wait for its delivery; its answer must not overtake it.
+    const Reply reply = [this, answer](const Result<Json>& outcome) {
+        m_events.deliver_waiting();
+        answer(outcome);
+    };
     const Json parsed = Json::parse(message, nullptr, false);
     if (parsed.is_object() && parsed.contains("event")) {
         const auto& event = parsed["event"];

@@ -19,7 +19,7 @@ namespace orv {
 // process, built at start-up; the references outlive every command.
 struct ShellContext {
     store::ShellStore& store;
-    bridge::EventHub& events;           // emit_to_all is safe from worker threads
+    bridge::EventHub& events;           // emitting is safe from worker threads
     platform::WindowRegistry& windows;  // main thread only
     std::filesystem::path local_data_dir;
     std::filesystem::path roaming_data_dir;

@@ -51,10 +51,10 @@ void register_download_commands(bridge::CommandTable& table, ShellContext& conte
                    ProgressThrottle throttle(progress_interval);
                    auto outcome = download_artifact(store, request, [&](const Progress& progress) {
                        if (!throttle.admits(progress, ProgressThrottle::Clock::now())) return;
-                       events.emit_to_all("download-progress", Json{{"key", request.key},
-                                                                    {"phase", phase_name(progress.phase)},
-                                                                    {"bytesDone", progress.bytes_done},
-                                                                    {"totalBytes", progress.total_bytes}});
+                       events.emit_soon("download-progress", Json{{"key", request.key},
+                                                                  {"phase", phase_name(progress.phase)},
+                                                                  {"bytesDone", progress.bytes_done},
+                                                                  {"totalBytes", progress.total_bytes}});
                    });
                    if (!outcome) return outcome.error();
                    return to_json(*outcome);

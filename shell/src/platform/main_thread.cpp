@@ -4,26 +4,32 @@
 
 namespace orv::platform {
 
+namespace {
+
+gboolean run_once(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void forget_task(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+}  // namespace
+
 void post_to_main(std::function<void()> task) {
-    auto* boxed = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(task)),
+                               forget_task);
 }
 
 void after_seconds(unsigned seconds, std::function<void()> task) {
-    auto* boxed = new std::function<void()>(std::move(task));
-    g_timeout_add_seconds_full(
-        G_PRIORITY_DEFAULT, seconds,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new std::function<void()>(std::move(task)),
+                               forget_task);
+}
+
+void after_milliseconds(unsigned milliseconds, std::function<void()> task) {
+    g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, run_once, new std::function<void()>(std::move(task)),
+                       forget_task);
 }
 
 }  // namespace orv::platform

@@ -14,6 +14,10 @@ void post_to_main(std::function<void()> task);
 // called on the main thread.
 void after_seconds(unsigned seconds, std::function<void()> task);
 
+// Runs the task once on the main thread after the given milliseconds. Safe
+// from any thread.
+void after_milliseconds(unsigned milliseconds, std::function<void()> task);
+
 // Runs the task on the main thread and waits for its result. Only for worker
 // threads: called on the main thread it would wait for itself.
 template <class F>

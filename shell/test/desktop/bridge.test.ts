@@ -135,6 +135,50 @@ describe("the command bridge", () => {
     expect(received).toEqual(payload);
   });
 
+  it("reports a transfer's progress while its body is still arriving", async () => {
+    const bytes = randomBytes(512 * 1024);
+    let release = () => {};
+    const released = new Promise<void>((resolve) => (release = resolve));
+    const server: Server = createServer((_request, response) => {
+      response.writeHead(200, { "Content-Length": bytes.length }).write(bytes.subarray(0, bytes.length / 2));
+      void released.then(() => response.end(bytes.subarray(bytes.length / 2)));
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const request = {
+      key: "item-slow:v1",
+      itemId: "item-slow",
+      versionId: "v1",
+      artifactId: "art-slow",
+      url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/slow`,
+      thumbnailUrl: null,
+      totalBytes: bytes.length,
+      checksumSha256: createHash("sha256").update(bytes).digest("hex"),
+      mime: "image/png",
+      filename: "slow.png",
+    };
+    try {
+      const shownWhileHeld = await shell.driver.executeAsyncScript<number>(
+        `const [request, done] = arguments;
+         const bridge = window.__ORVANE_BRIDGE__;
+         const unlisten = bridge.listen("download-progress", ({ phase, bytesDone }) => {
+           if (phase === "downloading" && bytesDone > 0) { unlisten(); done(bytesDone); }
+         });
+         window.slowTransfer = bridge.invoke("download_artifact", { request });`,
+        request,
+      );
+      expect(shownWhileHeld).toBeGreaterThan(0);
+      expect(shownWhileHeld).toBeLessThanOrEqual(bytes.length / 2);
+      release();
+      const answer = await shell.driver.executeAsyncScript<string>(
+        "const done = arguments[0]; window.slowTransfer.then(({ blob }) => done(blob.artifactId), (error) => done(error.message));",
+      );
+      expect(answer).toBe("art-slow");
+    } finally {
+      release();
+      server.close();
+    }
+  });
+
   it("reports each of several transfers at once with its phases in order", async () => {
     const files = ["a", "b", "c"].map((name) => ({ name, bytes: randomBytes(256 * 1024 + name.charCodeAt(0)) }));
     const server: Server = createServer((request, response) => {
@@ -156,18 +200,22 @@ describe("the command bridge", () => {
       filename: `${name}.png`,
     }));
     try {
-      const seen = await shell.driver.executeAsyncScript<{ answers: string[]; phases: Record<string, string[]> }>(
+      // Each answer carries the phases its page had seen when it arrived: progress may wait a moment
+      // to share a delivery, but never arrives after the answer to its transfer.
+      const answers = await shell.driver.executeAsyncScript<{ artifactId: string; phases: string[] }[]>(
         `const [requests, done] = arguments;
          const bridge = window.__ORVANE_BRIDGE__;
          const phases = {};
          const unlisten = bridge.listen("download-progress", ({ key, phase }) => (phases[key] ??= []).push(phase));
          Promise.all(requests.map((request) => bridge.invoke("download_artifact", { request }).then(
-           ({ blob }) => blob.artifactId, (error) => error.message))).then((answers) => { unlisten(); done({ answers, phases }); });`,
+           ({ blob }) => ({ artifactId: blob.artifactId, phases: [...(phases[request.key] ?? [])] }),
+           (error) => ({ artifactId: error.message, phases: [] }))))
+           .then((answers) => { unlisten(); done(answers); });`,
         requests,
       );
-      expect(seen.answers).toEqual(["art-a", "art-b", "art-c"]);
-      for (const { key } of requests) {
-        const phases = seen.phases[key]!.filter((phase, index, all) => phase !== all[index - 1]);
+      expect(answers.map(({ artifactId }) => artifactId)).toEqual(["art-a", "art-b", "art-c"]);
+      for (const [index, { key }] of requests.entries()) {
+        const phases = answers[index]!.phases.filter((phase, at, all) => phase !== all[at - 1]);
         expect(phases, key).toEqual(["connecting", "downloading", "verifying", "storing"]);
       }
     } finally {
