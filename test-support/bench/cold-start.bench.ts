@@ -9,6 +9,7 @@ import { signIn } from "../faults/app-process.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
 import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { mirroredCount } from "../faults/mirror-check.ts";
+import { median } from "./median.ts";
 
 // From the app's process start to its library grid showing 1,000 mirrored items (signed in),
 // against a blank WebKitGTK window reaching its first paint. Both are started by WebKitWebDriver,
@@ -26,7 +27,6 @@ function blankWindowBinary(): string {
   return found;
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 /** Times one launch: from the session request to `ready` answering true in the page. */
 async function timeLaunch(session: DesktopSession, browserName: string, binary: string, args: string[], ready: string): Promise<number> {

@@ -9,17 +9,21 @@ import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { appPids, killApp, signIn } from "../faults/app-process.ts";
-import { startFaultProxy } from "../faults/fault-proxy.ts";
+import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
 import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
+import { median } from "./median.ts";
 
 // The app's first full mirror of the demo library plus 200 generated files, from the sync's
 // first request for the manifest (right after signing in) to the last file recorded, against curl
 // fetching the same files at the same parallelism (three at once) followed by openssl hashing
-// each. Both go through the same relay.
+// each. Both go through the same relay. After a first fetch that warms the server, the two take
+// turns for a few rounds and the medians are compared: on a shared machine a single run of either
+// moves by a fifth from one minute to the next.
 
 const GENERATED = 200;
 const PARALLEL = 3;
+const ROUNDS = 3;
 const GOAL = 1.3;
 
 const run = promisify(execFile);
@@ -27,17 +31,23 @@ const run = promisify(execFile);
 /** How often the app's database is read for the end of the mirror: a few milliseconds of error at most. */
 const RECORD_POLL_MS = 5;
 
-/** When every manifest item's file has its row, read on one connection so that each look is cheap. */
+/**
+ * When every manifest item's file has its row, read on one connection. The relay shares this
+ * process, so a look costs a count of rows until there are enough of them to compare.
+ */
 async function allRecorded(dataHome: string, manifest: CatalogManifest, deadlineMs: number): Promise<number> {
   const wanted = wantedFiles(manifest);
   const file = join(appDataFolder(dataHome), "presenter.db");
   const db = new Database(file, { readonly: true, fileMustExist: true });
   try {
+    const count = db.prepare("SELECT count(*) FROM blobs").pluck();
     const rows = db.prepare("SELECT artifact_id || ':' || checksum_sha256 AS stored FROM blobs").pluck();
     const until = performance.now() + deadlineMs;
     while (performance.now() < until) {
-      const stored = new Set(rows.all() as string[]);
-      if (wanted.every((file) => stored.has(file))) return performance.now();
+      if ((count.get() as number) >= wanted.length) {
+        const stored = new Set(rows.all() as string[]);
+        if (wanted.every((file) => stored.has(file))) return performance.now();
+      }
       await new Promise((resolve) => setTimeout(resolve, RECORD_POLL_MS));
     }
     throw new Error("timed out waiting for every item mirrored");
@@ -65,40 +75,63 @@ async function baseline(urls: string[]): Promise<number> {
   }
 }
 
+interface AppMirror {
+  ms: number;
+  residentMiB: number;
+}
+
+/** One first mirror by the app in a desktop of its own, so that it starts from an empty laptop. */
+async function appMirror(proxy: FaultProxy, manifest: CatalogManifest): Promise<AppMirror> {
+  const session = await startDesktopSession();
+  try {
+    const shell = await startShellDriver(session);
+    try {
+      await waitFor("the sign-in form", () => shell.driver.executeScript<boolean>("return !!document.getElementById('login-email')").then((found) => found || undefined), 60_000);
+      const syncStarted = proxy.nextRequest("/api/sync/manifest");
+      await signIn(shell.driver);
+      const started = await syncStarted;
+      const ms = (await allRecorded(session.dataHome, manifest, 600_000)) - started;
+      return { ms, residentMiB: Math.max(...appPids(session).map(peakResidentMiB)) };
+    } finally {
+      await killApp(session);
+      await shell.stop().catch(() => undefined);
+    }
+  } finally {
+    await session.stop();
+  }
+}
+
+const seconds = (ms: number) => (ms / 1000).toFixed(2);
+
 async function main(): Promise<void> {
   const port = Number(new URL(libraryServerUrl).port || 80);
   // Pictures, so that the measure is the mirror and not the app drawing covers of random bytes.
   const server = await startLibraryServer({ generated: GENERATED, demo: true, kind: "image" }, `http://127.0.0.1:${port}`);
   const proxy = await startFaultProxy(port, () => server.port);
-  const session = await startDesktopSession();
   try {
     const manifest = await server.manifest();
     const artifacts = manifest.items.map((item) => item.presentationArtifactId!);
     const grants = await Promise.all(artifacts.map((id) => server.api<DownloadGrant>(`/api/artifacts/${id}/download`)));
     const bytes = grants.reduce((sum, grant) => sum + grant.sizeBytes, 0);
     const urls = grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search);
-    const curlMs = await baseline(urls);
 
-    const shell = await startShellDriver(session);
-    let appMs = 0;
-    let residentMiB = 0;
-    try {
-      await waitFor("the sign-in form", () => shell.driver.executeScript<boolean>("return !!document.getElementById('login-email')").then((found) => found || undefined), 60_000);
-      const syncStarted = proxy.nextRequest("/api/sync/manifest");
-      await signIn(shell.driver);
-      const started = await syncStarted;
-      appMs = (await allRecorded(session.dataHome, manifest, 600_000)) - started;
-      residentMiB = Math.max(...appPids(session).map(peakResidentMiB));
-    } finally {
-      await killApp(session);
-      await shell.stop().catch(() => undefined);
+    // The server and the relay serve their first files slower than any after: neither side gets them.
+    await baseline(urls);
+    const curlRuns: number[] = [];
+    const appRuns: AppMirror[] = [];
+    for (let round = 0; round < ROUNDS; round += 1) {
+      curlRuns.push(await baseline(urls));
+      appRuns.push(await appMirror(proxy, manifest));
     }
+    const appMs = median(appRuns.map((run) => run.ms));
+    const curlMs = median(curlRuns);
+    const residentMiB = Math.max(...appRuns.map((run) => run.residentMiB));
     console.log(
-      `mirror: ${manifest.items.length} files (${(bytes / 1e6).toFixed(1)} MB), app ${(appMs / 1000).toFixed(2)} s vs curl --parallel ${PARALLEL} + openssl dgst ${(curlMs / 1000).toFixed(2)} s: ` +
-        `ratio ${(appMs / curlMs).toFixed(2)} (goal at most ${GOAL}); the app's peak resident memory ${residentMiB.toFixed(0)} MiB`,
+      `mirror: ${manifest.items.length} files (${(bytes / 1e6).toFixed(1)} MB), median of ${ROUNDS} rounds, app ${seconds(appMs)} s vs curl --parallel ${PARALLEL} + openssl dgst ${seconds(curlMs)} s: ` +
+        `ratio ${(appMs / curlMs).toFixed(2)} (goal at most ${GOAL}); rounds app/curl ${appRuns.map((run, index) => `${seconds(run.ms)}/${seconds(curlRuns[index]!)}`).join(", ")} s; ` +
+        `the app's peak resident memory ${residentMiB.toFixed(0)} MiB`,
     );
   } finally {
-    await session.stop();
     await proxy.close();
     await server.close();
   }

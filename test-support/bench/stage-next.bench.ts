@@ -6,6 +6,7 @@ import { APP_DEADLINE_MS, button, killApp, signIn, stageWindowOpen, waitForLibra
 import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { startKeyPresser } from "./key-presser.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
+import { median } from "./median.ts";
 
 // From Ctrl+Right to the first frame of the next picture on the Stage, against the same pictures
 // swapped by a script into a plain page in the same window. Ours is timed from the moment the key
@@ -16,7 +17,6 @@ import { startLibraryServer } from "../faults/library-server.ts";
 const ROUNDS = 10;
 const GOAL_MS = 33;
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]!;
 
 /** Notes, in wall-clock milliseconds, the first animation frame after each picture loads. */
 const RECORD_FRAMES = `
