@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -25,7 +27,11 @@ class PartFile {
     std::error_code sync_and_close();
 
   private:
+    void start_writing_back(std::size_t written);
+
     int m_fd = -1;
+    off_t m_written = 0;     // where the file ends
+    off_t m_handed_off = 0;  // where the bytes already sent on their way to the disk end
 };
 
 }  // namespace orv::download
