@@ -27,7 +27,6 @@ function blankWindowBinary(): string {
   return found;
 }
 
-
 /** Times one launch: from the session request to `ready` answering true in the page. */
 async function timeLaunch(session: DesktopSession, browserName: string, binary: string, args: string[], ready: string): Promise<number> {
   const port = await freePort();

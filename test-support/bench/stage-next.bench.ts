@@ -17,7 +17,6 @@ import { median } from "./median.ts";
 const ROUNDS = 10;
 const GOAL_MS = 33;
 
-
 /** Notes, in wall-clock milliseconds, the first animation frame after each picture loads. */
 const RECORD_FRAMES = `
   window.__frames = [];
