@@ -30,6 +30,20 @@ afterAll(async () => {
 
 const call = (command: string, args?: unknown): Promise<Outcome> => invoke(shell.driver, command, args);
 
+/** The request of a transfer of `bytes`, served at `${base}/${name}`. */
+const transferOf = (name: string, bytes: Buffer, base: string) => ({
+  key: `item-${name}:v1`,
+  itemId: `item-${name}`,
+  versionId: "v1",
+  artifactId: `art-${name}`,
+  url: `${base}/${name}`,
+  thumbnailUrl: null,
+  totalBytes: bytes.length,
+  checksumSha256: createHash("sha256").update(bytes).digest("hex"),
+  mime: "image/png",
+  filename: `${name}.png`,
+});
+
 describe("the command bridge", () => {
   it.each([
     ["sha256_hex", { payload: [] }, { ok: EMPTY_SHA256 }],
@@ -144,18 +158,7 @@ describe("the command bridge", () => {
       void released.then(() => response.end(bytes.subarray(bytes.length / 2)));
     });
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
-    const request = {
-      key: "item-slow:v1",
-      itemId: "item-slow",
-      versionId: "v1",
-      artifactId: "art-slow",
-      url: `http://127.0.0.1:${(server.address() as AddressInfo).port}/slow`,
-      thumbnailUrl: null,
-      totalBytes: bytes.length,
-      checksumSha256: createHash("sha256").update(bytes).digest("hex"),
-      mime: "image/png",
-      filename: "slow.png",
-    };
+    const request = transferOf("slow", bytes, `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
     try {
       const shownWhileHeld = await shell.driver.executeAsyncScript<number>(
         `const [request, done] = arguments;
@@ -187,18 +190,7 @@ describe("the command bridge", () => {
     });
     await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
     const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
-    const requests = files.map(({ name, bytes }) => ({
-      key: `item-${name}:v1`,
-      itemId: `item-${name}`,
-      versionId: "v1",
-      artifactId: `art-${name}`,
-      url: `${base}/${name}`,
-      thumbnailUrl: null,
-      totalBytes: bytes.length,
-      checksumSha256: createHash("sha256").update(bytes).digest("hex"),
-      mime: "image/png",
-      filename: `${name}.png`,
-    }));
+    const requests = files.map(({ name, bytes }) => transferOf(name, bytes, base));
     try {
       // Each answer carries the phases its page had seen when it arrived: progress may wait a moment
       // to share a delivery, but never arrives after the answer to its transfer.
