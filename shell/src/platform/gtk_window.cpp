@@ -1,5 +1,7 @@
 #include "platform/gtk_window.hpp"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 
 #include "platform/gobject.hpp"
@@ -15,6 +17,30 @@ void paint_black(GtkWindow* window, WebKitWebView* view) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     const GdkRGBA black{0.0, 0.0, 0.0, 1.0};
     webkit_web_view_set_background_color(view, &black);
+}
+
+GdkFilterReturn redraw_view_when_exposures_end(GdkXEvent* native, GdkEvent*, gpointer view) {
+    const auto* event = static_cast<const XEvent*>(native);
+    if (event->type == Expose && event->xexpose.count == 0) gtk_widget_queue_draw(GTK_WIDGET(view));
+    return GDK_FILTER_CONTINUE;
+}
+
+// Without a compositing manager X keeps no pixels of a covered window and asks
+// for them again once it is uncovered. The web view then repaints the region
+// only in part, and the window's own black stays where the other window had
+// been: on the Stage, a hole in what the client sees, until the page next
+// changes. Redrawing the whole view after the exposures brings every pixel back.
+void repaint_whole_view_when_uncovered(GtkWindow* window, WebKitWebView* view) {
+    g_signal_connect(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                         GdkWindow* surface = gtk_widget_get_window(widget);
+                         if (GDK_IS_X11_WINDOW(surface))
+                             gdk_window_add_filter(surface, redraw_view_when_exposures_end, data);
+                     }),
+                     view);
+    g_signal_connect(window, "unrealize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                         gdk_window_remove_filter(gtk_widget_get_window(widget), redraw_view_when_exposures_end, data);
+                     }),
+                     view);
 }
 
 }  // namespace
@@ -140,6 +166,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     paint_black(window, view);
+    repaint_whole_view_when_uncovered(window, view);
 
     auto owned = std::make_unique<AppWindow>(id, window_spec.label, window, view);
     AppWindow& created = *owned;
