@@ -59,15 +59,19 @@ async function main(): Promise<void> {
     await waitFor("the Stage window", async () => ((await stageWindowOpen(session)) ? true : undefined), APP_DEADLINE_MS);
     const stage = await waitFor("the Stage's handle", async () => (await driver.getAllWindowHandles()).find((handle) => handle !== cockpit));
     await driver.switchTo().window(stage);
-    await waitFor("the first picture", async () => ((await driver.findElements(By.css(".stage__image"))).length > 0 ? true : undefined), APP_DEADLINE_MS);
+    // Loaded, not only placed: a load that came after the recording began would pass for the first key's.
+    const firstPictureLoaded = "const picture = document.querySelector('.stage__image'); return !!picture && picture.complete && picture.naturalWidth > 0;";
+    await waitFor("the first picture", async () => ((await driver.executeScript<boolean>(firstPictureLoaded)) ? true : undefined), APP_DEADLINE_MS);
     await driver.executeScript(RECORD_FRAMES);
 
     // The first synthetic key of a display can be slow to map; it is not what a rep waits for.
     await keys.press("Shift_L");
     const ours: number[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
+      // Counted before each key, so that a frame the key did not cause cannot shift every later round onto the wrong one.
+      const seen = await driver.executeScript<number>("return window.__frames.length;");
       const sent = await keys.press(round % 2 === 0 ? "ctrl+Right" : "ctrl+Left");
-      ours.push((await nextFrame(driver, round)).at - sent);
+      ours.push((await nextFrame(driver, seen)).at - sent);
     }
     const pictures = (await driver.executeScript<Frame[]>("return window.__frames;")).map((frame) => frame.src);
 
