@@ -23,7 +23,7 @@ class PartFile {
     PartFile& operator=(const PartFile&) = delete;
 
     std::error_code write(std::span<const char> bytes);
-    // Forces the bytes to the disk before anyone hashes or renames them.
+    // Forces the bytes to the disk before they are checked and renamed into place.
     std::error_code sync_and_close();
 
   private:

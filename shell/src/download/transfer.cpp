@@ -7,6 +7,7 @@
 
 #include "download/http_client.hpp"
 #include "download/part_file.hpp"
+#include "download/read_back_hash.hpp"
 #include "download/verified_partial.hpp"
 #include "store/blob_files.hpp"
 #include "store/segment.hpp"
@@ -121,6 +122,7 @@ class Transfer {
         if (!client) return network_error(client.error().message);
 
         std::optional<PartFile> file;
+        std::optional<ReadBackHash> hash;
         std::int64_t bytes_done = 0;
         std::int64_t expected_total = m_base_total;
         BodySink sink{
@@ -134,6 +136,8 @@ class Transfer {
                 std::error_code error;
                 file.emplace(m_partial, start > 0 ? OpenMode::append : OpenMode::truncate, error);
                 if (error) return file_system_error("open", m_partial, error);
+                hash.emplace(m_partial, error);
+                if (error) return file_system_error("open", m_partial, error);
                 bytes_done = start;
                 return {};
             },
@@ -144,6 +148,7 @@ class Transfer {
                 }
                 if (auto error = file->write(chunk)) return file_system_error("write", m_partial, error);
                 bytes_done += static_cast<std::int64_t>(chunk.size());
+                if (auto error = hash->follow(bytes_done)) return file_system_error("read", m_partial, error);
                 report(Phase::downloading, bytes_done, std::max(expected_total, bytes_done));
                 return {};
             },
@@ -151,11 +156,13 @@ class Transfer {
         HttpGet get{.url = m_request.url, .range_from = offset > 0 ? std::optional(offset) : std::nullopt};
         if (auto received = client->get(get, sink, network_error); !received) return received;
         if (auto error = file->sync_and_close()) return file_system_error("sync", m_partial, error);
+        if (auto error = hash->finish(m_read_back_sha256)) return file_system_error("read", m_partial, error);
         return {};
     }
 
     Status verify() {
-        auto verified = VerifiedPartial::check(m_partial, m_request.checksum_sha256, checksum_mismatch);
+        auto verified =
+            VerifiedPartial::compare(m_partial, m_read_back_sha256, m_request.checksum_sha256, checksum_mismatch);
         if (!verified) return verified.error();
         m_verified.emplace(std::move(*verified));
         return {};
@@ -221,6 +228,7 @@ class Transfer {
     int m_attempt = 1;
     bool m_cancelled = false;
     bool m_gave_up = false;
+    std::string m_read_back_sha256;  // of the partial file as the last body left it
     std::optional<VerifiedPartial> m_verified;
 };
 

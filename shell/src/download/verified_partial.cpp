@@ -15,12 +15,17 @@ Result<VerifiedPartial> VerifiedPartial::check(const fs::path& partial, const st
                                                const MismatchSentence& mismatch) {
     auto actual = platform::sha256_file_hex(partial);
     if (!actual) return actual.error();
-    if (*actual != expected_sha256) {
+    return compare(partial, std::move(*actual), expected_sha256, mismatch);
+}
+
+Result<VerifiedPartial> VerifiedPartial::compare(const fs::path& partial, std::string actual_sha256,
+                                                 const std::string& expected_sha256, const MismatchSentence& mismatch) {
+    if (actual_sha256 != expected_sha256) {
         std::error_code ignored;
         fs::remove(partial, ignored);
-        return fail(mismatch(expected_sha256, *actual));
+        return fail(mismatch(expected_sha256, actual_sha256));
     }
-    return VerifiedPartial(partial, std::move(*actual));
+    return VerifiedPartial(partial, std::move(actual_sha256));
 }
 
 std::error_code VerifiedPartial::move_to(const fs::path& destination) const {

@@ -25,6 +25,10 @@ class VerifiedPartial {
     // error: {error}" and leaves the file to the caller.
     static Result<VerifiedPartial> check(const std::filesystem::path& partial, const std::string& expected_sha256,
                                          const MismatchSentence& mismatch);
+    // The same, for a partial whose digest was already read back from it as it
+    // was written (ReadBackHash).
+    static Result<VerifiedPartial> compare(const std::filesystem::path& partial, std::string actual_sha256,
+                                           const std::string& expected_sha256, const MismatchSentence& mismatch);
 
     [[nodiscard]] const std::string& digest() const { return m_digest; }
 
