@@ -18,6 +18,8 @@ function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: 
   const transfers: Transfer[] = [];
   const events: string[] = [];
   const states: LocalLibraryState[] = [];
+  /** How many transfers the shell had been asked for when each completion was committed. */
+  const startedAtCommit: number[] = [];
   let refusals = options.refuseGrants ?? 0;
   const platform = {
     downloadAndStore: (request: DownloadRequest, _progress: unknown, signal?: AbortSignal) =>
@@ -52,11 +54,12 @@ function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: 
     onFailed: (key, message) => events.push(`failed ${key} ${message}`),
     onStateChanged: (local) => {
       states.push(local);
+      startedAtCommit.push(transfers.length);
       events.push(`state ${Object.keys(local.versions).join(",")}`);
     },
   };
   const coordinator = new DownloadCoordinator(platform, api, callbacks);
-  return { coordinator, transfers, events, states, api, platform };
+  return { coordinator, transfers, events, states, startedAtCommit, api, platform };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -79,6 +82,20 @@ describe("DownloadCoordinator", () => {
       await settle();
     }
     expect(await pass).toEqual({ done: 10 });
+  });
+
+  it("asks the shell for the next file before committing the one that ended, in the same turn", async () => {
+    const { coordinator, transfers, startedAtCommit } = harness();
+    const pass = coordinator.sync(catalogue(5), emptyLocalState());
+    await settle();
+    transfers[0]?.finish();
+    await settle();
+    transfers[1]?.finish();
+    await settle();
+    // The last transfers have nothing to start after them.
+    for (const transfer of transfers.slice(2)) transfer.finish();
+    expect(await pass).toEqual({ done: 5 });
+    expect(startedAtCommit).toEqual([4, 5, 5, 5, 5]);
   });
 
   it("asks for the grants of the transfers ahead together, once each, and singly for those that waited too long", async () => {

@@ -49,6 +49,8 @@ interface AttemptGrants {
   file: Promise<DownloadGrant>;
   thumbnailUrl: Promise<string | null>;
   askedAt: number;
+  /** Both answers once they are in, so that an attempt holding them sends its request without waiting a turn. */
+  settled?: { file: DownloadGrant; thumbnailUrl: string | null };
 }
 
 type CoordinatorPlatform = Pick<Platform, "downloadAndStore" | "resolveUrl" | "deleteBlob" | "listBlobs">;
@@ -108,30 +110,39 @@ export class DownloadCoordinator {
       for (const [key, grants] of this.askGrantsTogether(batch)) early.set(key, grants);
     };
     askAhead();
+    const commit = (task: DownloadTask, stored: StoredTransfer) => {
+      const { blob } = stored;
+      result.done += 1;
+      working = {
+        ...working,
+        versions: {
+          ...working.versions,
+          [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
+        },
+      };
+      // The ready record goes first: were the entry to leave `downloads` before it, the item's bytes
+      // would count neither as in flight nor as present, and the mirror's progress would dip.
+      this.callbacks.onStateChanged(working);
+      this.callbacks.onDone(task.key, blob, stored.thumbnailHandle, stored.thumbnailAddress);
+    };
     const worker = async (): Promise<void> => {
+      // A finished transfer is committed right after the next one's request has left, in the same
+      // turn: the shell fetches the next file while the page brings its state up to date.
+      let finished: (() => void) | null = null;
       while (!this.cancelled) {
         const task = downloads[cursor++];
-        if (!task) return;
+        if (!task) break;
         const kept = keptFile(verified, task);
         const grants = early.get(task.key);
         early.delete(task.key);
         askAhead();
-        const stored = kept ?? (await this.transfer(task, grants));
-        if (!stored) continue;
-        const { blob } = stored;
-        result.done += 1;
-        working = {
-          ...working,
-          versions: {
-            ...working.versions,
-            [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
-          },
-        };
-        // The ready record goes first: were the entry to leave `downloads` before it, the item's bytes
-        // would count neither as in flight nor as present, and the mirror's progress would dip.
-        this.callbacks.onStateChanged(working);
-        this.callbacks.onDone(task.key, blob, stored.thumbnailHandle, stored.thumbnailAddress);
+        const running = kept ? Promise.resolve(kept) : this.transfer(task, grants);
+        finished?.();
+        finished = null;
+        const stored = await running;
+        if (stored) finished = () => commit(task, stored);
       }
+      finished?.();
     };
     const workers = Math.max(1, Math.min(MAX_CONCURRENT, downloads.length));
     await Promise.all(Array.from({ length: workers }, worker));
@@ -189,7 +200,12 @@ export class DownloadCoordinator {
           () => null,
         )
       : Promise.resolve(null);
-    return { file, thumbnailUrl, askedAt: Date.now() };
+    const grants: AttemptGrants = { file, thumbnailUrl, askedAt: Date.now() };
+    Promise.all([file, thumbnailUrl]).then(
+      ([fileGrant, url]) => (grants.settled = { file: fileGrant, thumbnailUrl: url }),
+      () => undefined,
+    );
+    return grants;
   }
 
   private async transfer(task: DownloadTask, early: AttemptGrants | undefined): Promise<StoredTransfer | null> {
@@ -226,8 +242,7 @@ export class DownloadCoordinator {
   }
 
   private async attempt(task: DownloadTask, grants: AttemptGrants, signal: AbortSignal): Promise<StoredTransfer> {
-    const grant = await grants.file;
-    const thumbnailUrl = await grants.thumbnailUrl;
+    const { file: grant, thumbnailUrl } = grants.settled ?? { file: await grants.file, thumbnailUrl: await grants.thumbnailUrl };
     const outcome = await this.platform.downloadAndStore(
       {
         itemId: task.itemId,
