@@ -193,5 +193,5 @@ describe("facet values", () => {
 
 it("sends no empty telemetry batch and counts it as accepted", async () => {
   const api = new ApiClient(server.baseUrl, memoryTokens());
-  await expect(api.recordEvents([])).resolves.toBe(true);
+  await expect(api.recordEvents([])).resolves.toEqual({ outcome: "recorded", refused: [] });
 });

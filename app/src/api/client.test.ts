@@ -88,6 +88,7 @@ describe("token refresh", () => {
 
   it.each([
     { status: 401, tokensKept: false },
+    { status: 403, tokensKept: true },
     { status: 503, tokensKept: true },
   ])("a refresh answered $status keeps the stored tokens: $tokensKept", async ({ status, tokensKept }) => {
     stubFetch((request) =>
@@ -143,6 +144,27 @@ describe("reading answers", () => {
     await expect(run(new ApiClient(BASE, tokens))).rejects.toMatchObject({ name: "ApiError", message });
     expect([...tokens.held.keys()]).toEqual(["accessToken"]);
     expect(tokens.held.get("accessToken")).toBe("t");
+  });
+});
+
+describe("recording presentation events", () => {
+  const event = {
+    deviceId: "", itemId: "a", versionId: null, runOfShowId: null,
+    startedAt: "2026-03-01T09:30:00.000Z", endedAt: "2026-03-01T09:31:00.000Z", dwellMs: 60_000, repRating: null,
+  };
+
+  it.each([
+    ["events refused by position", () => json(200, { accepted: 1, ignored: 0, refused: [{ index: 1, message: "A viewing lasts less than a day" }] }), { outcome: "recorded", refused: [1] }],
+    ["a server that names no refusals", () => json(200, { accepted: 2, ignored: 0 }), { outcome: "recorded", refused: [] }],
+    ["a batch that is no list of events", () => json(400, { error: "Request body failed validation" }), { outcome: "malformed" }],
+    ["a batch too large", () => json(413, { error: "Too large" }), { outcome: "malformed" }],
+    ["a limit reached", () => json(429, { error: "Later" }), { outcome: "later" }],
+    ["a server fault", () => new Response("", { status: 503 }), { outcome: "later" }],
+    ["no network", () => Promise.reject(new TypeError("Load failed")), { outcome: "later" }],
+  ])("reads %s", async (_name, answer, expected) => {
+    stubFetch(answer);
+    const api = new ApiClient(BASE, memoryTokens({ accessToken: "t" }));
+    await expect(api.recordEvents([event, { ...event, dwellMs: 90_000_000 }])).resolves.toEqual(expected);
   });
 });
 

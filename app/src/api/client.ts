@@ -90,6 +90,24 @@ export class ServerUnreachableError extends Error {
 /** Told after every request whether the server answered (any status) or could not be reached. */
 export type ConnectionListener = (answered: boolean) => void;
 
+/**
+ * Told what the server made of the account on each authorised call: `accepted` for a success,
+ * `refused` for a 403 (a closed account, or one an administrator sent back to the first-password
+ * screen, among other refusals), `ended` when a refresh was refused with 401 and the session is over.
+ */
+export type AccountAnswer = { kind: "accepted" } | { kind: "refused" } | { kind: "ended"; error: ApiError };
+export type AccountListener = (answer: AccountAnswer) => void;
+
+/**
+ * What became of a batch of presentation events: `recorded` when the server took the batch,
+ * with the positions of the events it refused (never to be sent again); `malformed` when it
+ * refused the batch whole, which no resend can change; `later` when it could not take it now.
+ */
+export type EventsOutcome =
+  | { outcome: "recorded"; refused: readonly number[] }
+  | { outcome: "malformed" }
+  | { outcome: "later" };
+
 export type SendMethod = "POST" | "PATCH" | "DELETE";
 
 /** The library server's origin fixed at build time, without a trailing slash. */
@@ -112,6 +130,7 @@ export class ApiClient {
   private cachedAccessToken: string | null = null;
   private refreshInFlight: Promise<RefreshResult> | null = null;
   private readonly connectionListeners = new Set<ConnectionListener>();
+  private readonly accountListeners = new Set<AccountListener>();
 
   constructor(baseUrl: string, tokens: TokenStore) {
     this.baseUrl = withoutTrailingSlash(baseUrl);
@@ -121,6 +140,11 @@ export class ApiClient {
   onConnection(listener: ConnectionListener): () => void {
     this.connectionListeners.add(listener);
     return () => this.connectionListeners.delete(listener);
+  }
+
+  onAccount(listener: AccountListener): () => void {
+    this.accountListeners.add(listener);
+    return () => this.accountListeners.delete(listener);
   }
 
   async login(request: LoginRequest): Promise<LoginResult> {
@@ -163,10 +187,12 @@ export class ApiClient {
   }
 
   async getManifest(): Promise<CatalogManifest> {
-    return this.readOwnAnswer<CatalogManifest>(
-      await this.authorizedFetch("/api/sync/manifest"),
-      "Could not fetch the portfolio catalog",
-    );
+    const sentence = "Could not fetch the portfolio catalog";
+    const response = await this.authorizedFetch("/api/sync/manifest");
+    // A closed account is told so in the server's words; "could not fetch" sends a rep hunting
+    // for a network fault that is not there.
+    if (!response.ok) throw refusal(response.status, parseJson(await response.text()), `${sentence} (${response.status})`);
+    return this.readOwnAnswer<CatalogManifest>(response, sentence);
   }
 
   async getDownloadGrant(artifactId: string): Promise<DownloadGrant> {
@@ -207,9 +233,9 @@ export class ApiClient {
     return this.readOwnAnswer<RunOfShowSuggestion>(response, sentence);
   }
 
-  /** Telemetry must never interrupt a meeting: every failure is an answer of false. */
-  async recordEvents(events: readonly PresentationEvent[]): Promise<boolean> {
-    if (events.length === 0) return true;
+  /** Telemetry must never interrupt a meeting: this never raises. */
+  async recordEvents(events: readonly PresentationEvent[]): Promise<EventsOutcome> {
+    if (events.length === 0) return { outcome: "recorded", refused: [] };
     const body = {
       events: events.map(({ itemId, versionId, runOfShowId, startedAt, endedAt, dwellMs, repRating }) => ({
         itemId,
@@ -223,9 +249,13 @@ export class ApiClient {
     };
     try {
       const response = await this.authorizedFetch("/api/events", { method: "POST", body: JSON.stringify(body) });
-      return response.ok;
+      if (response.ok) return { outcome: "recorded", refused: refusedPositions(parseJson(await response.text()), events.length) };
+      // Refused whole only when the request is no list of events or too large: sent again it
+      // would be refused again, for ever. Limits, faults and a lost session pass.
+      if (response.status === 400 || response.status === 413) return { outcome: "malformed" };
+      return { outcome: "later" };
     } catch {
-      return false;
+      return { outcome: "later" };
     }
   }
 
@@ -250,6 +280,8 @@ export class ApiClient {
       await this.refresh();
       return this.authorizedFetch(path, init, 2);
     }
+    if (response.ok) this.tellAccount({ kind: "accepted" });
+    else if (response.status === 403) this.tellAccount({ kind: "refused" });
     return response;
   }
 
@@ -263,10 +295,17 @@ export class ApiClient {
     if (!refreshToken) throw new ApiError(401, NO_STORED_SESSION);
     const response = await this.postUnauthenticated("/api/auth/refresh", { refreshToken });
     if (!response.ok) {
-      // A refusal means the sign-in was revoked or expired. A server or proxy fault (5xx)
-      // says nothing about the session, so the tokens survive it for the next attempt.
-      if (response.status < 500) await this.signOut();
-      throw refusal(response.status, parseJson(await response.text()), SESSION_EXPIRED);
+      // A refusal means the sign-in was revoked or expired. A server or proxy fault (5xx) says
+      // nothing about the session, and a closed account (403) keeps its unspent token for the
+      // day an administrator opens it again, so the tokens survive both.
+      const error = refusal(response.status, parseJson(await response.text()), SESSION_EXPIRED);
+      if (response.status < 500 && response.status !== 403) {
+        // A keyring that will not delete now still forgets the tokens once it opens (the shell
+        // sees to that); the refusal is what the caller must hear.
+        await this.signOut().catch(() => undefined);
+        if (response.status === 401) this.tellAccount({ kind: "ended", error });
+      }
+      throw error;
     }
     const body = parseJson(await response.text());
     if (!hasAccessToken(body)) throw new ApiError(response.status, SESSION_EXPIRED);
@@ -305,6 +344,10 @@ export class ApiClient {
     for (const listener of [...this.connectionListeners]) listener(answered);
   }
 
+  private tellAccount(answer: AccountAnswer): void {
+    for (const listener of [...this.accountListeners]) listener(answer);
+  }
+
   /** The fixed-sentence calls: a refusal's body is not read, and a success must be JSON. */
   private async readOwnAnswer<T>(response: Response, sentence: string): Promise<T> {
     if (!response.ok) throw new ApiError(response.status, sentence);
@@ -319,6 +362,17 @@ async function readAnswer<T>(response: Response, fallback: string): Promise<T> {
   const body = parseJson(await response.text());
   if (response.ok) return body as T;
   throw refusal(response.status, body, fallbackSentence(response.status, fallback));
+}
+
+/** The positions the server refused, in range and once each; an answer without the list refused none. */
+function refusedPositions(body: unknown, count: number): number[] {
+  if (!isObject(body) || !Array.isArray(body.refused)) return [];
+  const positions = body.refused.flatMap((entry: unknown) =>
+    isObject(entry) && Number.isInteger(entry.index) && (entry.index as number) >= 0 && (entry.index as number) < count
+      ? [entry.index as number]
+      : [],
+  );
+  return [...new Set(positions)];
 }
 
 /** Unreadable or empty text is no body: a proxy's HTML page must become a sentence, not a parse error. */

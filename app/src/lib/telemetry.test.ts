@@ -1,5 +1,6 @@
 import type { PresentationEvent } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
+import type { EventsOutcome } from "../api/client.ts";
 import type { TelemetryApi } from "./telemetry.ts";
 import { MAX_QUEUED, TelemetryQueue } from "./telemetry.ts";
 
@@ -10,15 +11,21 @@ function shown(itemId: string, dwellMs = 2000, offsetMs = 0) {
   return { itemId, versionId: `${itemId}-v1`, runOfShowId: null, startedAt: at(offsetMs), endedAt: at(offsetMs + dwellMs) };
 }
 
-/** A server that accepts or refuses each batch as scripted, remembering what it accepted. */
-function server(answers: boolean[] = []): TelemetryApi & { batches: PresentationEvent[][] } {
+const LATER: EventsOutcome = { outcome: "later" };
+const TAKEN: EventsOutcome = { outcome: "recorded", refused: [] };
+
+/** A server that answers each batch as scripted (taking it whole by default), remembering every batch it was sent. */
+function server(answers: EventsOutcome[] = []): TelemetryApi & { batches: PresentationEvent[][]; sent: PresentationEvent[][] } {
   const batches: PresentationEvent[][] = [];
+  const sent: PresentationEvent[][] = [];
   return {
     batches,
+    sent,
     async recordEvents(events) {
-      const ok = answers.shift() ?? true;
-      if (ok) batches.push([...events]);
-      return ok;
+      const answer = answers.shift() ?? TAKEN;
+      sent.push([...events]);
+      if (answer.outcome === "recorded") batches.push(events.filter((_event, index) => !answer.refused.includes(index)));
+      return answer;
     },
   };
 }
@@ -90,21 +97,47 @@ describe("TelemetryQueue", () => {
   it("sends 120 events as 50, 50 and 20", async () => {
     const api = server();
     const queue = filled(120, api);
-    expect(await queue.flush()).toEqual({ sent: 120, ok: true });
+    expect(await queue.flush()).toEqual({ sent: 120, refused: 0, ok: true });
     expect(api.batches.map((batch) => batch.length)).toEqual([50, 50, 20]);
     expect(queue.size).toBe(0);
   });
 
   it("keeps everything not accepted, in order, when a batch is refused", async () => {
-    const queue = filled(120, server([true, false]));
-    expect(await queue.flush()).toEqual({ sent: 50, ok: false });
+    const queue = filled(120, server([TAKEN, LATER]));
+    expect(await queue.flush()).toEqual({ sent: 50, refused: 0, ok: false });
     expect(queue.size).toBe(70);
     expect(queue.snapshot().pending[0]?.itemId).toBe("item-50");
   });
 
+  it("drops an event the server refused, keeps the others it took, and never sends the refused one again", async () => {
+    // An overnight Stage beside a normal viewing: the server refuses the first by its position.
+    const api = server([{ outcome: "recorded", refused: [0] }]);
+    const queue = new TelemetryQueue(api);
+    queue.record(shown("overnight", 30 * 60 * 60 * 1000));
+    queue.record(shown("normal", 4000, 5000));
+    expect(await queue.flush()).toEqual({ sent: 1, refused: 1, ok: true });
+    expect(api.batches.flat().map((event) => event.itemId)).toEqual(["normal"]);
+    queue.record(shown("later", 4000, 60_000));
+    await queue.flush();
+    expect(api.sent.flat().map((event) => event.itemId)).toEqual(["overnight", "normal", "later"]);
+    expect(queue.size).toBe(0);
+  });
+
+  it.each([
+    ["refused whole as malformed, drops that batch and sends the rest", { outcome: "malformed" } as const, 0, 70],
+    ["answered later (a limit, a fault, no network), keeps it in order", LATER, 120, 0],
+  ])("a batch %s", async (_name, answer, left, sentAfter) => {
+    const api = server([answer]);
+    const queue = filled(120, api);
+    const result = await queue.flush();
+    expect(queue.size).toBe(left);
+    expect(result.sent).toBe(sentAfter);
+    if (left > 0) expect(queue.snapshot().pending[0]?.itemId).toBe("item-0");
+  });
+
   it("sends nothing for an empty queue and reports success", async () => {
     const api = server();
-    expect(await new TelemetryQueue(api).flush()).toEqual({ sent: 0, ok: true });
+    expect(await new TelemetryQueue(api).flush()).toEqual({ sent: 0, refused: 0, ok: true });
     expect(api.batches).toEqual([]);
   });
 
@@ -115,7 +148,7 @@ describe("TelemetryQueue", () => {
       recordEvents: async (events) => {
         await new Promise<void>((resolve) => (release = resolve));
         sent.push(...events.map((event) => event.itemId));
-        return true;
+        return TAKEN;
       },
     });
     queue.record(shown("a"));

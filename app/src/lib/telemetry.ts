@@ -1,4 +1,5 @@
 import type { PresentationEvent } from "@orvane/shared";
+import type { EventsOutcome } from "../api/client.ts";
 
 /** Queue bound: losing the oldest telemetry beats an unbounded queue on a laptop that is never online. */
 export const MAX_QUEUED = 500;
@@ -12,8 +13,8 @@ export interface TelemetrySnapshot {
 }
 
 export interface TelemetryApi {
-  /** True when the server accepted the events; never raises. */
-  recordEvents(events: PresentationEvent[]): Promise<boolean>;
+  /** Never raises. */
+  recordEvents(events: PresentationEvent[]): Promise<EventsOutcome>;
 }
 
 export interface TelemetryRecord {
@@ -26,7 +27,11 @@ export interface TelemetryRecord {
 }
 
 export interface FlushResult {
+  /** Events the server took (kept, or set aside as not its to keep): they are done. */
   sent: number;
+  /** Events the server refused and that were dropped, never to be sent again. */
+  refused: number;
+  /** Whether nothing is left for a later flush. */
   ok: boolean;
 }
 
@@ -110,15 +115,23 @@ export class TelemetryQueue {
     return this.running;
   }
 
+  /**
+   * A refused event leaves the queue with the batch it came in: sent again it would be refused
+   * again, and it would hold every event behind it with it.
+   */
   private async send(batchSize: number): Promise<FlushResult> {
     let sent = 0;
+    let refused = 0;
     while (this.pending.length > 0) {
       const batch = this.pending.slice(0, batchSize);
-      if (!(await this.api.recordEvents(batch))) return { sent, ok: false };
+      const answer = await this.api.recordEvents(batch);
+      if (answer.outcome === "later") return { sent, refused, ok: false };
       // Remove by identity: `record` may have trimmed the head while the batch was in flight.
       this.pending = this.pending.filter((event) => !batch.includes(event));
-      sent += batch.length;
+      const dropped = answer.outcome === "malformed" ? batch.length : answer.refused.length;
+      refused += dropped;
+      sent += batch.length - dropped;
     }
-    return { sent, ok: true };
+    return { sent, refused, ok: true };
   }
 }

@@ -40,12 +40,10 @@ describe("reducer", () => {
       ...initialState(),
       status: "signed-out",
       error: "Wrong password",
-      planned: ["a"],
       local: busy.local,
       blobs: busy.blobs,
       thumbnails: busy.thumbnails,
     });
-    expect(out.planned).toBe(busy.planned);
     expect(out.local).toBe(busy.local);
     expect(out.blobs).toBe(busy.blobs);
     expect(out.thumbnails).toBe(busy.thumbnails);

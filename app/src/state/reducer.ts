@@ -12,14 +12,14 @@ export function reducer(state: AppState, action: Action): AppState {
     case "booting":
       return { ...state, status: "booting", error: null };
     case "signed-out":
-      // What belongs to the laptop rather than to the person survives; the message of a failed
-      // sign-in rides on this action because the reset would otherwise wipe it.
+      // What belongs to the laptop rather than to the person survives (the run of show is the
+      // person's); the message of a failed sign-in rides on this action because the reset would
+      // otherwise wipe it.
       return {
         ...initialState(),
         status: "signed-out",
         notice: action.notice ?? null,
         error: action.error ?? null,
-        planned: state.planned,
         local: state.local,
         blobs: state.blobs,
         thumbnails: state.thumbnails,

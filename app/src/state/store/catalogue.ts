@@ -1,6 +1,6 @@
 import type { CatalogManifest, LocalLibraryState } from "@orvane/shared";
 import { applyCatalogSync, forgetRemoved, planRemovals } from "@orvane/shared";
-import { ServerUnreachableError } from "../../api/client.ts";
+import { ApiError, ServerUnreachableError } from "../../api/client.ts";
 import { REFRESH_UNREACHABLE } from "../connection.ts";
 import { ownEntry } from "../state.ts";
 import { startAutomaticSync } from "./auto-sync.ts";
@@ -45,7 +45,20 @@ export function catalogueOperations(core: StoreCore): {
   operations: CatalogueOperations;
   coordinator: DownloadCoordinator;
 } {
-  async function applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
+  // One apply at a time: the revision test below must see every catalogue that landed before it,
+  // and a purge that waits would otherwise let an older catalogue land after a newer one.
+  let applying: Promise<unknown> = Promise.resolve();
+
+  function applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
+    // The window's own local state is read again when this apply's turn comes, so it builds on
+    // what the applies before it left.
+    const own = local === core.state.local;
+    const run = applying.then(() => applyInTurn(manifest, own ? core.state.local : local));
+    applying = run.catch(() => undefined);
+    return run;
+  }
+
+  async function applyInTurn(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
     const held = core.state.manifest;
     // The catalogue never moves backwards: a read that left before a publish may land after it.
     if (held && held.workspaceId === manifest.workspaceId && held.revision > manifest.revision) {
@@ -101,6 +114,8 @@ export function catalogueOperations(core: StoreCore): {
       announceRemovals(core, await applyManifest(manifest, core.state.local));
     } catch (error) {
       if (core.epoch !== epoch) return;
+      // A refused account is the account check's to word and act on.
+      if (error instanceof ApiError && error.status === 403) return;
       core.notice(
         error instanceof ServerUnreachableError
           ? REFRESH_UNREACHABLE

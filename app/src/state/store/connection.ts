@@ -1,8 +1,16 @@
 import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 
-/** How often a window that lost the server asks again, so the outage notice goes by itself. */
-export const RECONNECT_PROBE_MS = 15_000;
+/**
+ * How soon a window that lost the server asks again, so the outage notice goes by itself: soon
+ * at first (a laptop that just woke finds its Wi-Fi within seconds), then ever less often.
+ */
+export const RECONNECT_FIRST_MS = 5_000;
+export const RECONNECT_LONGEST_MS = 60_000;
+
+export function reconnectDelay(attempt: number): number {
+  return Math.min(RECONNECT_FIRST_MS * 2 ** attempt, RECONNECT_LONGEST_MS);
+}
 
 /**
  * Records whether each request reached the server, and while it does not, reads the catalogue
@@ -16,10 +24,22 @@ export function watchConnection(core: StoreCore, catalogue: Pick<CatalogueOperat
     ),
   );
 
-  let timer: ReturnType<typeof setInterval> | null = null;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  let attempt = 0;
   const stop = (): void => {
-    if (timer !== null) clearInterval(timer);
+    if (timer !== null) clearTimeout(timer);
     timer = null;
+    attempt = 0;
+  };
+  const schedule = (): void => {
+    const own = setTimeout(() => {
+      attempt += 1;
+      void probe().finally(() => {
+        // Asked again only while this chain is still the wanted one: the server stayed out of reach.
+        if (timer === own) schedule();
+      });
+    }, reconnectDelay(attempt));
+    timer = own;
   };
 
   async function probe(): Promise<void> {
@@ -39,7 +59,7 @@ export function watchConnection(core: StoreCore, catalogue: Pick<CatalogueOperat
     // that may read no catalogue yet.
     const wanted = status === "ready" && manifest !== null && connection.reachable === false && !presenting.active;
     if (!wanted) stop();
-    else timer ??= setInterval(() => void probe(), RECONNECT_PROBE_MS);
+    else if (timer === null) schedule();
   });
   core.onDispose(stop);
 }

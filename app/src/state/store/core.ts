@@ -1,11 +1,13 @@
+import type { CatalogManifest } from "@orvane/shared";
 import type { ApiClient } from "../../api/client.ts";
 import type { TelemetryQueue, TelemetryRecord } from "../../lib/telemetry.ts";
 import type { Platform } from "../../platform/types.ts";
 import type { Action } from "../actions.ts";
 import { reducer } from "../reducer.ts";
 import type { AppState } from "../state.ts";
-import { initialState } from "../state.ts";
-import { serializeRecord } from "./persisted.ts";
+import { initialState, ownEntry } from "../state.ts";
+import type { AccountRecord, RestoredRecord } from "./persisted.ts";
+import { emptyAccountRecord, serializeRecord } from "./persisted.ts";
 
 export type Watcher = (previous: AppState, next: AppState) => void;
 export type Listener = () => void;
@@ -32,6 +34,12 @@ export class StoreCore {
   private writes: Promise<void> = Promise.resolve();
   private nextWrite: Promise<void> | null = null;
   private sessionEpoch = 0;
+  /** The other accounts' parts of the record, kept as read so that every write carries them on. */
+  private accounts: Record<string, AccountRecord> = {};
+  private unclaimed: AccountRecord | null = null;
+  /** Whose run of show and telemetry the window holds; nobody's while signed out. */
+  private owner: string | null = null;
+  private lastManifest: CatalogManifest | null = null;
 
   constructor(
     readonly platform: Platform,
@@ -50,6 +58,43 @@ export class StoreCore {
 
   newSession(): void {
     this.sessionEpoch += 1;
+  }
+
+  /** Takes in what boot read, before anything is written. */
+  restoreRecord(record: RestoredRecord): void {
+    this.accounts = record.accounts;
+    this.unclaimed = record.unclaimed;
+    this.lastManifest = record.manifest;
+  }
+
+  /** The catalogue last applied on this laptop, whoever was signed in. */
+  get keptManifest(): CatalogManifest | null {
+    return this.current.manifest ?? this.lastManifest;
+  }
+
+  /** Puts the account's own run of show and telemetry into the window. */
+  takeAccount(userId: string): void {
+    let own = ownEntry(this.accounts, userId);
+    if (!own && this.unclaimed) {
+      own = this.unclaimed;
+      this.unclaimed = null;
+    }
+    own ??= emptyAccountRecord();
+    this.owner = userId;
+    this.telemetry.restore(own.telemetry);
+    this.dispatch({ type: "plan-set", itemIds: own.planned });
+  }
+
+  /** Sets the account's part aside, so the next person on the laptop starts from nothing of theirs. */
+  leaveAccount(): void {
+    if (this.owner !== null) this.accounts = { ...this.accounts, [this.owner]: this.ownerRecord() };
+    this.owner = null;
+    this.telemetry.restore(emptyAccountRecord().telemetry);
+    this.dispatch({ type: "plan-set", itemIds: [] });
+  }
+
+  private ownerRecord(): AccountRecord {
+    return { planned: this.current.planned, telemetry: this.telemetry.snapshot() };
   }
 
   dispatch(action: Action): void {
@@ -99,8 +144,11 @@ export class StoreCore {
     if (this.nextWrite) return this.nextWrite;
     const write = this.writes.then(() => {
       this.nextWrite = null;
-      const { local, blobs, planned } = this.current;
-      return this.platform.writeLocalState(serializeRecord({ local, blobs, planned, telemetry: this.telemetry.snapshot() }));
+      const { local, blobs } = this.current;
+      const manifest = this.keptManifest;
+      this.lastManifest = manifest;
+      const accounts = this.owner === null ? this.accounts : { ...this.accounts, [this.owner]: this.ownerRecord() };
+      return this.platform.writeLocalState(serializeRecord({ local, blobs, manifest, accounts, unclaimed: this.unclaimed }));
     });
     this.nextWrite = write;
     this.writes = write.catch(() => undefined);
@@ -114,10 +162,10 @@ export class StoreCore {
     if (this.telemetry.size + this.telemetry.droppedCount !== before) void this.persist().catch(() => undefined);
   }
 
-  /** Sends queued telemetry; what was accepted is saved as gone so a restart does not send it twice. */
+  /** Sends queued telemetry; what left the queue is saved as gone so a restart does not send it again. */
   async flushTelemetry(): Promise<void> {
-    const { sent } = await this.telemetry.flush();
-    if (sent > 0) await this.persist().catch(() => undefined);
+    const { sent, refused } = await this.telemetry.flush();
+    if (sent + refused > 0) await this.persist().catch(() => undefined);
   }
 
   private runWatchers(previous: AppState): void {

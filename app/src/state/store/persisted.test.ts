@@ -1,6 +1,6 @@
 import { emptyLocalState } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
-import { blob } from "../testing/fixtures.ts";
+import { blob, item, manifest } from "../testing/fixtures.ts";
 import { parseRecord, serializeRecord } from "./persisted.ts";
 import { passwordChangedNotice } from "./session.ts";
 
@@ -9,27 +9,38 @@ const event = {
   deviceId: "", itemId: "a", versionId: null, runOfShowId: null,
   startedAt: "2026-03-01T09:30:00.000Z", endedAt: "2026-03-01T09:31:00.000Z", dwellMs: 60_000, repRating: null,
 };
-const written = serializeRecord({ local, blobs: { a: blob("a") }, planned: ["a"], telemetry: { pending: [event], droppedCount: 2 } });
-const nothing = { local: emptyLocalState(), blobs: {}, planned: [], telemetry: null };
+const catalogue = manifest([item({ id: "a" })], { revision: 4 });
+const riley = { planned: ["a"], telemetry: { pending: [event], droppedCount: 2 } };
+const written = serializeRecord({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley } });
+const nothing = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null };
+
+/** What the laptop-wide record of the first version looked like. */
+const firstVersion = JSON.stringify({ version: 1, local, blobs: { a: blob("a") }, planned: ["a"], telemetry: riley.telemetry });
 
 describe("the persisted record", () => {
   it("writes its keys in order and reads back what it wrote", () => {
-    expect(Object.keys(JSON.parse(written))).toEqual(["version", "local", "blobs", "planned", "telemetry"]);
-    expect(parseRecord(written)).toEqual({ local, blobs: { a: blob("a") }, planned: ["a"], telemetry: { pending: [event], droppedCount: 2 } });
+    expect(Object.keys(JSON.parse(written))).toEqual(["version", "local", "blobs", "manifest", "accounts"]);
+    expect(parseRecord(written)).toEqual({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley }, unclaimed: null });
   });
 
   it.each([
     ["no record", null],
     ["text that is not JSON", "{not json"],
-    ["another version", written.replace('"version":1', '"version":2')],
+    ["a later version", written.replace('"version":2', '"version":3')],
     ["a bare value", "42"],
   ])("restores nothing from %s", (_name, text) => {
     expect(parseRecord(text)).toEqual(nothing);
   });
 
-  it("restores the library and an empty run of show from a record without one", () => {
-    const { planned: _planned, ...older } = JSON.parse(written) as Record<string, unknown>;
-    expect(parseRecord(JSON.stringify(older))).toMatchObject({ local, planned: [], blobs: { a: blob("a") } });
+  it("upgrades a record of the first version, keeping the laptop's library and setting the person's part aside for its owner", () => {
+    expect(parseRecord(firstVersion)).toEqual({ local, blobs: { a: blob("a") }, manifest: null, accounts: {}, unclaimed: riley });
+    const { planned: _planned, ...withoutPlan } = JSON.parse(firstVersion) as Record<string, unknown>;
+    expect(parseRecord(JSON.stringify(withoutPlan))).toMatchObject({ local, unclaimed: { planned: [], telemetry: riley.telemetry } });
+  });
+
+  it("keeps the person's part that nobody claimed yet across a write", () => {
+    const kept = serializeRecord({ ...parseRecord(firstVersion) });
+    expect(parseRecord(kept).unclaimed).toEqual(riley);
   });
 });
 

@@ -13,10 +13,7 @@ export function secureTokenStore(platform: SecureStorage): TokenStore {
   return {
     read: (name) => platform.secureGet(tokenKey(name)),
     write: (name, value) => platform.secureSet(tokenKey(name), value),
-    async clear() {
-      await platform.secureDelete(tokenKey("accessToken"));
-      await platform.secureDelete(tokenKey("refreshToken"));
-    },
+    clear: () => deleteAll(platform, [tokenKey("accessToken"), tokenKey("refreshToken")]),
   };
 }
 
@@ -63,7 +60,19 @@ export async function writeSession(platform: SecureStorage, user: SessionUser, d
   await platform.secureSet(PENDING_DEVICE_KEY, JSON.stringify(sessionDevice(device)));
 }
 
-export async function forgetSession(platform: SecureStorage): Promise<void> {
-  await platform.secureDelete(PENDING_USER_KEY);
-  await platform.secureDelete(PENDING_DEVICE_KEY);
+export function forgetSession(platform: SecureStorage): Promise<void> {
+  return deleteAll(platform, [PENDING_USER_KEY, PENDING_DEVICE_KEY]);
+}
+
+/** Every key is tried, in order, even after one failed: a locked keyring must not keep the rest. */
+async function deleteAll(platform: SecureStorage, keys: readonly string[]): Promise<void> {
+  const failures: unknown[] = [];
+  for (const key of keys) {
+    try {
+      await platform.secureDelete(key);
+    } catch (error) {
+      failures.push(error);
+    }
+  }
+  if (failures.length > 0) throw failures[0];
 }

@@ -1,4 +1,5 @@
-import { ApiError } from "../../api/client.ts";
+import type { CatalogManifest } from "@orvane/shared";
+import { ApiError, ServerUnreachableError } from "../../api/client.ts";
 import type { DownloadCoordinator } from "./downloads.ts";
 import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
@@ -24,6 +25,16 @@ export interface SessionOperations {
   changePassword(currentPassword: string, newPassword: string): Promise<number>;
 }
 
+/**
+ * A decision about the session that must not end a presentation. `refusal` marks one the server
+ * may take back (a closed account opened again) before it is carried out.
+ */
+interface Verdict {
+  refusal: boolean;
+  notice: string | null;
+  act(): void;
+}
+
 const isRefusal = (error: unknown, status: number): error is ApiError =>
   error instanceof ApiError && error.status === status;
 
@@ -32,6 +43,10 @@ function signInPlatform(core: StoreCore): "web" | "macos" | "windows" {
   const agent = typeof navigator === "undefined" ? "" : navigator.userAgent;
   return /mac/i.test(agent) ? "macos" : "windows";
 }
+
+/** Said on the sign-in screen when the credential store would not let go of the tokens. */
+export const KEYRING_KEPT_TOKEN =
+  "Signed out on this laptop; the keyring is locked, so it kept the sign-in token and will lose it once it opens.";
 
 export function passwordChangedNotice(otherDevicesSignedOut: number): string {
   const n = otherDevicesSignedOut;
@@ -44,6 +59,12 @@ export function sessionOperations(
   catalogue: CatalogueOperations,
   coordinator: DownloadCoordinator,
 ): SessionOperations {
+  /** The account was opened from what the laptop kept, without the server's word on it yet. */
+  let accountUnchecked = false;
+  /** What the server decided about the account while something was on the Stage. */
+  let owed: Verdict | null = null;
+  let checking: Promise<void> | null = null;
+
   async function boot(): Promise<void> {
     try {
       await core.platform.init();
@@ -52,13 +73,12 @@ export function sessionOperations(
       if (core.platform.isStageWindow()) return;
 
       const restored = parseRecord(await core.platform.readLocalState());
-      if (restored.telemetry) core.telemetry.restore(restored.telemetry);
+      core.restoreRecord(restored);
       // The shell is the authority on what is on disk; when it cannot say, the record stands.
       const onDisk = await core.platform.listBlobs().catch(() => null);
       const { local, blobs } = onDisk ? reconcileStoredFiles(restored, onDisk) : restored;
       core.dispatch({ type: "local", local });
       core.dispatch({ type: "blobs", blobs });
-      core.dispatch({ type: "plan-set", itemIds: restored.planned });
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });
@@ -71,19 +91,27 @@ export function sessionOperations(
       }
       let { user } = stored;
       const { device } = stored;
+      core.takeAccount(user.id);
       // Ask who the account is now before anything else: an account reset while the laptop slept
       // must come up on the first-password screen, not on a library whose every request is refused.
+      let unreachable = false;
       try {
         const refreshed = await core.api.refreshSession();
         user = sessionUser({ ...user, ...refreshed.user });
         await writeSessionUser(core.platform, user);
       } catch (error) {
         if (isRefusal(error, 403)) throw error;
+        unreachable = error instanceof ServerUnreachableError;
         // Otherwise the catalogue request below meets the same failure and reports it.
       }
 
-      await openSession(user, device);
+      // No network is a state the library is in, not a screen the rep is stuck on: what the
+      // laptop holds presents, and the account is checked once the server answers.
+      const kept = core.keptManifest;
+      if (unreachable && kept && !user.mustChangePassword) openOffline(user, device, kept);
+      else await openSession(user, device);
     } catch (error) {
+      core.leaveAccount();
       if (isRefusal(error, 403)) {
         await core.api.signOut().catch(() => undefined);
         core.dispatch({ type: "signed-out", notice: error.message });
@@ -94,6 +122,94 @@ export function sessionOperations(
     }
   }
 
+  function openOffline(user: SessionUser, device: SessionDevice, manifest: CatalogManifest): void {
+    core.newSession();
+    owed = null;
+    accountUnchecked = true;
+    // Not applied: applying records a contact with the server that did not happen.
+    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+  }
+
+  /**
+   * Asks the server who the account is now, once it answers after an offline start or when it
+   * refused a call of the account's. Its verdict waits for Stop if something is on the Stage.
+   */
+  function checkAccount(): Promise<void> {
+    checking ??= runAccountCheck().finally(() => {
+      checking = null;
+    });
+    return checking;
+  }
+
+  async function runAccountCheck(): Promise<void> {
+    const held = core.state.user;
+    if (core.state.status !== "ready" || !held) return;
+    const epoch = core.epoch;
+    try {
+      const refreshed = await core.api.refreshSession();
+      if (core.epoch !== epoch) return;
+      const user = sessionUser({ ...held, ...refreshed.user });
+      await writeSessionUser(core.platform, user);
+      accountUnchecked = false;
+      accountAccepted();
+      if (user.mustChangePassword && !held.mustChangePassword) {
+        afterStop({ refusal: false, notice: null, act: () => enterPasswordScreen(user) });
+      }
+    } catch (error) {
+      if (core.epoch !== epoch) return;
+      // A refused refresh (401) is told through the account listener; no answer or a server
+      // fault leaves the account to be checked the next time the server is heard from.
+      if (isRefusal(error, 403)) endSession(error.message, true);
+    }
+  }
+
+  function enterPasswordScreen(user: SessionUser): void {
+    const { device, local, blobs } = core.state;
+    if (device) core.dispatch({ type: "pending-password", user, device, local, blobs });
+  }
+
+  /** The server ended the session (or closed the account): signed out now, or at Stop. */
+  function endSession(notice: string, refusal: boolean): void {
+    if (core.state.status !== "ready") return;
+    afterStop({ refusal, notice, act: () => void endLocally(notice) });
+  }
+
+  function afterStop(verdict: Verdict): void {
+    if (!core.state.presenting.active) {
+      verdict.act();
+      return;
+    }
+    owed = verdict;
+    // Said at once in the cockpit, so Stop does not come as a surprise.
+    if (verdict.notice) core.error(verdict.notice);
+  }
+
+  /** The account answers again: a closed account that was opened meanwhile keeps its session. */
+  function accountAccepted(): void {
+    if (!owed?.refusal) return;
+    if (core.state.error === owed.notice) core.error(null);
+    owed = null;
+  }
+
+  core.watch((previous, next) => {
+    if (owed && previous.presenting.active && !next.presenting.active) {
+      const verdict = owed;
+      owed = null;
+      verdict.act();
+    }
+    if (accountUnchecked && previous.connection.reachable !== true && next.connection.reachable === true) {
+      void checkAccount();
+    }
+  });
+
+  core.onDispose(
+    core.api.onAccount((answer) => {
+      if (answer.kind === "ended") endSession(answer.error.message, false);
+      else if (answer.kind === "refused") void checkAccount();
+      else accountAccepted();
+    }),
+  );
+
   /**
    * Starts the account's session: the first-password screen for an account on an administrator's
    * password (it can read no catalogue), otherwise the library with its manifest applied.
@@ -101,6 +217,8 @@ export function sessionOperations(
    */
   async function openSession(user: SessionUser, device: SessionDevice): Promise<boolean> {
     core.newSession();
+    owed = null;
+    accountUnchecked = false;
     if (user.mustChangePassword) {
       core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
       return false;
@@ -126,21 +244,32 @@ export function sessionOperations(
       const user = sessionUser(result.user);
       const device = result.device;
       await writeSession(core.platform, user, device);
+      core.takeAccount(user.id);
       if (await openSession(user, device)) void core.flushTelemetry();
       return "signed-in";
     } catch (error) {
+      core.leaveAccount();
       // One action carries both the reset and the message, so a wrong password always shows it.
       core.dispatch({ type: "signed-out", error: messageOf(error, "Sign-in failed") });
       return isRefusal(error, 401) ? "refused" : "failed";
     }
   }
 
-  async function signOut(): Promise<void> {
+  /**
+   * Signs out on the laptop whatever the credential store says: a locked keyring keeps the token
+   * until it opens (the shell deletes it then and never hands it out meanwhile), and the rep is
+   * told so instead of being kept signed in.
+   */
+  async function endLocally(notice: string | null): Promise<void> {
+    owed = null;
+    accountUnchecked = false;
     coordinator.cancelAll();
     core.newSession();
-    await core.api.signOut();
-    await forgetSession(core.platform);
-    core.dispatch({ type: "signed-out" });
+    const deletions = await Promise.allSettled([core.api.signOut(), forgetSession(core.platform)]);
+    const kept = deletions.some((deletion) => deletion.status === "rejected");
+    core.leaveAccount();
+    const said = [notice, kept ? KEYRING_KEPT_TOKEN : null].filter((part): part is string => part !== null);
+    core.dispatch({ type: "signed-out", notice: said.length > 0 ? said.join(" ") : null });
   }
 
   async function changePassword(currentPassword: string, newPassword: string): Promise<number> {
@@ -156,5 +285,5 @@ export function sessionOperations(
     return otherDevicesSignedOut;
   }
 
-  return { boot, signIn, signOut, changePassword };
+  return { boot, signIn, signOut: () => endLocally(null), changePassword };
 }

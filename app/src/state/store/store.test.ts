@@ -3,8 +3,9 @@ import { emptyBuyerContext, emptyLocalState } from "@orvane/shared";
 import type { TestServer } from "@orvane/server/src/testing.ts";
 import { startTestServer } from "@orvane/server/src/testing.ts";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { DISABLED_SENTENCE } from "@orvane/server/src/services/sessions.ts";
 import { ApiClient, ApiError, SERVER_UNREACHABLE } from "../../api/client.ts";
-import { REFRESH_UNREACHABLE } from "../connection.ts";
+import { REFRESH_UNREACHABLE, selectServerOutage } from "../connection.ts";
 import { startServerRelay, type ServerRelay } from "../testing/server-relay.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
@@ -12,8 +13,9 @@ import type { Studio } from "../testing/library-server.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import { openStudio } from "../testing/library-server.ts";
 import type { PresenterStore } from "./index.ts";
-import { RECONNECT_PROBE_MS } from "./connection.ts";
+import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
+import { KEYRING_KEPT_TOKEN } from "./session.ts";
 
 let server: TestServer;
 let studio: Studio;
@@ -29,6 +31,7 @@ beforeAll(async () => {
       firstTime: { role: "rep", name: "Finn First", mustChangePassword: true },
       reset: { role: "rep", name: "Remy Reset" },
       closed: { role: "rep", name: "Cleo Closed" },
+      paused: { role: "rep", name: "Pat Paused" },
     },
   });
   studio = await openStudio(server, server.accounts.admin!);
@@ -62,7 +65,7 @@ async function launch(disk = new MemoryDisk(), baseUrl = server.baseUrl): Promis
   return { store, platform };
 }
 
-async function signedIn(account: "rep" | "other" | "reset" | "closed" = "rep", disk = new MemoryDisk()) {
+async function signedIn(account: "rep" | "other" | "reset" | "closed" | "paused" = "rep", disk = new MemoryDisk()) {
   const launched = await launch(disk);
   const { email, password } = server.accounts[account]!;
   await launched.store.signIn(email, password, "Test laptop");
@@ -73,6 +76,19 @@ const mirrored = (store: PresenterStore) => () =>
   !store.state.sync.running && store.state.sync.passes > 0 && Object.keys(store.state.blobs).length === store.state.manifest?.items.length;
 
 const record = (disk: MemoryDisk) => JSON.parse(disk.record ?? "null") as Record<string, unknown>;
+
+/** The account's own part of the record: its run of show and its telemetry. */
+const accountOnDisk = (disk: MemoryDisk, userId: string) =>
+  (record(disk).accounts as Record<string, { planned: string[]; telemetry: { pending: unknown[] } }>)[userId]!;
+
+/** As `until`, for tests whose store runs on a fake clock: it yields to real I/O, not to timers. */
+async function untilReal(condition: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
+  const deadline = Date.now() + timeoutMs;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setImmediate(resolve));
+  }
+}
 
 /** A port nothing listens on: the network is gone. */
 async function deadAddress(): Promise<string> {
@@ -93,8 +109,9 @@ describe("sign-in and the automatic pass", () => {
     }
     expect(store.state.downloads).toEqual({});
     const saved = record(platform.disk);
-    expect(Object.keys(saved)).toEqual(["version", "local", "blobs", "planned", "telemetry"]);
-    expect(saved.version).toBe(1);
+    expect(Object.keys(saved)).toEqual(["version", "local", "blobs", "manifest", "accounts"]);
+    expect(saved.version).toBe(2);
+    expect(saved.manifest).toEqual(store.state.manifest);
     expect(Object.keys((saved.local as { versions: object }).versions)).toHaveLength(items.length);
     expect(JSON.parse(platform.disk.secrets.get("pendingUser")!)).toEqual({
       id: server.accounts.rep!.id, name: "Riley Rep", email: server.accounts.rep!.email, role: "rep", mustChangePassword: false,
@@ -142,14 +159,16 @@ describe("sign-in and the automatic pass", () => {
     expect(platform.disk.files.has(restarted.store.state.blobs[lost!.itemId]!.handle)).toBe(true);
   });
 
-  it("signing out and in as another account starts a new pass and keeps the mirror and the run of show", async () => {
+  it("signing out and in as another account starts a new pass, keeps the mirror, and gives each account its own run of show", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
-    await store.setPlan([store.state.manifest!.items[0]!.itemId]);
+    const [first, second] = store.state.manifest!.items.map((entry) => entry.itemId);
+    await store.setPlan([first!]);
     const firstKey = store.state.mirroredKey;
     const saved = platform.disk.record;
     await store.signOut();
     expect(store.state.status).toBe("signed-out");
+    expect(store.state.planned).toEqual([]);
     expect(platform.disk.record).toBe(saved);
     expect([...platform.disk.secrets.keys()]).toEqual([]);
 
@@ -157,8 +176,41 @@ describe("sign-in and the automatic pass", () => {
     await until(() => store.state.sync.passes === 1, "the second account's pass");
     expect(store.state.mirroredKey).not.toBe(firstKey);
     expect(store.state.mirroredKey?.startsWith(`${server.accounts.other!.id}:`)).toBe(true);
-    expect(store.state.planned).toHaveLength(1);
+    expect(store.state.planned).toEqual([]);
     expect(Object.keys(store.state.blobs)).toHaveLength(store.state.manifest!.items.length);
+    await store.setPlan([second!]);
+    await store.signOut();
+
+    // Across a restart too: each account finds its own plan and nobody else's.
+    const restarted = await launch(platform.disk);
+    await restarted.store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
+    expect(restarted.store.state.planned).toEqual([first]);
+  });
+
+  it("gives the run of show of a record from before accounts had their own to the account signed in", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const itemId = store.state.manifest!.items[0]!.itemId;
+    store.dispose();
+    const { local, blobs } = record(platform.disk);
+    platform.disk.record = JSON.stringify({ version: 1, local, blobs, planned: [itemId], telemetry: { pending: [], droppedCount: 0 } });
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({ status: "ready", planned: [itemId] });
+    await until(() => record(platform.disk).version === 2, "the upgraded record");
+    expect((record(platform.disk).accounts as Record<string, { planned: string[] }>)[server.accounts.rep!.id]?.planned).toEqual([itemId]);
+    expect(restarted.store.state.blobs).toEqual(store.state.blobs);
+  });
+
+  it("signs out on the laptop when the keyring will not delete the token, and says the keyring kept it", async () => {
+    const { store, platform } = await signedIn();
+    vi.spyOn(platform, "secureDelete").mockImplementation(async (key) => {
+      if (key.startsWith("token.")) throw new Error("could not delete credential: the keyring is locked");
+      platform.disk.secrets.delete(key);
+    });
+    await store.signOut();
+    expect(store.state).toMatchObject({ status: "signed-out", notice: KEYRING_KEPT_TOKEN, error: null, user: null });
+    expect(platform.disk.secrets.has("pendingUser")).toBe(false);
   });
 
   it("shows a wrong password on the sign-in screen and stores nothing", async () => {
@@ -174,11 +226,13 @@ describe("sign-in and the automatic pass", () => {
     const { email, password } = server.accounts.firstTime!;
     await store.signIn(email, password, "Test laptop");
     expect(store.state).toMatchObject({ status: "ready", manifest: null });
+    const reads = vi.spyOn(store.api, "getJson");
     expect(await store.changePassword(password, "Velvet-Orchard-Compass-7391")).toBe(0);
     expect(store.state.user?.mustChangePassword).toBe(false);
     expect(store.state.notice).toBe("Password changed. This device stays signed in.");
     expect(JSON.parse(platform.disk.secrets.get("pendingUser")!).mustChangePassword).toBe(false);
     await until(mirrored(store), "the catalogue and its first pass");
+    await until(() => reads.mock.calls.some(([path]) => path === "/api/facets"), "the workspace's facet values");
     await expect(store.changePassword("wrong", "Another-Good-Secret-5512")).rejects.toThrow();
     expect(store.state.user?.mustChangePassword).toBe(false);
   });
@@ -196,18 +250,6 @@ describe("boot", () => {
   it("lands signed out without a message when no session is stored", async () => {
     const { store } = await launch();
     expect(store.state).toMatchObject({ status: "signed-out", error: null, notice: null });
-  });
-
-  it("without a network lands signed out with the failure's message and keeps the tokens", async () => {
-    const { store, platform } = await signedIn();
-    await until(mirrored(store), "the first pass");
-    const tokens = platform.disk.secrets.get("token.refreshToken");
-    const offline = await launch(platform.disk, await deadAddress());
-    expect(offline.store.state.status).toBe("signed-out");
-    expect(offline.store.state.error).toEqual(expect.any(String));
-    expect(offline.store.state.error).not.toBe("");
-    expect(platform.disk.secrets.get("token.refreshToken")).toBe(tokens);
-    expect(offline.store.state.planned).toEqual(store.state.planned);
   });
 
   it("asks who the account is before the catalogue: an account reset while asleep lands on the password screen", async () => {
@@ -279,7 +321,7 @@ describe("applying a manifest", () => {
     expect(store.state.planned).toEqual([]);
     expect([...platform.disk.files.values()].some((file) => file.blob.itemId === doomed.itemId)).toBe(false);
     expect(store.state.notice).toMatch(/^Removed by the studio: “Doomed deck”\. .+ of local copies deleted\.$/);
-    expect(record(platform.disk).planned).toEqual([]);
+    expect(accountOnDisk(platform.disk, server.accounts.rep!.id).planned).toEqual([]);
   });
 
   it("keeps the records of an item whose files a player holds open and says so", async () => {
@@ -318,6 +360,23 @@ describe("removals without a version record", () => {
     expect(result).toMatchObject({ files: 1, bytes: 2048, removals: [{ itemId: "lost", versionId: null }] });
     expect(store.state.blobs).toEqual({});
     expect(platform.disk.files.size).toBe(0);
+  });
+
+  it("lets no older catalogue land after a newer one while its purge is slow", async () => {
+    const { store, removed } = await holding();
+    let release = (): void => undefined;
+    const slow = new Promise<void>((resolve) => (release = resolve));
+    const purge = store.platform.purgeItemFiles.bind(store.platform);
+    vi.spyOn(store.platform, "purgeItemFiles").mockImplementationOnce(async (itemId) => {
+      await slow;
+      return purge(itemId);
+    });
+    const older = store.applyManifest({ ...removed, revision: 2 }, store.state.local);
+    const newer = store.applyManifest({ ...removed, revision: 3 }, store.state.local);
+    release();
+    await Promise.all([older, newer]);
+    expect(store.state.manifest?.revision).toBe(3);
+    expect(store.state.blobs).toEqual({});
   });
 
   it("keeps the item when the purge fails and says it will try again", async () => {
@@ -411,27 +470,35 @@ describe("the connection to the server", () => {
     expect(store.state.error).toBe("Could not delete the local copy");
   });
 
-  it("words a refresh that finds no server, asks again by itself until the server answers, then runs the pass the outage owed", async () => {
-    // Only the repeating timers: the requests themselves run on the real clock.
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+  it("words a refresh that finds no server, asks again ever less often until the server answers, then runs the pass the outage owed", async () => {
     const { store } = await signedInThroughRelay();
+    // Only the store's waits: the requests themselves, and the polling here, run on the real clock.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     await relay.stop();
     await store.refreshCatalogue();
     expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
 
     const getManifest = vi.spyOn(store.api, "getManifest");
-    vi.advanceTimersByTime(RECONNECT_PROBE_MS);
-    await until(() => getManifest.mock.settledResults.length === 1, "the probe that finds nobody");
+    const probesEnded = (n: number) => () => getManifest.mock.settledResults.filter((result) => result.type !== "incomplete").length === n;
+    vi.advanceTimersByTime(RECONNECT_FIRST_MS - 1);
+    expect(getManifest).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1);
+    await untilReal(probesEnded(1), "the probe that finds nobody");
+    vi.advanceTimersByTime(reconnectDelay(1) - 1);
+    expect(getManifest).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(1);
+    await untilReal(probesEnded(2), "the second probe, twice as late");
     expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
 
     const passes = store.state.sync.passes;
     await relay.resume();
-    vi.advanceTimersByTime(RECONNECT_PROBE_MS);
-    await until(() => store.state.connection.reachable === true, "the probe that finds the server");
+    vi.advanceTimersByTime(reconnectDelay(2));
+    await untilReal(() => store.state.connection.reachable === true, "the probe that finds the server");
     expect(store.state.notice).toBeNull();
-    await until(() => store.state.sync.passes > passes, "the automatic pass after the outage");
-    vi.advanceTimersByTime(RECONNECT_PROBE_MS * 3);
-    expect(getManifest).toHaveBeenCalledTimes(3);
+    await untilReal(() => store.state.sync.passes > passes, "the automatic pass after the outage");
+    const calls = getManifest.mock.calls.length;
+    vi.advanceTimersByTime(RECONNECT_LONGEST_MS * 3);
+    expect(getManifest).toHaveBeenCalledTimes(calls);
   });
 
   it("keeps the signed-out window's record of the outage and words a sign-in that cannot reach the server", async () => {
@@ -444,6 +511,114 @@ describe("the connection to the server", () => {
     expect(await store.signIn(email, "not the password", "Test laptop")).toBe("refused");
     expect(store.state.connection.reachable).toBe(true);
     expect(store.state.error).not.toBe(SERVER_UNREACHABLE);
+  });
+});
+
+describe("starting without the server", () => {
+  let relay: ServerRelay;
+
+  beforeEach(async () => {
+    relay = await startServerRelay(server.baseUrl);
+  });
+
+  afterEach(async () => {
+    await relay.close();
+  });
+
+  /** Yesterday: signed in through the relay, mirrored and planned. Today: the server is gone and the app starts. */
+  async function startedOffline(account: "rep" | "paused" = "rep") {
+    const yesterday = await launch(new MemoryDisk(), relay.baseUrl);
+    const { email, password } = server.accounts[account]!;
+    await yesterday.store.signIn(email, password, "Test laptop");
+    await until(mirrored(yesterday.store), "the first pass");
+    const plan = yesterday.store.state.manifest!.items.slice(0, 2).map((entry) => entry.itemId);
+    await yesterday.store.setPlan(plan);
+    yesterday.store.dispose();
+    await relay.stop();
+    const today = await launch(yesterday.platform.disk, relay.baseUrl);
+    return { ...today, yesterday: yesterday.store.state, plan };
+  }
+
+  it("opens the library the laptop holds, marked offline, presents from it, and checks the account once the server answers", async () => {
+    const { store, platform, yesterday, plan } = await startedOffline();
+    expect(store.state).toMatchObject({
+      status: "ready",
+      user: { email: server.accounts.rep!.email },
+      manifest: { contentHash: yesterday.manifest!.contentHash },
+      planned: plan,
+      connection: { reachable: false },
+    });
+    expect(selectServerOutage(store.state)).toEqual({ lastReachedAtMs: Date.parse(yesterday.local.lastSyncAt!) });
+    expect(platform.disk.secrets.get("token.refreshToken")).toBeTruthy();
+
+    await store.present(store.state.planned, 0);
+    expect(store.state.presenting).toMatchObject({ active: true, index: 0 });
+    expect(store.state.stageUrl).toEqual(expect.any(String));
+    await store.stopPresenting();
+
+    const check = vi.spyOn(store.api, "refreshSession");
+    await relay.resume();
+    // What the window regaining focus does.
+    await store.refreshCatalogue();
+    await until(() => check.mock.settledResults.some((result) => result.type === "fulfilled"), "the account check");
+    expect(selectServerOutage(store.state)).toBeNull();
+    expect(store.state.status).toBe("ready");
+  });
+
+  it("signs out an account whose session ended while the laptop was offline, but only once Stop is pressed", async () => {
+    const { store, platform } = await startedOffline();
+    await store.present(store.state.planned, 0);
+    server.ctx.db.prepare("UPDATE devices SET status = 'revoked' WHERE id = ?").run(store.state.device!.id);
+    await relay.resume();
+    await store.refreshCatalogue();
+    await until(() => store.state.error === "This device has been signed out. Sign in again.", "the ended session to be told");
+    expect(store.state).toMatchObject({ status: "ready", presenting: { active: true } });
+
+    await store.stopPresenting();
+    await until(() => store.state.status === "signed-out", "the sign-out at Stop");
+    expect(store.state.notice).toBe("This device has been signed out. Sign in again.");
+    expect(store.state.planned).toEqual([]);
+    expect(platform.disk.secrets.has("token.refreshToken")).toBe(false);
+  });
+
+  it("lands on the sign-in screen with the failure's message when the laptop holds no catalogue yet, and keeps the tokens", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    store.dispose();
+    platform.disk.record = null;
+    const tokens = platform.disk.secrets.get("token.refreshToken");
+    const offline = await launch(platform.disk, await deadAddress());
+    expect(offline.store.state).toMatchObject({ status: "signed-out", error: SERVER_UNREACHABLE });
+    expect(platform.disk.secrets.get("token.refreshToken")).toBe(tokens);
+  });
+});
+
+describe("an account closed during the day", () => {
+  const setActive = (active: 0 | 1) =>
+    server.ctx.db.prepare("UPDATE users SET active = ? WHERE id = ?").run(active, server.accounts.paused!.id);
+
+  afterEach(() => setActive(1));
+
+  it("says what happened, presents on until Stop, takes it back when the account is opened again, and signs out at Stop", async () => {
+    const { store } = await signedIn("paused");
+    await until(mirrored(store), "the first pass");
+    await store.present([store.state.manifest!.items[0]!.itemId], 0);
+
+    setActive(0);
+    await store.refreshCatalogue();
+    await until(() => store.state.error === DISABLED_SENTENCE, "the account's refusal in the server's words");
+    expect(store.state).toMatchObject({ status: "ready", presenting: { active: true } });
+
+    setActive(1);
+    await store.refreshCatalogue();
+    await until(() => store.state.error === null, "the refusal to be taken back");
+
+    setActive(0);
+    await store.refreshCatalogue();
+    await until(() => store.state.error === DISABLED_SENTENCE, "the second refusal");
+    await store.stopPresenting();
+    await until(() => store.state.status === "signed-out", "the sign-out at Stop");
+    expect(store.state.notice).toBe(DISABLED_SENTENCE);
   });
 });
 
@@ -562,7 +737,7 @@ describe("telemetry", () => {
     const online = await launch(platform.disk);
     expect(online.store.state.status).toBe("ready");
     await until(() => count() === before + 1, "the event to reach the server");
-    await until(() => (record(platform.disk).telemetry as { pending: unknown[] }).pending.length === 0, "the sent event to leave the record");
+    await until(() => accountOnDisk(platform.disk, server.accounts.rep!.id).telemetry.pending.length === 0, "the sent event to leave the record");
   });
 });
 
@@ -601,6 +776,7 @@ describe("workspace values and suggestions", () => {
 describe("run of show edits", () => {
   it("answers changes made while a write is under way with one more write that carries all of them", async () => {
     const { store, platform } = await launch();
+    store.core.takeAccount("u");
     let release = () => {};
     const firstWriteHeld = new Promise<void>((resolve) => (release = resolve));
     const written: string[] = [];
@@ -615,10 +791,11 @@ describe("run of show edits", () => {
     release();
     await Promise.all([first, ...later]);
     expect(write).toHaveBeenCalledTimes(2);
-    expect(record(platform.disk).planned).toEqual(["b", "c"]);
+    expect(accountOnDisk(platform.disk, "u").planned).toEqual(["b", "c"]);
   });
   it("writes only edits that change the list", async () => {
     const { store, platform } = await launch();
+    store.core.takeAccount("u");
     const write = vi.spyOn(platform, "writeLocalState");
     await store.addManyToPlan(["a", "b", "b", "c"]);
     expect(store.state.planned).toEqual(["a", "b", "c"]);
@@ -632,7 +809,7 @@ describe("run of show edits", () => {
     await store.moveInPlanTo("c", 0);
     expect(store.state.planned).toEqual(["c", "a"]);
     expect(write).toHaveBeenCalledTimes(4);
-    expect(record(platform.disk).planned).toEqual(["c", "a"]);
+    expect(accountOnDisk(platform.disk, "u").planned).toEqual(["c", "a"]);
     await store.clearPlan();
     await store.clearPlan();
     expect(write).toHaveBeenCalledTimes(5);

@@ -2,6 +2,7 @@ import type { BuyerContext, FacetKey } from "@orvane/shared";
 import type { AddedFacets } from "@orvane/shared";
 import { emptyAddedFacets, humanize } from "@orvane/shared";
 import { ApiError } from "../../api/client.ts";
+import type { AppState } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 
@@ -80,10 +81,13 @@ export function workspaceOperations(core: StoreCore): WorkspaceOperations {
     void core.persist().catch(() => undefined);
   }
 
-  // While signed in: flush at once, every minute, and when the network comes back; facet values
-  // load each time the window becomes ready.
+  // While signed in: flush at once, every minute, and when the network comes back. Facet values
+  // load each time the account can read them: when the window becomes ready, and when a first
+  // password is chosen (the window was ready all along, but the server refused the account).
   let stopReady: (() => void) | null = null;
+  const readsFacets = (state: AppState): boolean => state.status === "ready" && state.user?.mustChangePassword !== true;
   core.watch((previous, next) => {
+    if (readsFacets(next) && !readsFacets(previous)) void refreshFacets();
     if (previous.status === next.status) return;
     if (next.status === "ready" && !stopReady) {
       void core.flushTelemetry();
@@ -95,7 +99,6 @@ export function workspaceOperations(core: StoreCore): WorkspaceOperations {
         if (typeof window !== "undefined") window.removeEventListener("online", onOnline);
         stopReady = null;
       };
-      void refreshFacets();
     } else if (next.status !== "ready" && stopReady) {
       stopReady();
     }

@@ -117,8 +117,11 @@ describe("the catalogue", () => {
 
     const now = new Date().toISOString();
     const event = { deviceId: "", itemId: item.id, versionId: item.versionId, runOfShowId: null, startedAt: now, endedAt: now, dwellMs: 1200, repRating: 1 as const };
-    await expect(rep.recordEvents([event])).resolves.toBe(true);
-    await expect(rep.recordEvents([{ ...event, dwellMs: -1 }])).resolves.toBe(false);
+    await expect(rep.recordEvents([event])).resolves.toEqual({ outcome: "recorded", refused: [] });
+    // Refused by its position or with its whole batch: either way it is never sent again.
+    expect([{ outcome: "recorded", refused: [0] }, { outcome: "malformed" }]).toContainEqual(
+      await rep.recordEvents([{ ...event, dwellMs: -1 }]),
+    );
   });
 
   it("refuses a grant for an artifact that does not exist with the server's sentence", async () => {
