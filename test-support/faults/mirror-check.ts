@@ -23,7 +23,7 @@ export interface MirrorReport {
   readonly badRows: string[];
   /** Manifest items whose presentation file has no row with the manifest's checksum. */
   readonly missing: string[];
-  /** The run of show the app keeps in its local state record. */
+  /** The run of show the app keeps in its local state record for the rep signed in. */
   readonly planned: string[] | null;
 }
 
@@ -45,7 +45,9 @@ export function readState(dataHome: string): { rows: BlobRow[]; planned: string[
   try {
     const rows = db.prepare("SELECT handle, artifact_id, size_bytes, checksum_sha256 FROM blobs").all() as BlobRow[];
     const state = db.prepare("SELECT json FROM app_state WHERE id = 1").get() as { json: string } | undefined;
-    const planned = state ? ((JSON.parse(state.json) as { planned?: string[] }).planned ?? []) : null;
+    // Each account keeps its own run of show; the campaigns sign in one rep, whose it is.
+    const accounts = state ? Object.values((JSON.parse(state.json) as { accounts?: Record<string, { planned?: string[] }> }).accounts ?? {}) : null;
+    const planned = accounts ? accounts.flatMap((account) => account.planned ?? []) : null;
     return { rows, planned };
   } catch {
     return { rows: [], planned: null };

@@ -115,10 +115,11 @@ describe("the presenter store in a browser tab", () => {
     const other = await stateOf(page);
     expect(other.mirroredKey?.startsWith(`${server.accounts.other!.id}:`)).toBe(true);
     expect(other.blobs).toEqual(first.blobs);
+    expect(other.planned).toEqual([]);
     await page.close();
   });
 
-  it("without a network boots signed out with the message, keeps the session, and sends telemetry recorded offline once online", async () => {
+  it("without a network opens the library the tab holds, keeps the session, and sends telemetry recorded offline once online", async () => {
     const page = await openStore();
     await signIn(page, "rep");
     await mirrored(page);
@@ -129,8 +130,8 @@ describe("the presenter store in a browser tab", () => {
 
     const offline = await openStore(await deadAddress());
     const state = await stateOf(offline);
-    expect(state.status).toBe("signed-out");
-    expect(state.error).toEqual(expect.any(String));
+    expect(state).toMatchObject({ status: "ready", connection: { reachable: false } });
+    expect(state.manifest?.items.map((entry) => entry.itemId)).toContain(itemId);
     expect(await offline.evaluate(() => (window as unknown as StoreWindow).store.api.hasStoredRefreshToken())).toBe(true);
     await offline.evaluate(async (id) => {
       const { core } = (window as unknown as StoreWindow).store;

@@ -1,5 +1,5 @@
 import { execFile } from "node:child_process";
-import { createConnection, createServer, type Socket } from "node:net";
+import { createConnection, createServer, type Server, type Socket } from "node:net";
 import { promisify } from "node:util";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import { By, type WebDriver } from "selenium-webdriver";
@@ -13,6 +13,9 @@ import { libraryServerUrl } from "../../build-settings.ts";
 export const DEADLINE_MS = 120_000;
 
 interface Relay {
+  /** Refuses connections and cuts the open ones: to the app the server is gone. */
+  pause(): Promise<void>;
+  resume(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -26,36 +29,47 @@ export interface AppSession extends Profile {
  * an ephemeral port. Relaying the built port to it keeps one shared build for every suite; the
  * Host header passes through, so the addresses the server signs name the built origin too.
  */
-function relay(fromPort: number, toPort: number): Promise<Relay> {
+async function relay(fromPort: number, toPort: number): Promise<Relay> {
   const sockets = new Set<Socket>();
-  const relayServer = createServer((incoming) => {
-    const outgoing = createConnection({ host: "127.0.0.1", port: toPort });
-    for (const socket of [incoming, outgoing]) {
-      sockets.add(socket);
-      socket.once("close", () => sockets.delete(socket));
-    }
-    incoming.on("error", () => outgoing.destroy());
-    outgoing.on("error", () => incoming.destroy());
-    incoming.pipe(outgoing).pipe(incoming);
-  });
-  return new Promise((resolve, reject) => {
-    relayServer.once("error", (error: NodeJS.ErrnoException) =>
-      reject(
-        error.code === "EADDRINUSE"
-          ? new Error(`port ${fromPort}, where the app is built to find the library server, is taken; stop what listens there (a running make demo?) and run again`)
-          : error,
-      ),
-    );
-    relayServer.listen(fromPort, "127.0.0.1", () =>
-      resolve({
-        // Closing waits for open connections, so the ones a keep-alive client left are cut first.
-        close: () => {
-          sockets.forEach((socket) => socket.destroy());
-          return new Promise((done) => relayServer.close(() => done()));
-        },
-      }),
-    );
-  });
+  let listening: Server | null = null;
+
+  function listen(): Promise<void> {
+    const relayServer = createServer((incoming) => {
+      const outgoing = createConnection({ host: "127.0.0.1", port: toPort });
+      for (const socket of [incoming, outgoing]) {
+        sockets.add(socket);
+        socket.once("close", () => sockets.delete(socket));
+      }
+      incoming.on("error", () => outgoing.destroy());
+      outgoing.on("error", () => incoming.destroy());
+      incoming.pipe(outgoing).pipe(incoming);
+    });
+    return new Promise((resolve, reject) => {
+      relayServer.once("error", (error: NodeJS.ErrnoException) =>
+        reject(
+          error.code === "EADDRINUSE"
+            ? new Error(`port ${fromPort}, where the app is built to find the library server, is taken; stop what listens there (a running make demo?) and run again`)
+            : error,
+        ),
+      );
+      relayServer.listen(fromPort, "127.0.0.1", () => {
+        listening = relayServer;
+        resolve();
+      });
+    });
+  }
+
+  // Closing waits for open connections, so the ones a keep-alive client left are cut first.
+  function pause(): Promise<void> {
+    const running = listening;
+    listening = null;
+    if (!running) return Promise.resolve();
+    sockets.forEach((socket) => socket.destroy());
+    return new Promise((done) => running.close(() => done()));
+  }
+
+  await listen();
+  return { pause, resume: () => (listening ? Promise.resolve() : listen()), close: pause };
 }
 
 export interface ProfileOptions {
@@ -73,6 +87,9 @@ export interface AppSessionOptions extends ProfileOptions {
 /** The reference library with one rep, reachable at the address the app was built with. */
 export interface Library {
   readonly server: TestServer;
+  /** Takes the library off the network and brings it back, its data kept. */
+  disconnect(): Promise<void>;
+  reconnect(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -106,7 +123,7 @@ export async function startLibrary(options: { demoCatalogue?: boolean } = {}): P
   try {
     const forwarder = await relay(Number(new URL(libraryServerUrl).port || 80), Number(new URL(server.baseUrl).port));
     stack.push(() => forwarder.close());
-    return { server, stop: stack.stop };
+    return { server, disconnect: forwarder.pause, reconnect: forwarder.resume, stop: stack.stop };
   } catch (error) {
     await stack.stop();
     throw error;
