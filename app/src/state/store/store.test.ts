@@ -164,6 +164,11 @@ describe("sign-in and the automatic pass", () => {
     await until(mirrored(store), "the first pass");
     const [first, second] = store.state.manifest!.items.map((entry) => entry.itemId);
     await store.setPlan([first!]);
+    // A viewing the rep recorded and had not sent yet is theirs: it is never sent as another's.
+    store.core.recordPresentation({ itemId: first!, versionId: null, runOfShowId: null, startedAt: "2026-03-02T10:00:00.000Z", endedAt: "2026-03-02T10:01:00.000Z" });
+    await store.core.persist();
+    const viewings = (userId: string) =>
+      (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE user_id = ? AND started_at = '2026-03-02T10:00:00.000Z'").get(userId) as { n: number }).n;
     const firstKey = store.state.mirroredKey;
     const saved = platform.disk.record;
     await store.signOut();
@@ -177,6 +182,7 @@ describe("sign-in and the automatic pass", () => {
     expect(store.state.mirroredKey).not.toBe(firstKey);
     expect(store.state.mirroredKey?.startsWith(`${server.accounts.other!.id}:`)).toBe(true);
     expect(store.state.planned).toEqual([]);
+    expect(store.core.telemetry.size).toBe(0);
     expect(Object.keys(store.state.blobs)).toHaveLength(store.state.manifest!.items.length);
     await store.setPlan([second!]);
     await store.signOut();
@@ -185,6 +191,8 @@ describe("sign-in and the automatic pass", () => {
     const restarted = await launch(platform.disk);
     await restarted.store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
     expect(restarted.store.state.planned).toEqual([first]);
+    await until(() => viewings(server.accounts.rep!.id) === 1, "the rep's viewing to reach the server as the rep's");
+    expect(viewings(server.accounts.other!.id)).toBe(0);
   });
 
   it("gives the run of show of a record from before accounts had their own to the account signed in", async () => {
