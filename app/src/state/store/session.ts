@@ -265,8 +265,8 @@ export function sessionOperations(
     accountUnchecked = false;
     coordinator.cancelAll();
     core.newSession();
-    const deletions = await Promise.allSettled([core.api.signOut(), forgetSession(core.platform)]);
-    const kept = deletions.some((deletion) => deletion.status === "rejected");
+    const [tokens] = await Promise.allSettled([core.api.signOut(), forgetSession(core.platform)]);
+    const kept = tokens.status === "rejected";
     core.leaveAccount();
     const said = [notice, kept ? KEYRING_KEPT_TOKEN : null].filter((part): part is string => part !== null);
     core.dispatch({ type: "signed-out", notice: said.length > 0 ? said.join(" ") : null });
