@@ -30,7 +30,7 @@ void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
     auto store = std::make_shared<platform::SecretStore>(std::string(identity::app_id), credential_store_timeout);
     table.add({"secret_get",
                {{"key", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    auto value = store->get(args.text("key"));
                    if (!value) return value.error();
@@ -38,13 +38,13 @@ void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
                }});
     table.add({"secret_set",
                {{"key", ArgType::text}, {"value", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->set(args.text("key"), args.text("value")));
                }});
     table.add({"secret_delete",
                {{"key", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->remove(args.text("key")));
                }});

@@ -65,15 +65,14 @@ Result<Json> close_on_main(ShellContext& context) {
 }  // namespace
 
 void register_stage_commands(bridge::CommandTable& table, ShellContext& context) {
-    // Creating a window on the main thread from inside an immediate command
-    // would keep that thread from delivering the window's first navigation, so
-    // both window changes run as asynchronous commands that hop over to it.
-    table.add({"open_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
-                   return platform::run_on_main([&context] { return open_on_main(context); });
-               }});
-    table.add({"close_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
-                   return platform::run_on_main([&context] { return close_on_main(context); });
-               }});
+    // Creating a window from inside an immediate command would keep the main
+    // thread from delivering the window's first navigation, so both window
+    // changes are window commands: on the main loop, at a turn of their own,
+    // where no transfer or keyring call can make them wait.
+    table.add({"open_stage_window", {}, CommandKind::window,
+               [&context](const Args&, const Caller&) { return open_on_main(context); }});
+    table.add({"close_stage_window", {}, CommandKind::window,
+               [&context](const Args&, const Caller&) { return close_on_main(context); }});
     table.add({"stage_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
                CommandKind::immediate,
