@@ -84,6 +84,11 @@ function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: str
 export interface DesktopOptions {
   readonly width?: number;
   readonly height?: number;
+  /**
+   * Runs a compositing manager (xcompmgr), as every mainstream desktop does: a covered window then
+   * keeps its picture, which is what a meeting tool sharing it sends.
+   */
+  readonly compositor?: boolean;
 }
 
 export async function startDesktopSession(options: DesktopOptions = {}): Promise<DesktopSession> {
@@ -167,6 +172,16 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox();
       return undefined;
     });
+
+    if (options.compositor) {
+      const compositor = spawn("xcompmgr", [], { env, stdio: "ignore" });
+      started.push(compositor);
+      // It names the window through which it owns the compositing selection.
+      await waitFor("the compositing manager", async () => {
+        const { stdout } = await run("xwininfo", ["-root", "-children"], env);
+        return stdout.includes('"xcompmgr"') ? true : undefined;
+      });
+    }
 
     return { env, display, dataHome, configHome, stop };
   } catch (error) {
