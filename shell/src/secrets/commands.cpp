@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/identity.hpp"
-#include "platform/secret_service.hpp"
 #include "platform/sha256.hpp"
+#include "secrets/credentials.hpp"
 
 namespace orv::secrets {
 
@@ -26,8 +26,10 @@ Result<Json> nothing(const Status& status) {
 
 }  // namespace
 
-void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
-    auto store = std::make_shared<platform::SecretStore>(std::string(identity::app_id), credential_store_timeout);
+void register_secret_commands(bridge::CommandTable& table, ShellContext& context) {
+    // Shared by the three commands, which the credential lane runs one at a time.
+    auto store = std::make_shared<Credentials>(
+        platform::SecretStore(std::string(identity::app_id), credential_store_timeout), context.store);
     table.add({"secret_get",
                {{"key", ArgType::text}},
                CommandKind::credential,

@@ -1,8 +1,10 @@
+import { execFile } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
 import { mkdirSync, writeFileSync, existsSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
+import { promisify } from "node:util";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
@@ -29,6 +31,7 @@ afterAll(async () => {
 });
 
 const call = (command: string, args?: unknown): Promise<Outcome> => invoke(shell.driver, command, args);
+const runTool = (tool: string, args: string[]) => promisify(execFile)(tool, args, { env: session.env });
 
 /** The request of a transfer of `bytes`, served at `${base}/${name}`. */
 const transferOf = (name: string, bytes: Buffer, base: string) => ({
@@ -79,6 +82,29 @@ describe("the command bridge", () => {
     expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: "second" });
     expect(await call("secret_delete", { key: "tokens" })).toEqual({ ok: null });
     expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: null });
+  });
+
+  it("fails a deletion the locked keyring refuses, hides the token it kept, and deletes it once it opens", async () => {
+    const keyringHolds = async (key: string): Promise<boolean> => {
+      // It prints an item's attributes on its error stream.
+      const { stdout, stderr } = await runTool("secret-tool", ["search", "--all", "service", "com.orvanestudios.presenter", "account", key]);
+      return `${stdout}${stderr}`.includes(`attribute.account = ${key}`);
+    };
+    expect(await call("secret_set", { key: "kept-token", value: "refresh" })).toEqual({ ok: null });
+    await session.lockKeyring();
+
+    const refused = await call("secret_delete", { key: "kept-token" });
+    expect(refused).toEqual({ error: expect.stringMatching(/^could not delete credential: /) as unknown });
+    expect(await keyringHolds("kept-token")).toBe(true);
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: null });
+
+    await session.unlockKeyring();
+    // The next call the keyring answers finishes the deletion it owed.
+    expect(await call("secret_get", { key: "never-written" })).toEqual({ ok: null });
+    expect(await keyringHolds("kept-token")).toBe(false);
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: null });
+    expect(await call("secret_set", { key: "kept-token", value: "signed in again" })).toEqual({ ok: null });
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: "signed in again" });
   });
 
   it("lists stored files, forgetting rows whose file has gone", async () => {
