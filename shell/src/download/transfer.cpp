@@ -1,7 +1,7 @@
 #include "download/transfer.hpp"
 
-#include <algorithm>
 #include <sys/statvfs.h>
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -146,8 +146,8 @@ class Transfer {
     // with a file whose checksum would be refused only at its end.
     [[nodiscard]] Status within_declared(std::int64_t start, std::optional<std::int64_t> content_length) const {
         if (!m_declared || !content_length || start + *content_length == *m_declared) return {};
-        return network_error("the server offered " + std::to_string(start + *content_length) +
-                             " bytes of a file of " + std::to_string(*m_declared) + " bytes");
+        return network_error("the server offered " + std::to_string(start + *content_length) + " bytes of a file of " +
+                             std::to_string(*m_declared) + " bytes");
     }
 
     Status receive_body() {

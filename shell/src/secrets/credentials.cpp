@@ -37,8 +37,8 @@ Status Credentials::remove(const std::string& key) {
     auto removed = m_keyring.remove(key);
     if (!removed) {
         if (auto remembered = m_store.remember_pending_deletion(key); !remembered) {
-            return fail(removed.error().message + " (and it could not be remembered: " +
-                        remembered.error().message + ")");
+            return fail(removed.error().message + " (and it could not be remembered: " + remembered.error().message +
+                        ")");
         }
         return removed;
     }

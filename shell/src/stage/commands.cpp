@@ -93,10 +93,12 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
     // thread from delivering the window's first navigation, so both window
     // changes are window commands: on the main loop, at a turn of their own,
     // where no transfer or keyring call can make them wait.
-    table.add({"open_stage_window", {}, CommandKind::window,
-               [&context](const Args&, const Caller&) { return open_on_main(context); }});
-    table.add({"close_stage_window", {}, CommandKind::window,
-               [&context](const Args&, const Caller&) { return close_on_main(context); }});
+    table.add({"open_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
+                   return open_on_main(context);
+               }});
+    table.add({"close_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
+                   return close_on_main(context);
+               }});
     table.add({"stage_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
                CommandKind::immediate,
@@ -117,8 +119,7 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                        snapshots.push_back({window->label(), window->uri(), window->visible(), window->title(),
                                             window->minimised(), window->monitor_index()});
                    }
-                   const auto compositing =
-                       platform::desktop_composited() ? Compositing::running : Compositing::none;
+                   const auto compositing = platform::desktop_composited() ? Compositing::running : Compositing::none;
                    return window_report_json(std::move(snapshots), mounted_flag(context), compositing);
                }});
     table.add({"window_set_fullscreen",
