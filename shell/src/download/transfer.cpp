@@ -247,6 +247,8 @@ class Transfer {
                 if (auto error = file->write(chunk)) return file_system_error("write", m_thumbnail, error);
                 return {};
             },
+            // The file is stored already; a cancel only gives up the picture.
+            .on_wait = [this]() -> Status { return cancelled() ? fail(cancelled_text) : Status{}; },
         };
         const Status fetched = client->get({.url = *m_request.thumbnail_url}, sink, network_error);
         if (!fetched || file->sync_and_close()) {
