@@ -16,6 +16,10 @@ export interface DesktopSession {
   /** The session's own folders, removed by stop(). */
   readonly dataHome: string;
   readonly configHome: string;
+  /** Locks the session's keyring, as a desktop does on a screen lock: it then keeps and hides its items. */
+  lockKeyring(): Promise<void>;
+  /** Unlocks it again, as the person typing the password would, by starting its daemon again with it. */
+  unlockKeyring(): Promise<void>;
   /** Stops everything this session started, by PID, and removes its folders. */
   stop(): Promise<void>;
 }
@@ -84,6 +88,11 @@ function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: str
 export interface DesktopOptions {
   readonly width?: number;
   readonly height?: number;
+  /**
+   * Runs a compositing manager (xcompmgr), as every mainstream desktop does: a covered window then
+   * keeps its picture, which is what a meeting tool sharing it sends.
+   */
+  readonly compositor?: boolean;
 }
 
 export async function startDesktopSession(options: DesktopOptions = {}): Promise<DesktopSession> {
@@ -132,13 +141,18 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
 
     const env: NodeJS.ProcessEnv = { ...baseEnv, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: busAddress };
 
-    const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
-      env,
-      stdio: ["pipe", "ignore", "ignore"],
-    });
-    started.push(keyring);
-    keyring.stdin!.end(`throw-away-${process.pid}-${Date.now()}`);
-    await waitFor("the keyring on the session bus", async () => {
+    const keyringPassword = `throw-away-${process.pid}-${Date.now()}`;
+    const startKeyring = (): ChildProcess => {
+      const keyring = spawn("gnome-keyring-daemon", ["--foreground", "--unlock", "--components=secrets"], {
+        env,
+        stdio: ["pipe", "ignore", "ignore"],
+      });
+      started.push(keyring);
+      keyring.stdin!.end(keyringPassword);
+      return keyring;
+    };
+    const keyringOnBus = () =>
+      waitFor("the keyring on the session bus", async () => {
       const { stdout } = await run(
         "dbus-send",
         [
@@ -153,6 +167,35 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       );
       return stdout.includes("boolean true") ? true : undefined;
     });
+    let keyring = startKeyring();
+    await keyringOnBus();
+    const login = "/org/freedesktop/secrets/collection/login";
+    const collectionLocked = async (): Promise<boolean | undefined> => {
+      const { stdout } = await run(
+        "dbus-send",
+        ["--session", "--print-reply", "--dest=org.freedesktop.secrets", login, "org.freedesktop.DBus.Properties.Get",
+          "string:org.freedesktop.Secret.Collection", "string:Locked"],
+        env,
+      );
+      if (stdout.includes("boolean true")) return true;
+      return stdout.includes("boolean false") ? false : undefined;
+    };
+    const lockKeyring = async (): Promise<void> => {
+      await run(
+        "dbus-send",
+        ["--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
+          "org.freedesktop.Secret.Service.Lock", `array:objpath:${login}`],
+        env,
+      );
+      await waitFor("the keyring locked", async () => ((await collectionLocked()) === true ? true : undefined));
+    };
+    // Nothing may call the keyring while its daemon starts again: the bus would start one that stays locked.
+    const unlockKeyring = async (): Promise<void> => {
+      await stopProcess(keyring);
+      keyring = startKeyring();
+      await keyringOnBus();
+      await waitFor("the keyring unlocked", async () => ((await collectionLocked()) === false ? true : undefined));
+    };
 
     // A window manager that exits before it manages the screen is started again rather than waited on.
     const startOpenbox = () => {
@@ -168,7 +211,17 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       return undefined;
     });
 
-    return { env, display, dataHome, configHome, stop };
+    if (options.compositor) {
+      const compositor = spawn("xcompmgr", [], { env, stdio: "ignore" });
+      started.push(compositor);
+      // It names the window through which it owns the compositing selection.
+      await waitFor("the compositing manager", async () => {
+        const { stdout } = await run("xwininfo", ["-root", "-children"], env);
+        return stdout.includes('"xcompmgr"') ? true : undefined;
+      });
+    }
+
+    return { env, display, dataHome, configHome, lockKeyring, unlockKeyring, stop };
   } catch (error) {
     await stop();
     throw error;

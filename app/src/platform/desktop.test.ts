@@ -28,7 +28,7 @@ const WELL_FORMED: Record<string, unknown> = {
   close_stage_window: { existed: true, labels: ["main"] },
   download_artifact: { blob: storedBlob, thumbnailHandle: null },
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
-  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true }],
+  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, minimised: false, monitor: 0, composited: true }],
 };
 
 /** Records commands and emits; lets a test fire shell events and script answers. */

@@ -9,6 +9,7 @@ import {
   zStageReport,
   zStageState,
   zStageVideoCommand,
+  zStageWindowEvent,
   zStageWindowInfo,
   zStoredBlob,
   zStoredText,
@@ -35,6 +36,7 @@ import type {
   StageState,
   StageVideoCommand,
   StageWindowInfo,
+  StageWindowState,
   StoredBlob,
   Unsubscribe,
   UpdateCheck,
@@ -87,6 +89,7 @@ export class DesktopPlatform implements Platform {
   private readonly stageRequestListeners = new Set<() => void>();
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
+  private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
 
@@ -117,6 +120,9 @@ export class DesktopPlatform implements Platform {
       }),
       this.listen("stage-report", zStageReport, (report) => {
         for (const listener of [...this.stageReportListeners]) listener(report);
+      }),
+      this.listen("stage-window", zStageWindowEvent, ({ state }) => {
+        for (const listener of [...this.stageWindowListeners]) listener(state);
       }),
     ];
     // A Stage window that mounts after the main window broadcast would otherwise stay black
@@ -328,6 +334,11 @@ export class DesktopPlatform implements Platform {
 
   windowReport(): Promise<StageWindowInfo[]> {
     return this.ask(zWindowReport, "window_report");
+  }
+
+  onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe {
+    this.stageWindowListeners.add(handler);
+    return () => this.stageWindowListeners.delete(handler);
   }
 
   async stageMounted(): Promise<void> {

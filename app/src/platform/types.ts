@@ -13,6 +13,7 @@ import type {
   StageState,
   StageVideoCommand,
   StageWindowInfo,
+  StageWindowState,
   StoredBlob,
   UpdateCheck,
   UpdateOutcome,
@@ -33,6 +34,7 @@ export type {
   StageVideoCommand,
   StageVideoReport,
   StageWindowInfo,
+  StageWindowState,
   StoredBlob,
   UpdateCheck,
   UpdateOutcome,
@@ -132,6 +134,8 @@ export interface Platform {
   /** Acts on the calling window. */
   setMainFullscreen(fullscreen: boolean): Promise<void>;
   windowReport(): Promise<StageWindowInfo[]>;
+  /** Hears the moment the Stage window is minimised, brought back or closed, by anyone. */
+  onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe;
   /** The Stage page reports that it is running. */
   stageMounted(): Promise<void>;
 

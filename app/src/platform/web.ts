@@ -407,8 +407,17 @@ export class WebPlatform implements Platform {
         visible: document.visibilityState === "visible",
         title: document.title,
         mounted: null,
+        minimised: false,
+        monitor: null,
+        // A tab shared from a browser is drawn by the browser whether or not it is covered.
+        composited: true,
       },
     ];
+  }
+
+  /** A tab has no Stage window of its own to lose. */
+  onStageWindow(): Unsubscribe {
+    return () => undefined;
   }
 
   private label(): string {

@@ -77,6 +77,8 @@ export interface ProfileOptions {
   readonly binary?: string;
   /** Added to the desktop's environment for the shell. */
   readonly env?: NodeJS.ProcessEnv;
+  /** Runs a compositing manager on the desktop, as every mainstream desktop does. */
+  readonly compositor?: boolean;
 }
 
 export interface AppSessionOptions extends ProfileOptions {
@@ -133,7 +135,7 @@ export async function startLibrary(options: { demoCatalogue?: boolean } = {}): P
 export async function openProfile(options: ProfileOptions = {}): Promise<Profile> {
   const stack = unwinder();
   try {
-    const desktop = await startDesktopSession();
+    const desktop = await startDesktopSession({ compositor: options.compositor ?? false });
     stack.push(() => desktop.stop());
     const shell: ShellDriver = await startShellDriver(
       { ...desktop, env: { ...desktop.env, ...options.env } },

@@ -256,6 +256,15 @@ export interface StageWindowInfo {
   title: string;
   /** Whether the page inside said it is running; null where nothing can answer. */
   mounted: boolean | null;
+  /** The rep or the window manager minimised it: nothing of it is on screen. */
+  minimised: boolean;
+  /** The monitor it is mostly on, in the host's own order; null where nothing can answer. */
+  monitor: number | null;
+  /**
+   * The desktop keeps a picture of the window while it is covered (a compositing manager runs);
+   * without one a meeting tool sharing a covered window sends black or a frozen frame.
+   */
+  composited: boolean;
 }
 export const zStageWindowInfo = z.object({
   label: z.string(),
@@ -263,7 +272,19 @@ export const zStageWindowInfo = z.object({
   visible: z.boolean(),
   title: z.string(),
   mounted: z.boolean().nullable(),
+  minimised: z.boolean(),
+  monitor: z.number().int().nonnegative().nullable(),
+  composited: z.boolean(),
 }) satisfies z.ZodType<StageWindowInfo>;
+
+/** What became of the Stage window, as the host tells every window the moment it happens. */
+export type StageWindowState = "open" | "minimised" | "closed";
+export interface StageWindowEvent {
+  state: StageWindowState;
+}
+export const zStageWindowEvent = z.object({
+  state: z.enum(["open", "minimised", "closed"]),
+}) satisfies z.ZodType<StageWindowEvent>;
 
 export interface StageCloseOutcome {
   /** There was a Stage window to close. */

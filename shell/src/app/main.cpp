@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/build_settings.hpp"
+#include "app/lanes.hpp"
 #include "app/register_commands.hpp"
 #include "bridge/events.hpp"
 #include "bridge/webkit_bridge.hpp"
@@ -18,7 +18,6 @@
 #include "platform/main_thread.hpp"
 #include "platform/render_mode.hpp"
 #include "platform/single_instance.hpp"
-#include "platform/task_runner.hpp"
 #include "platform/web_context.hpp"
 #include "schemes/asset_scheme.hpp"
 #include "schemes/ui_assets.hpp"
@@ -31,7 +30,7 @@ namespace {
 using namespace orv;
 
 // Two credential-store timeouts and a little more.
-constexpr auto queue_drain_limit = std::chrono::seconds(12);
+constexpr auto credential_drain_limit = std::chrono::seconds(12);
 
 [[noreturn]] void stop(std::string_view message) {
     std::cerr << message << '\n';
@@ -106,13 +105,11 @@ int main(int argc, char** argv) {
                                 schemes::content_security_policy(schemes::origin_of(build::library_server_url)));
     schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
 
-    platform::TaskRunner runner(4);
+    app::Lanes lanes;
     // Partials named before blob names were escaped can never be resumed; clear
     // them once, without holding up the page's first calls.
-    runner.post(
+    lanes.post_file_work(
         [blob_dir = (*store)->blob_dir()] { store::remove_unresumable_partials(blob_dir, store::log_to_stderr); });
-    // Keyring, state and deletion calls answer in the order the pages made them.
-    platform::TaskRunner queue(1);
     bridge::CommandTable table;
     std::unique_ptr<bridge::WebKitBridge> web_bridge;
     platform::WindowRegistry windows(
@@ -125,12 +122,8 @@ int main(int argc, char** argv) {
 
     web_bridge = std::make_unique<bridge::WebKitBridge>(
         table, events, windows,
-        [&runner, &queue](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
-            auto& lane = kind == bridge::CommandKind::queued ? queue : runner;
-            lane.post([job = std::move(job), reply = std::move(reply)] {
-                auto outcome = job();
-                platform::post_to_main([reply, outcome = std::move(outcome)] { reply(outcome); });
-            });
+        [&lanes](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
+            lanes.run(kind, std::move(job), std::move(reply));
         },
         trusted_page);
 
@@ -158,11 +151,8 @@ int main(int argc, char** argv) {
     }
     platform::run_main_loop();
     for (auto* window : windows.windows()) window->destroy();
-    // A state write the page made just before its window closed is still
-    // owed; the credential store's own timeouts bound the wait.
-    auto drained = std::make_shared<std::promise<void>>();
-    queue.post([drained] { drained->set_value(); });
-    drained->get_future().wait_for(queue_drain_limit);
+    // A state write the page made just before its window closed is still owed.
+    lanes.drain(credential_drain_limit);
     // A worker may be blocked on a stalled transfer that nothing will end;
     // returning would join it and keep the process alive after its main
     // window. Every write so far is already committed to the database.

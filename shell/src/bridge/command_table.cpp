@@ -71,10 +71,16 @@ std::string_view kind_word(CommandKind kind) {
     switch (kind) {
         case CommandKind::immediate:
             return "immediate";
-        case CommandKind::asynchronous:
-            return "asynchronous";
-        case CommandKind::queued:
-            return "queued";
+        case CommandKind::window:
+            return "window";
+        case CommandKind::transfer:
+            return "transfer";
+        case CommandKind::update:
+            return "update";
+        case CommandKind::credential:
+            return "credential";
+        case CommandKind::record:
+            return "record";
     }
     return "unknown";
 }

@@ -12,11 +12,14 @@
 
 namespace orv::bridge {
 
-// Immediate commands answer on the main thread before dispatch returns;
-// asynchronous ones run on a worker thread and answer on the main thread;
-// queued ones do too, one at a time in the order they were called, so a
-// write is never overtaken by a later write or read.
-enum class CommandKind { immediate, asynchronous, queued };
+// Immediate commands answer on the main thread before dispatch returns. Every
+// other kind is a lane of its own, so that work of one kind never waits behind
+// work of another: window work runs on the main loop at its next turn;
+// transfers and updates each have a bounded pool of workers; keyring calls
+// and the state record each have one worker, taking calls one at a time in
+// the order they were made, so a write is never overtaken by a later write or
+// read of the same kind.
+enum class CommandKind { immediate, window, transfer, update, credential, record };
 
 // The window a call came from, known from the content manager it arrived on.
 struct Caller {

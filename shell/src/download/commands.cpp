@@ -45,7 +45,7 @@ void register_download_commands(bridge::CommandTable& table, ShellContext& conte
     };
     table.add({"download_artifact",
                {{"request", ArgType::object, request}},
-               CommandKind::asynchronous,
+               CommandKind::transfer,
                [&store = context.store, &events = context.events](const Args& args, const Caller&) -> Result<Json> {
                    const DownloadRequest request = request_from(args.object("request"));
                    ProgressThrottle throttle(progress_interval);

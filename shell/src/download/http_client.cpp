@@ -83,6 +83,15 @@ struct Exchange {
     }
 };
 
+// Curl asks between its waits for data, at most a second apart even when
+// nothing arrives and more often while anything moves.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* exchange = static_cast<Exchange*>(user);
+    // Curl asks again while it winds down; the first failure is the answer.
+    if (exchange->sink_failure.ok()) exchange->sink_failure = exchange->sink->on_wait();
+    return exchange->sink_failure.ok() ? 0 : 1;
+}
+
 size_t on_body(char* data, size_t, size_t length, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     if (!exchange->head_sent && !exchange->send_head()) return 0;
@@ -132,6 +141,11 @@ Status HttpClient::get(const HttpGet& request, BodySink& sink,
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.time_limit.count()));
+    if (sink.on_wait) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.range_from) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
 
     const CURLcode code = curl_easy_perform(curl);

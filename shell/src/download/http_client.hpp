@@ -23,6 +23,9 @@ struct ResponseHead {
 struct BodySink {
     std::function<Status(const ResponseHead&)> on_head;
     std::function<Status(std::span<const char>)> on_chunk;
+    // Optional. Asked many times a second while the request waits for its
+    // answer or its next byte, so a stalled transfer can still be stopped.
+    std::function<Status()> on_wait;
 };
 
 struct HttpGet {

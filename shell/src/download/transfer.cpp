@@ -1,6 +1,8 @@
 #include "download/transfer.hpp"
 
+#include <sys/statvfs.h>
 #include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -33,6 +35,13 @@ Error file_system_error(const std::string& what, const fs::path& path, const std
     return fail("file system error: could not " + what + " " + path.string() + ": " + error.message());
 }
 
+// What the file system can still take for a process without special rights.
+std::optional<std::int64_t> free_bytes(const fs::path& folder) {
+    struct statvfs stats {};
+    if (::statvfs(folder.c_str(), &stats) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(stats.f_bavail) * static_cast<std::int64_t>(stats.f_frsize);
+}
+
 std::string seconds_since_epoch() {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::to_string(std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now).count()));
@@ -47,7 +56,8 @@ class Transfer {
         : m_store(store),
           m_request(request),
           m_progress(progress),
-          m_base_total(std::max<std::int64_t>(0, request.total_bytes)) {
+          m_base_total(std::max<std::int64_t>(0, request.total_bytes)),
+          m_declared(request.total_bytes > 0 ? std::optional(request.total_bytes) : std::nullopt) {
         const std::string stem = store::blob_stem(request.item_id, request.version_id, request.artifact_id);
         m_final = store.blob_dir() / (stem + ".bin");
         m_partial = store.blob_dir() / (stem + ".part");
@@ -89,6 +99,12 @@ class Transfer {
   private:
     [[nodiscard]] bool cancelled() const { return m_store.cancel_set().contains(m_request.key); }
 
+    Status still_wanted() {
+        if (!cancelled()) return {};
+        m_cancelled = true;
+        return fail(cancelled_text);
+    }
+
     void report(Phase phase, std::int64_t done, std::int64_t total) const {
         if (m_progress) m_progress({phase, done, total});
     }
@@ -116,8 +132,27 @@ class Transfer {
         return error ? 0 : static_cast<std::int64_t>(size);
     }
 
+    // A full disk is found before the transfer rather than after most of it,
+    // in the words a write to a full disk would have used.
+    [[nodiscard]] Status room_for(std::int64_t offset) const {
+        if (!m_declared) return {};
+        const auto available = free_bytes(m_store.blob_dir());
+        if (!available || *available >= *m_declared - offset) return {};
+        return file_system_error("write", m_partial, std::make_error_code(std::errc::no_space_on_device));
+    }
+
+    // The size the catalogue declared is the most a server may send: a body
+    // that runs past it stops there, so a hostile server cannot fill the disk
+    // with a file whose checksum would be refused only at its end.
+    [[nodiscard]] Status within_declared(std::int64_t start, std::optional<std::int64_t> content_length) const {
+        if (!m_declared || !content_length || start + *content_length == *m_declared) return {};
+        return network_error("the server offered " + std::to_string(start + *content_length) + " bytes of a file of " +
+                             std::to_string(*m_declared) + " bytes");
+    }
+
     Status receive_body() {
         const std::int64_t offset = resume_offset();
+        if (auto room = room_for(offset); !room) return room;
         auto client = HttpClient::create();
         if (!client) return network_error(client.error().message);
 
@@ -132,6 +167,7 @@ class Transfer {
                 }
                 // A server that ignores the range sends the whole file again.
                 const std::int64_t start = head.status == 206 ? offset : 0;
+                if (auto declared = within_declared(start, head.content_length); !declared) return declared;
                 if (head.content_length) expected_total = start + *head.content_length;
                 std::error_code error;
                 file.emplace(m_partial, start > 0 ? OpenMode::append : OpenMode::truncate, error);
@@ -142,9 +178,10 @@ class Transfer {
                 return {};
             },
             .on_chunk = [&](std::span<const char> chunk) -> Status {
-                if (cancelled()) {
-                    m_cancelled = true;
-                    return fail(cancelled_text);
+                if (auto still = still_wanted(); !still) return still;
+                if (m_declared && bytes_done + static_cast<std::int64_t>(chunk.size()) > *m_declared) {
+                    return network_error("the server sent more than the " + std::to_string(*m_declared) +
+                                         " bytes of the file");
                 }
                 if (auto error = file->write(chunk)) return file_system_error("write", m_partial, error);
                 bytes_done += static_cast<std::int64_t>(chunk.size());
@@ -152,6 +189,8 @@ class Transfer {
                 report(Phase::downloading, bytes_done, std::max(expected_total, bytes_done));
                 return {};
             },
+            // A stalled body has no next chunk at which to see a cancel.
+            .on_wait = [this] { return still_wanted(); },
         };
         HttpGet get{.url = m_request.url, .range_from = offset > 0 ? std::optional(offset) : std::nullopt};
         if (auto received = client->get(get, sink, network_error); !received) return received;
@@ -208,6 +247,8 @@ class Transfer {
                 if (auto error = file->write(chunk)) return file_system_error("write", m_thumbnail, error);
                 return {};
             },
+            // The file is stored already; a cancel only gives up the picture.
+            .on_wait = [this]() -> Status { return cancelled() ? fail(cancelled_text) : Status{}; },
         };
         const Status fetched = client->get({.url = *m_request.thumbnail_url}, sink, network_error);
         if (!fetched || file->sync_and_close()) {
@@ -222,6 +263,8 @@ class Transfer {
     const DownloadRequest& m_request;
     const ProgressSink& m_progress;
     const std::int64_t m_base_total;
+    // What the catalogue says the file holds; none when the request names no size.
+    const std::optional<std::int64_t> m_declared;
     fs::path m_final;
     fs::path m_partial;
     fs::path m_thumbnail;

@@ -63,7 +63,33 @@ std::string AppWindow::uri() const {
 }
 
 bool AppWindow::visible() const {
-    return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE;
+    return gtk_widget_get_visible(GTK_WIDGET(m_window)) != FALSE && !minimised();
+}
+
+bool AppWindow::minimised() const {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(m_window));
+    return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+bool AppWindow::active() const {
+    return gtk_window_is_active(m_window) != FALSE;
+}
+
+void AppWindow::restore() {
+    gtk_window_deiconify(m_window);
+}
+
+void AppWindow::on_minimised_change(std::function<void(bool minimised)> listener) {
+    using Listener = std::function<void(bool)>;
+    g_signal_connect_data(
+        m_window, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) {
+            if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+                (*static_cast<Listener*>(data))((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0);
+            }
+            return FALSE;
+        }),
+        new Listener(std::move(listener)), [](gpointer data, GClosure*) { delete static_cast<Listener*>(data); },
+        GConnectFlags{});
 }
 
 void AppWindow::set_fullscreen(bool fullscreen) {
@@ -97,6 +123,11 @@ std::vector<Monitor> monitors() {
                          {workarea.x, workarea.y, workarea.width, workarea.height}});
     }
     return found;
+}
+
+bool desktop_composited() {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen != nullptr && gdk_screen_is_composited(screen) != FALSE;
 }
 
 std::optional<std::size_t> AppWindow::monitor_index() const {

@@ -46,6 +46,11 @@ struct Monitor {
 // The monitors of the default display, in the display's own order.
 std::vector<Monitor> monitors();
 
+// Whether a compositing manager runs on the default screen. Without one X keeps
+// no picture of a covered window, so a meeting tool sharing it sends black or a
+// frozen frame.
+bool desktop_composited();
+
 // One top-level GTK window holding one web view. Lives on the main thread and
 // is owned by the registry; it disappears from it when GTK destroys it.
 class AppWindow {
@@ -60,9 +65,17 @@ class AppWindow {
     [[nodiscard]] std::string title() const;
     void set_title(const std::string& title);
     [[nodiscard]] std::string uri() const;
+    // Shown and not minimised: whether anything of it can be on screen.
     [[nodiscard]] bool visible() const;
+    [[nodiscard]] bool minimised() const;
+    // Whether this window holds the keyboard focus of the desktop.
+    [[nodiscard]] bool active() const;
     void set_fullscreen(bool fullscreen);
     void present();
+    // Back from minimised; the window manager may raise it and give it the focus.
+    void restore();
+    // Hears each change between minimised and not, as the window manager makes it.
+    void on_minimised_change(std::function<void(bool minimised)> listener);
     // Whether a WebDriver session drives this window's view.
     [[nodiscard]] Automation automation() const;
     // Index into monitors() of the monitor the window is mostly on; none before

@@ -22,6 +22,10 @@ void post_to_main(std::function<void()> task) {
                                forget_task);
 }
 
+void on_next_turn(std::function<void()> task) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(task)), forget_task);
+}
+
 void after_seconds(unsigned seconds, std::function<void()> task) {
     g_timeout_add_seconds_full(G_PRIORITY_DEFAULT, seconds, run_once, new std::function<void()>(std::move(task)),
                                forget_task);

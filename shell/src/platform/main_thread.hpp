@@ -10,6 +10,10 @@ namespace orv::platform {
 // thread; this is how worker results, replies and events reach windows.
 void post_to_main(std::function<void()> task);
 
+// Runs the task on the main thread at a later turn of its loop, never inside
+// the caller's own turn, even when called on the main thread.
+void on_next_turn(std::function<void()> task);
+
 // Runs the task once on the main thread after the given seconds; must be
 // called on the main thread.
 void after_seconds(unsigned seconds, std::function<void()> task);

@@ -146,19 +146,35 @@ Status SecretStore::set(const std::string& account, const std::string& value) co
 }
 
 Status SecretStore::remove(const std::string& account) const {
-    if (auto connected = connect(m_timeout); !connected) return connected;
-    const auto outcome = run_bounded(
+    const auto refused = [](const std::string& why) { return fail("could not delete credential: " + why); };
+    if (auto connected = connect(m_timeout); !connected) return refused(connected.error().message);
+    const auto cleared = run_bounded(
         [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
             secret_password_clear(credential_schema(), cancellable, done, data, "service", m_service.c_str(), "account",
                                   account.c_str(), nullptr);
         },
         m_timeout);
-    if (outcome.timed_out) return timed_out(m_timeout);
+    if (cleared.timed_out) return refused(timed_out(m_timeout).message);
     GError* error = nullptr;
-    // FALSE without an error means there was nothing to delete.
-    if (secret_password_clear_finish(outcome.completion->result, &error) == FALSE && error != nullptr) {
-        return fail("could not delete credential: " + take_message(error));
+    // FALSE without an error means nothing was deleted: there was nothing, or
+    // a locked keyring hid what there was.
+    if (secret_password_clear_finish(cleared.completion->result, &error) == FALSE && error != nullptr) {
+        return refused(take_message(error));
     }
+    // A locked keyring deletes nothing and says nothing, so what is left is
+    // looked for among locked items too.
+    const auto searched = run_bounded(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            secret_password_search(credential_schema(), SECRET_SEARCH_ALL, cancellable, done, data, "service",
+                                   m_service.c_str(), "account", account.c_str(), nullptr);
+        },
+        m_timeout);
+    if (searched.timed_out) return refused(timed_out(m_timeout).message);
+    GList* left = secret_password_search_finish(searched.completion->result, &error);
+    if (error != nullptr) return refused(take_message(error));
+    const bool kept = left != nullptr;
+    g_list_free_full(left, g_object_unref);
+    if (kept) return refused("the keyring is locked, and it kept the credential");
     return {};
 }
 

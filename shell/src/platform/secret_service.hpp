@@ -18,7 +18,9 @@ class SecretStore {
 
     Result<std::optional<std::string>> get(const std::string& account) const;
     [[nodiscard]] Status set(const std::string& account, const std::string& value) const;
-    // Deleting a secret that does not exist succeeds.
+    // Deleting a secret that does not exist succeeds. A secret still there
+    // afterwards, as a locked keyring leaves it, fails the call with "could not
+    // delete credential: ...", as does every other failure.
     [[nodiscard]] Status remove(const std::string& account) const;
 
   private:

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/identity.hpp"
-#include "platform/secret_service.hpp"
 #include "platform/sha256.hpp"
+#include "secrets/credentials.hpp"
 
 namespace orv::secrets {
 
@@ -26,11 +26,13 @@ Result<Json> nothing(const Status& status) {
 
 }  // namespace
 
-void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
-    auto store = std::make_shared<platform::SecretStore>(std::string(identity::app_id), credential_store_timeout);
+void register_secret_commands(bridge::CommandTable& table, ShellContext& context) {
+    // Shared by the three commands, which the credential lane runs one at a time.
+    auto store = std::make_shared<Credentials>(
+        platform::SecretStore(std::string(identity::app_id), credential_store_timeout), context.store);
     table.add({"secret_get",
                {{"key", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    auto value = store->get(args.text("key"));
                    if (!value) return value.error();
@@ -38,13 +40,13 @@ void register_secret_commands(bridge::CommandTable& table, ShellContext&) {
                }});
     table.add({"secret_set",
                {{"key", ArgType::text}, {"value", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->set(args.text("key"), args.text("value")));
                }});
     table.add({"secret_delete",
                {{"key", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->remove(args.text("key")));
                }});

@@ -1,5 +1,6 @@
 #include "stage/commands.hpp"
 
+#include "bridge/events.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "schemes/ui_assets.hpp"
@@ -31,17 +32,35 @@ void start_title_timer(ShellContext& context) {
     platform::after_seconds(title_delay_seconds, [&context] { apply_title_rule(context); });
 }
 
+void tell_pages(ShellContext& context, std::string_view state) {
+    context.events.emit_to_all(std::string(stage_window_event), Json{{"state", state}});
+}
+
+// A minimised Stage sends the meeting nothing, so an entry brings it back; the
+// window manager may hand it the focus as it does, and the rep driving the
+// cockpit gets it straight back.
+void restore_behind_cockpit(platform::AppWindow& stage, platform::AppWindow* main_window) {
+    const bool cockpit_had_focus = main_window != nullptr && main_window->active();
+    stage.restore();
+    if (cockpit_had_focus) main_window->present();
+}
+
 Result<Json> open_on_main(ShellContext& context) {
+    auto* main_window = context.windows.find("main");
     // Every move in a presentation asks for the Stage; once it is open it is
-    // left exactly as the rep arranged it, never raised over the cockpit.
-    if (context.windows.find(std::string(stage_label)) != nullptr) return Json();
+    // left exactly as the rep arranged it, never raised over the cockpit,
+    // unless the rep minimised it.
+    if (auto* existing = context.windows.find(std::string(stage_label))) {
+        if (existing->minimised()) restore_behind_cockpit(*existing, main_window);
+        return Json();
+    }
     context.stage_mounted = false;
-    const auto* main_window = context.windows.find("main");
     const auto window_spec =
         stage_window_spec(start_page_beside(main_window != nullptr ? main_window->uri() : "", schemes::ui_start_page));
     // A driven session can only reach the Stage page if its view is driven too.
     const auto automation = main_window != nullptr ? main_window->automation() : platform::Automation::off;
     auto& stage = context.windows.create(window_spec, automation);
+    stage.on_minimised_change([&context](bool minimised) { tell_pages(context, minimised ? "minimised" : "open"); });
     const auto placement =
         place_stage(platform::monitors(), main_window != nullptr ? main_window->monitor_index() : std::nullopt);
     if (placement.mode == StagePlacement::Mode::fullscreen) {
@@ -65,14 +84,20 @@ Result<Json> close_on_main(ShellContext& context) {
 }  // namespace
 
 void register_stage_commands(bridge::CommandTable& table, ShellContext& context) {
-    // Creating a window on the main thread from inside an immediate command
-    // would keep that thread from delivering the window's first navigation, so
-    // both window changes run as asynchronous commands that hop over to it.
-    table.add({"open_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
-                   return platform::run_on_main([&context] { return open_on_main(context); });
+    // Closed by Stop, by its close button or by the window manager: the
+    // cockpit hears of it at once instead of presenting to no one.
+    context.windows.on_destroyed([&context](const std::string& label) {
+        if (label == stage_label) tell_pages(context, "closed");
+    });
+    // Creating a window from inside an immediate command would keep the main
+    // thread from delivering the window's first navigation, so both window
+    // changes are window commands: on the main loop, at a turn of their own,
+    // where no transfer or keyring call can make them wait.
+    table.add({"open_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
+                   return open_on_main(context);
                }});
-    table.add({"close_stage_window", {}, CommandKind::asynchronous, [&context](const Args&, const Caller&) {
-                   return platform::run_on_main([&context] { return close_on_main(context); });
+    table.add({"close_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
+                   return close_on_main(context);
                }});
     table.add({"stage_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
@@ -91,9 +116,11 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
     table.add({"window_report", {}, CommandKind::immediate, [&context](const Args&, const Caller&) -> Result<Json> {
                    std::vector<WindowSnapshot> snapshots;
                    for (const auto* window : context.windows.windows()) {
-                       snapshots.push_back({window->label(), window->uri(), window->visible(), window->title()});
+                       snapshots.push_back({window->label(), window->uri(), window->visible(), window->title(),
+                                            window->minimised(), window->monitor_index()});
                    }
-                   return window_report_json(std::move(snapshots), mounted_flag(context));
+                   const auto compositing = platform::desktop_composited() ? Compositing::running : Compositing::none;
+                   return window_report_json(std::move(snapshots), mounted_flag(context), compositing);
                }});
     table.add({"window_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},

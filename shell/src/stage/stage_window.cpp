@@ -64,7 +64,7 @@ StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::
     return {.mode = StagePlacement::Mode::windowed, .monitor = 0, .area = windowed_within(monitors[0].workarea)};
 }
 
-Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted) {
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing) {
     std::sort(windows.begin(), windows.end(),
               [](const WindowSnapshot& a, const WindowSnapshot& b) { return a.label < b.label; });
     Json report = Json::array();
@@ -74,7 +74,10 @@ Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mount
                           {"url", std::move(window.url)},
                           {"visible", window.visible},
                           {"title", std::move(window.title)},
-                          {"mounted", mounted}});
+                          {"mounted", mounted},
+                          {"minimised", window.minimised},
+                          {"monitor", window.monitor ? Json(*window.monitor) : Json()},
+                          {"composited", compositing == Compositing::running}});
     }
     return report;
 }

@@ -13,7 +13,15 @@ namespace orv::stage {
 
 inline constexpr std::string_view stage_label = "stage";
 
+// Sent to every window whenever the Stage window is minimised, restored or
+// closed: {"state": "minimised" | "open" | "closed"}.
+inline constexpr std::string_view stage_window_event = "stage-window";
+
 enum class Mounted { no, yes };
+
+// Whether the desktop keeps a picture of a covered window (a compositing
+// manager runs) or draws only what is uncovered.
+enum class Compositing { none, running };
 
 // The Stage's title is the one thing still readable when the window is a
 // black rectangle in a meeting's window picker, so it says whether the page
@@ -47,10 +55,14 @@ struct WindowSnapshot {
     std::string url;
     bool visible = false;
     std::string title;
+    bool minimised = false;
+    std::optional<std::size_t> monitor;  // none before the window is shown
 };
 
 // One StageWindowInfo per window, in byte order of the labels; only the
-// Stage can be mounted.
-Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted);
+// Stage can be mounted. Each entry says whether it is minimised, which
+// monitor it is on, and whether the desktop keeps its picture when covered,
+// which is what a meeting tool sharing it sends.
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing);
 
 }  // namespace orv::stage

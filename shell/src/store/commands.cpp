@@ -30,20 +30,20 @@ void register_store_commands(bridge::CommandTable& table, ShellContext& context)
                }});
     table.add({"blob_delete_item",
                {{"itemId", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::record,
                [&store](const Args& args, const Caller&) -> Result<Json> {
                    auto purge = delete_item_files(store, args.text("itemId"));
                    if (!purge) return purge.error();
                    return to_json(*purge);
                }});
-    table.add({"state_read", {}, CommandKind::queued, [&store](const Args&, const Caller&) -> Result<Json> {
+    table.add({"state_read", {}, CommandKind::record, [&store](const Args&, const Caller&) -> Result<Json> {
                    auto state = store.read_state();
                    if (!state) return state.error();
                    return *state ? Json(**state) : Json();
                }});
     table.add({"state_write",
                {{"json", ArgType::text}},
-               CommandKind::queued,
+               CommandKind::record,
                [&store](const Args& args, const Caller&) -> Result<Json> {
                    if (auto written = store.write_state(args.text("json")); !written) return written.error();
                    return Json();

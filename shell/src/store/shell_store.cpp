@@ -20,6 +20,9 @@ CREATE TABLE IF NOT EXISTS app_state (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   json TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS pending_secret_deletions (
+  account TEXT PRIMARY KEY
+);
 )sql";
 
 constexpr const char* list_sql =
@@ -183,6 +186,36 @@ Status ShellStore::write_state(const std::string& json) {
     const std::lock_guard lock(m_lock);
     m_statements->write_state.bind(1, json);
     return m_statements->write_state.run();
+}
+
+Status ShellStore::remember_pending_deletion(const std::string& account) {
+    return run_on_account("INSERT OR IGNORE INTO pending_secret_deletions (account) VALUES (?1)", account);
+}
+
+Status ShellStore::forget_pending_deletion(const std::string& account) {
+    return run_on_account("DELETE FROM pending_secret_deletions WHERE account = ?1", account);
+}
+
+Result<std::vector<std::string>> ShellStore::pending_deletions() {
+    const std::lock_guard lock(m_lock);
+    auto stmt = m_db.prepare("SELECT account FROM pending_secret_deletions ORDER BY account");
+    if (!stmt) return stmt.error();
+    std::vector<std::string> accounts;
+    for (;;) {
+        auto stepped = stmt->step();
+        if (!stepped) return stepped.error();
+        if (!*stepped) return accounts;
+        accounts.push_back(stmt->column_text(0));
+    }
+}
+
+// Pending deletions are few and rare, so their statements are prepared when used.
+Status ShellStore::run_on_account(const char* sql, const std::string& account) {
+    const std::lock_guard lock(m_lock);
+    auto stmt = m_db.prepare(sql);
+    if (!stmt) return stmt.error();
+    stmt->bind(1, account);
+    return stmt->run();
 }
 
 }  // namespace orv::store

@@ -64,11 +64,18 @@ class ShellStore {
     Result<std::optional<std::string>> read_state();
     Status write_state(const std::string& json);
 
+    // Credentials the keyring kept when asked to delete them, by account, to
+    // delete once it answers again.
+    Status remember_pending_deletion(const std::string& account);
+    Status forget_pending_deletion(const std::string& account);
+    Result<std::vector<std::string>> pending_deletions();
+
   private:
     struct Statements;
     ShellStore(std::filesystem::path blob_dir, Database db, std::unique_ptr<Statements> statements);
     // Under the store lock.
     Status run_record(const StoredBlob& blob);
+    Status run_on_account(const char* sql, const std::string& account);
 
     std::filesystem::path m_blob_dir;
     std::mutex m_lock;

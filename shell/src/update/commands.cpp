@@ -12,7 +12,7 @@ using bridge::CommandKind;
 void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
     table.add({"update_check",
                {{"baseUrl", ArgType::text}},
-               CommandKind::asynchronous,
+               CommandKind::update,
                [](const Args& args, const Caller&) -> Result<Json> {
                    return to_json(check_for_update(args.text("baseUrl")));
                }});
@@ -24,7 +24,7 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"url", ArgType::text},
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
-               CommandKind::asynchronous,
+               CommandKind::update,
                [local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
                    const Args build = args.object("build");
                    const PublishedBuild published{

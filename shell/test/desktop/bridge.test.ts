@@ -1,11 +1,13 @@
+import { execFile } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
-import { mkdirSync, writeFileSync, existsSync } from "node:fs";
+import { mkdirSync, writeFileSync, existsSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { dirname, join } from "node:path";
+import { promisify } from "node:util";
 import Database from "better-sqlite3";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startDesktopSession, type DesktopSession } from "../../../test-support/desktop-session.ts";
+import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
 import { startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
 import { invoke, type Outcome } from "./page.ts";
 
@@ -29,6 +31,7 @@ afterAll(async () => {
 });
 
 const call = (command: string, args?: unknown): Promise<Outcome> => invoke(shell.driver, command, args);
+const runTool = (tool: string, args: string[]) => promisify(execFile)(tool, args, { env: session.env });
 
 /** The request of a transfer of `bytes`, served at `${base}/${name}`. */
 const transferOf = (name: string, bytes: Buffer, base: string) => ({
@@ -79,6 +82,29 @@ describe("the command bridge", () => {
     expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: "second" });
     expect(await call("secret_delete", { key: "tokens" })).toEqual({ ok: null });
     expect(await call("secret_get", { key: "tokens" })).toEqual({ ok: null });
+  });
+
+  it("fails a deletion the locked keyring refuses, hides the token it kept, and deletes it once it opens", async () => {
+    const keyringHolds = async (key: string): Promise<boolean> => {
+      // It prints an item's attributes on its error stream.
+      const { stdout, stderr } = await runTool("secret-tool", ["search", "--all", "service", "com.orvanestudios.presenter", "account", key]);
+      return `${stdout}${stderr}`.includes(`attribute.account = ${key}`);
+    };
+    expect(await call("secret_set", { key: "kept-token", value: "refresh" })).toEqual({ ok: null });
+    await session.lockKeyring();
+
+    const refused = await call("secret_delete", { key: "kept-token" });
+    expect(refused).toEqual({ error: expect.stringMatching(/^could not delete credential: /) as unknown });
+    expect(await keyringHolds("kept-token")).toBe(true);
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: null });
+
+    await session.unlockKeyring();
+    // The next call the keyring answers finishes the deletion it owed.
+    expect(await call("secret_get", { key: "never-written" })).toEqual({ ok: null });
+    expect(await keyringHolds("kept-token")).toBe(false);
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: null });
+    expect(await call("secret_set", { key: "kept-token", value: "signed in again" })).toEqual({ ok: null });
+    expect(await call("secret_get", { key: "kept-token" })).toEqual({ ok: "signed in again" });
   });
 
   it("lists stored files, forgetting rows whose file has gone", async () => {
@@ -213,5 +239,82 @@ describe("the command bridge", () => {
     } finally {
       server.close();
     }
+  });
+
+  it("answers the Stage's window commands while six transfers stall, and a cancel ends a stalled one at once", async () => {
+    const bytes = randomBytes(256 * 1024);
+    let release = () => {};
+    const released = new Promise<void>((resolve) => (release = resolve));
+    const stalled = new Set<string>();
+    const server: Server = createServer((request, response) => {
+      response.writeHead(200, { "Content-Length": bytes.length }).write(bytes.subarray(0, 1024));
+      stalled.add(request.url ?? "");
+      void released.then(() => response.end(bytes.subarray(1024)));
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+    const requests = [0, 1, 2, 3, 4, 5].map((n) => transferOf(`stalled${n}`, bytes, base));
+    const answers = () => shell.driver.executeScript<Record<string, string>>("return window.stalledAnswers;");
+    try {
+      await shell.driver.executeScript(
+        `const [requests] = arguments;
+         window.stalledAnswers = {};
+         window.stalledTransfers = Promise.all(requests.map((request) =>
+           window.__ORVANE_BRIDGE__.invoke("download_artifact", { request }).then(
+             () => (window.stalledAnswers[request.key] = "stored"),
+             (error) => (window.stalledAnswers[request.key] = error.message))));`,
+        requests,
+      );
+      // As many as the transfers' own lane runs at once reach the server; the rest wait their turn.
+      await waitFor("the transfer lane full of stalled transfers", () => (stalled.size >= 4 ? true : undefined));
+
+      expect(await call("open_stage_window")).toEqual({ ok: null });
+      expect(await call("close_stage_window")).toMatchObject({ ok: { existed: true } });
+      expect(await answers()).toEqual({});
+
+      const first = requests.find((request) => stalled.has(`/${request.url.split("/").pop()}`))!;
+      expect(await call("cancel_download", { key: first.key })).toEqual({ ok: null });
+      const cancelled = await waitFor("the cancelled transfer's answer", async () => (await answers())[first.key]);
+      expect(cancelled).toBe("download cancelled");
+      expect(Object.keys(await answers())).toEqual([first.key]);
+    } finally {
+      release();
+      await shell.driver.executeAsyncScript("const done = arguments[0]; window.stalledTransfers.then(done, done);");
+      server.close();
+    }
+  });
+
+  it("never puts more than a file's declared size on the disk, whatever the server sends", async () => {
+    const declared = randomBytes(64 * 1024);
+    const flood = randomBytes(1024 * 1024);
+    const server: Server = createServer((_request, response) => {
+      // No length declared: the body simply goes on past the file.
+      response.writeHead(200);
+      response.write(declared);
+      for (let i = 0; i < 8; i++) response.write(flood);
+      response.end();
+    });
+    await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+    const request = transferOf("flood", declared, `http://127.0.0.1:${(server.address() as AddressInfo).port}`);
+    const partial = join(blobs, "item-flood__v1__art-flood.part");
+    let largest = 0;
+    let watching = true;
+    const watch = (async () => {
+      while (watching) {
+        if (existsSync(partial)) largest = Math.max(largest, statSync(partial, { throwIfNoEntry: false })?.size ?? 0);
+        await new Promise((resolve) => setTimeout(resolve, 2));
+      }
+    })();
+    try {
+      expect(await call("download_artifact", { request })).toEqual({
+        error: "network error: the server sent more than the 65536 bytes of the file",
+      });
+    } finally {
+      watching = false;
+      await watch;
+      server.close();
+    }
+    expect(largest).toBeLessThanOrEqual(declared.length);
+    expect(existsSync(partial)).toBe(false);
   });
 });

@@ -9,7 +9,7 @@ import { InlineStage } from "./InlineStage.tsx";
 import type { PresenterCommand } from "./keys.ts";
 import { decideKey } from "./keys.ts";
 import { StageMonitor } from "./StageMonitor.tsx";
-import { useStageReport } from "./useStageReport.ts";
+import { useStageReport, useStageWindowStatus } from "./useStageReport.ts";
 
 /** Dispatched on the main window by anything outside the screen that wants the inline image zoomed. */
 export const TOGGLE_ZOOM_EVENT = "orvane:toggle-zoom";
@@ -110,12 +110,20 @@ export function PresenterScreen() {
 
   const { deckPage } = state.presenting;
   const report = useStageReport();
+  const stageWindow = useStageWindowStatus();
   // The store's own derivation, taken from the snapshot this render drew, so Stage and cockpit agree.
   const stageState = useMemo(() => selectStageState(state), [state]);
   return (
     <main className="presenter">
       {store.platform.capabilities.multiWindow ? (
-        <StageMonitor state={stageState} report={report} upNext={selectUpNext(state)} deckPageCount={pageCount} />
+        <StageMonitor
+          state={stageState}
+          report={report}
+          upNext={selectUpNext(state)}
+          deckPageCount={pageCount}
+          stageWindow={stageWindow}
+          onReopenStage={() => void store.reopenStage()}
+        />
       ) : (
         <InlineStage
           state={stageState}

@@ -1,7 +1,8 @@
 import type { StageReport, StageState } from "@orvane/shared";
 import type { UpNext } from "../../state/selectors.ts";
+import type { StageWindowStatus } from "../../state/store/presenting.ts";
 import { APP_VERSION } from "../../state/store/session.ts";
-import { stageNote } from "./stage-notes.ts";
+import { stageNote, stageWindowNote, type StageNote } from "./stage-notes.ts";
 import { StageMiniature } from "./StageMiniature.tsx";
 
 /**
@@ -16,14 +17,39 @@ export interface StageMonitorProps {
   report: StageReport | null;
   upNext: UpNext | null;
   deckPageCount: number;
+  stageWindow: StageWindowStatus;
+  onReopenStage: () => void;
+}
+
+function Note({ note, onAction }: { note: StageNote; onAction: () => void }) {
+  return (
+    <div className={`stage-monitor__note stage-monitor__note--${note.tone}`} role="status">
+      <p>{note.first}</p>
+      <p className="dim">{note.second}</p>
+      {note.action && (
+        <button type="button" className="btn btn--secondary btn--tiny" onClick={onAction}>
+          {note.action}
+        </button>
+      )}
+    </div>
+  );
+}
+
+/** What the client sees, in the caption's words. */
+function seen(state: StageState, stageWindow: StageWindowStatus): string {
+  if (stageWindow.window === "closed") return "nothing — the Stage window is closed";
+  if (stageWindow.window === "minimised") return "nothing — the Stage window is minimised";
+  return state.blank ? "black — the Stage is blanked" : (state.title ?? "");
 }
 
 /**
  * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
  * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
  */
-export function StageMonitor({ state, report, upNext, deckPageCount }: StageMonitorProps) {
+export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage }: StageMonitorProps) {
+  const windowNote = stageWindowNote(stageWindow);
   const note = stageNote(state, report);
+  const onScreen = stageWindow.window !== "closed" && stageWindow.window !== "minimised";
   const video = report?.url === state.url ? (report?.video ?? null) : null;
   return (
     <section className="stage-monitor" aria-label="Stage preview">
@@ -32,8 +58,8 @@ export function StageMonitor({ state, report, upNext, deckPageCount }: StageMoni
           <StageMiniature state={state} video={video} />
           <figcaption className="stage-monitor__caption">
             <span className="presenter-badge presenter-badge--info">Client sees</span>{" "}
-            {state.blank ? "black — the Stage is blanked" : (state.title ?? "")}
-            {!state.blank && state.kind === "deck" && (
+            {seen(state, stageWindow)}
+            {onScreen && !state.blank && state.kind === "deck" && (
               <span className="mono dim">
                 {" "}
                 · page {state.deckPage}
@@ -47,12 +73,8 @@ export function StageMonitor({ state, report, upNext, deckPageCount }: StageMoni
           <figcaption className="stage-monitor__caption dim">{upNext ? `Up next: ${upNext.item.title}` : "Last in the run of show"}</figcaption>
         </figure>
       </div>
-      {note && (
-        <div className={`stage-monitor__note stage-monitor__note--${note.tone}`} role="status">
-          <p>{note.first}</p>
-          <p className="dim">{note.second}</p>
-        </div>
-      )}
+      {windowNote && <Note note={windowNote} onAction={onReopenStage} />}
+      {note && <Note note={note} onAction={onReopenStage} />}
       <p className="stage-monitor__hint faint">
         Share the window titled “{STAGE_WINDOW_TITLE}” — not this one. That window contains only the asset, so nothing on this cockpit is
         ever seen by the client.

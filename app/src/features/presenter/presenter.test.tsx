@@ -46,7 +46,10 @@ interface Setup {
 
 /** A window presenting `queue` at `index`, every item stored on the laptop. */
 async function presenting({ queue, index = 0, items = LIBRARY, multiWindow = true }: Setup) {
-  const platform = new MemoryPlatform({ capabilities: { multiWindow } });
+  return presentingOn(new MemoryPlatform({ capabilities: { multiWindow } }), queue, index, items);
+}
+
+async function presentingOn(platform: MemoryPlatform, queue: string[], index = 0, items = LIBRARY) {
   const store = createPresenterStore({ platform, baseUrl: OFFLINE });
   stores.push(store);
   await store.booted;
@@ -234,6 +237,38 @@ describe("the Stage preview", () => {
     const { store, platform } = await presenting({ queue: ["intro"] });
     await act(() => platform.reportStage({ url: store.state.stageUrl, assetError: null, video: null, ...fields }));
     expect(within(preview()).getByRole("status").firstElementChild?.textContent).toBe(first);
+  });
+});
+
+describe("the Stage window itself", () => {
+  const preview = () => screen.getByRole("region", { name: "Stage preview" });
+
+  it.each([
+    ["closed", "nothing — the Stage window is closed", "The Stage window is closed, so the client sees nothing.", "Open the Stage again"],
+    ["minimised", "nothing — the Stage window is minimised", "The Stage window is minimised, so the client sees nothing.", "Bring the Stage back"],
+  ] as const)("says at once when the rep %s it, and puts it back on request", async (state, caption, note, button) => {
+    const { store, platform } = await presenting({ queue: ["still", "intro"] });
+    act(() => platform.stageWindowChanged(state));
+    expect(preview().textContent).toContain(`Client sees ${caption}`);
+    expect(within(preview()).getByText(note)).toBeTruthy();
+
+    fireEvent.click(within(preview()).getByRole("button", { name: button }));
+    await settle();
+    expect(platform.stageOpen && !platform.stageMinimised).toBe(true);
+    expect(store.stageWindowStatus().window).toBe("open");
+    expect(preview().textContent).toContain("Client sees Lobby still");
+    expect(within(preview()).queryByText(note)).toBeNull();
+  });
+
+  it.each([
+    [false, true],
+    [true, false],
+  ])("with a compositing manager %s, warns that covering the Stage blacks the meeting out: %s", async (composited, warned) => {
+    const platform = new MemoryPlatform();
+    platform.composited = composited;
+    await presentingOn(platform, ["still"]);
+    await settle();
+    expect(within(preview()).queryByText("Covering the Stage window blacks it out in the meeting.") !== null).toBe(warned);
   });
 });
 

@@ -1,10 +1,41 @@
 import type { StageReport, StageState } from "@orvane/shared";
+import type { StageWindowStatus } from "../../state/store/presenting.ts";
 import { cockpitPlaybackRefusal } from "../player/media.ts";
 
 export interface StageNote {
   first: string;
   second: string;
   tone: "warn" | "danger";
+  /** The button that puts it right, when one can. */
+  action?: string;
+}
+
+export const STAGE_CLOSED_NOTE: StageNote = {
+  first: "The Stage window is closed, so the client sees nothing.",
+  second: "Open it again, or press Next: it opens behind this cockpit. Share it again if the meeting lost it.",
+  tone: "danger",
+  action: "Open the Stage again",
+};
+
+export const STAGE_MINIMISED_NOTE: StageNote = {
+  first: "The Stage window is minimised, so the client sees nothing.",
+  second: "Bring it back, or press Next: it comes back behind this cockpit.",
+  tone: "danger",
+  action: "Bring the Stage back",
+};
+
+export const COVERED_STAGE_NOTE: StageNote = {
+  first: "Covering the Stage window blacks it out in the meeting.",
+  second:
+    "This desktop keeps no picture of a covered window, so the meeting tool sends black or a frozen frame. Keep the Stage uncovered, move it to a second screen, or turn on the desktop's compositing (its visual effects).",
+  tone: "warn",
+};
+
+/** What the rep must know about the shared window itself: gone, minimised, or blacked out when covered. */
+export function stageWindowNote(status: StageWindowStatus): StageNote | null {
+  if (status.window === "closed") return STAGE_CLOSED_NOTE;
+  if (status.window === "minimised") return STAGE_MINIMISED_NOTE;
+  return status.coverBlanksMeeting ? COVERED_STAGE_NOTE : null;
 }
 
 /**

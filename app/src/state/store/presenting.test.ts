@@ -41,6 +41,9 @@ const stageWindow = (overrides: Partial<StageWindowInfo>): StageWindowInfo => ({
   visible: true,
   title: "Orvane Presenter 0.1.28 — Stage",
   mounted: true,
+  minimised: false,
+  monitor: 0,
+  composited: true,
   ...overrides,
 });
 
@@ -188,14 +191,73 @@ describe("the Stage window opens once", () => {
     expect(platform.broadcasts.map((state) => state.itemId)).toEqual(["video", "deck", "outdated", "video"]);
   });
 
-  it("checks that a page loaded only after an open, never after a move", async () => {
+  it("checks the Stage window only after an open, never after a move", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout"] });
     const { store, platform } = await windowWith();
     const report = vi.spyOn(platform, "windowReport");
     await store.present(["video", "deck"], 0);
     await store.next();
     await vi.advanceTimersByTimeAsync(STAGE_LOAD_CHECK_MS * 3);
-    expect(report).toHaveBeenCalledTimes(1);
+    // Once at once, for whether a covered Stage reaches the meeting; once later, for the page in it.
+    expect(report).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe("a Stage window the rep closed or minimised", () => {
+  it("knows at once that the Stage was closed, opens it again on the next entry, and Stop says nothing of it", async () => {
+    const { store, platform } = await windowWith();
+    const open = vi.spyOn(platform, "openStageWindow");
+    await store.present(["video", "deck", "outdated"], 0);
+    expect(store.stageWindowStatus().window).toBe("open");
+
+    platform.stageWindowChanged("closed");
+    expect(store.stageWindowStatus().window).toBe("closed");
+    await store.next();
+    expect(open).toHaveBeenCalledTimes(2);
+    expect(platform.stageOpen).toBe(true);
+    expect(store.stageWindowStatus().window).toBe("open");
+
+    platform.stageWindowChanged("closed");
+    await store.stopPresenting();
+    expect(store.state.notice).toBeNull();
+    expect(store.state.error).toBeNull();
+    expect(store.stageWindowStatus().window).toBeNull();
+  });
+
+  it("brings a minimised Stage back on the next entry, or when the rep asks", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck"], 0);
+    platform.stageWindowChanged("minimised");
+    expect(store.stageWindowStatus().window).toBe("minimised");
+    await store.next();
+    expect(platform.stageMinimised).toBe(false);
+    expect(store.stageWindowStatus().window).toBe("open");
+
+    platform.stageWindowChanged("minimised");
+    await store.reopenStage();
+    expect(platform.stageMinimised).toBe(false);
+    expect(store.stageWindowStatus().window).toBe("open");
+  });
+
+  it("ignores what happens to a Stage window while nothing is presented", async () => {
+    const { store, platform } = await windowWith();
+    platform.stageWindowChanged("closed");
+    expect(store.stageWindowStatus().window).toBeNull();
+    const open = vi.spyOn(platform, "openStageWindow");
+    await store.reopenStage();
+    expect(open).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ["no compositor, the Stage on the cockpit's screen", false, 0, true],
+    ["no compositor, the Stage on a screen of its own", false, 1, false],
+    ["a compositor, the Stage on the cockpit's screen", true, 0, false],
+  ])("with %s, says whether covering the Stage blanks the meeting", async (_label, composited, monitor, blanks) => {
+    const { store, platform } = await windowWith();
+    platform.composited = composited;
+    platform.stageMonitor = monitor;
+    await store.present(["video"], 0);
+    await vi.waitFor(() => expect(store.stageWindowStatus().coverBlanksMeeting).toBe(blanks));
   });
 });
 
@@ -240,10 +302,12 @@ describe("the load check five seconds after opening", () => {
     const { store, platform } = await windowWith();
     const report = vi.spyOn(platform, "windowReport").mockResolvedValue([stageWindow({ mounted, url: "" })]);
     await store.present(["video"], 0);
+    // The first report, at once, is for whether a covered Stage reaches the meeting.
     await vi.advanceTimersByTimeAsync(STAGE_LOAD_CHECK_MS - 1);
-    expect(report).not.toHaveBeenCalled();
-    await vi.advanceTimersByTimeAsync(1);
     expect(report).toHaveBeenCalledTimes(1);
+    expect(store.state.error).toBeNull();
+    await vi.advanceTimersByTimeAsync(1);
+    expect(report).toHaveBeenCalledTimes(2);
     expect(store.state.error).toBe(
       error
         ? "The Stage window opened but no page loaded in it, so the client's screen is black: stage — no address, visible. Press Present again — the same window is reused and a second attempt usually loads it — and quit every other copy of Orvane Presenter, because a window left behind by an older install looks exactly like this one."
@@ -253,7 +317,16 @@ describe("the load check five seconds after opening", () => {
 });
 
 describe("Stop", () => {
-  const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: false };
+  const main: StageWindowInfo = {
+    label: "main",
+    url: "app://ui/index.html",
+    visible: true,
+    title: "Orvane Presenter",
+    mounted: false,
+    minimised: false,
+    monitor: 0,
+    composited: true,
+  };
 
   it.each([
     ["the Stage window closed", true, [main], null, null],

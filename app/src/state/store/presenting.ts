@@ -7,11 +7,13 @@ import { bindPresentingShortcuts } from "./presenting-shortcuts.ts";
 import { stageLink, type StageLink } from "./stage-link.ts";
 import { stageStateBuilder } from "./stage-state.ts";
 import { stageWindowChecks } from "./stage-window-checks.ts";
+import { stageWindowTracking, type StageWindowStatus } from "./stage-window-status.ts";
 import { stageWindowOperations, type StageWindowOperations } from "./stage-window.ts";
 import { telemetrySlot } from "./telemetry-slot.ts";
 
 export { NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS, describeWindow, stageNotLoadedError } from "./stage-window-checks.ts";
 export { CLOCK_TICK_MS } from "./presenting-clock.ts";
+export type { StageWindowStatus } from "./stage-window-status.ts";
 
 export const NOT_ON_DEVICE = "That item is not on this device yet. Download it first, or pick something already synced.";
 export const NOTHING_SELECTED = "Nothing selected to present.";
@@ -28,6 +30,11 @@ export interface PresentingOperations extends StageLink {
   stopPresenting(): Promise<void>;
   /** What the Stage shows, derived from the state; the single-window layout draws it. */
   stageState(): StageState;
+  /** What became of the Stage window itself: closed, minimised, or open where covering it blacks the meeting out. */
+  stageWindowStatus(): StageWindowStatus;
+  onStageWindowStatus(listener: () => void): () => void;
+  /** Opens the Stage window again, or brings it back from minimised, behind the cockpit. */
+  reopenStage(): Promise<void>;
   /** The Stage window's own side; only that window starts it. */
   readonly stageWindow: StageWindowOperations;
 }
@@ -45,6 +52,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   const inStageWindow = platform.isStageWindow();
   const buildStageState = stageStateBuilder(core);
   const checks = stageWindowChecks(core);
+  const tracking = stageWindowTracking(core);
   const slot = telemetrySlot(core);
 
   let moves: Promise<unknown> = Promise.resolve();
@@ -96,9 +104,9 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   }
 
   /**
-   * Only the entry that starts a presentation opens the Stage window. Later entries reach it by
-   * broadcast alone: asking the shell again would bring the client's window in front of the
-   * cockpit the rep is driving.
+   * The entry that starts a presentation opens the Stage window; later entries reach it by
+   * broadcast alone, unless the shell said the rep closed or minimised it. The shell opens and
+   * brings it back behind the cockpit, leaving the rep the focus.
    */
   async function openStageWindow(): Promise<void> {
     if (!platform.capabilities.multiWindow || inStageWindow) return;
@@ -108,15 +116,23 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
       core.notice(messageOf(error, STAGE_NOT_OPENED));
       return;
     }
+    tracking.opened();
     void checks.checkLoaded();
+    void tracking.checkCoverage();
   }
 
   async function enter(queue: () => readonly string[] | null, index: () => number): Promise<void> {
+    let moved = false;
     const started = await inTurn(async () => {
       const ids = queue();
+      moved = ids !== null;
       return ids === null ? false : putOnScreen(ids, index());
     });
-    if (started) await openStageWindow();
+    if (started || (moved && core.state.presenting.active && tracking.needsOpening())) await openStageWindow();
+  }
+
+  async function reopenStage(): Promise<void> {
+    if (core.state.presenting.active) await openStageWindow();
   }
 
   const present = (itemIds: readonly string[], startIndex: number) => enter(() => [...itemIds], () => startIndex);
@@ -167,6 +183,9 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   }
 
   async function stopPresenting(): Promise<void> {
+    // A Stage the rep closed has nothing left to close, and saying so would only alarm.
+    const closedAlready = tracking.status().window === "closed";
+    tracking.reset();
     await inTurn(async () => {
       slot.close();
       core.dispatch({ type: "present-stop" });
@@ -175,7 +194,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
       void broadcast({ ...emptyStageState, deckPage: 1 });
     });
     // A browser tab has no Stage window of its own, so finding none there is not news.
-    if (platform.capabilities.multiWindow && !inStageWindow) await checks.closeAndConfirm();
+    if (platform.capabilities.multiWindow && !inStageWindow) await checks.closeAndConfirm(closedAlready);
     void core.flushTelemetry();
     // The mirror and the deletion of destroyed items waited for the presentation to end.
     void refreshCatalogue();
@@ -212,6 +231,9 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     setDeckPage,
     stopPresenting,
     stageState: () => selectStageState(core.state),
+    stageWindowStatus: tracking.status,
+    onStageWindowStatus: tracking.subscribe,
+    reopenStage,
     stageReport: () => link?.stageReport() ?? null,
     onStageReport: (listener) => link?.onStageReport(listener) ?? (() => undefined),
     playStageVideo: link?.playStageVideo ?? quiet,

@@ -23,8 +23,11 @@ export function stageNotLoadedError(window: StageWindowInfo): string {
 export interface StageWindowChecks {
   /** After an open: did a page really load in the window? */
   checkLoaded(): Promise<void>;
-  /** Closes the Stage window and says so when something else is still on screen. */
-  closeAndConfirm(): Promise<void>;
+  /**
+   * Closes the Stage window and says so when something else is still on screen. `closedAlready`:
+   * the rep closed it during the presentation, so finding none to close is expected.
+   */
+  closeAndConfirm(closedAlready: boolean): Promise<void>;
 }
 
 /** Opening or closing a window and the window doing so are different facts; these check the second. */
@@ -45,7 +48,7 @@ export function stageWindowChecks(core: StoreCore): StageWindowChecks {
     if (stage && stage.mounted === false) core.error(stageNotLoadedError(stage));
   }
 
-  async function closeAndConfirm(): Promise<void> {
+  async function closeAndConfirm(closedAlready: boolean): Promise<void> {
     try {
       const outcome = await platform.closeStageWindow();
       await sleep(STAGE_CLOSE_CHECK_MS);
@@ -61,7 +64,7 @@ export function stageWindowChecks(core: StoreCore): StageWindowChecks {
         const others = report.filter((window) => window.visible && window.label !== "main");
         if (others.length > 0) {
           core.error(`The Stage window closed, and these windows did not: ${others.map(describeWindow).join("; ")}`);
-        } else {
+        } else if (!closedAlready) {
           core.notice(NO_STAGE_TO_CLOSE);
         }
       }

@@ -14,6 +14,7 @@ import type {
   StageState,
   StageVideoCommand,
   StageWindowInfo,
+  StageWindowState,
   StoredBlob,
   Unsubscribe,
   UpdateCheck,
@@ -61,8 +62,13 @@ export class MemoryPlatform implements Platform {
   readonly broadcasts: StageState[] = [];
   readonly shortcuts: ShortcutBinding[] = [];
   stageOpen = false;
+  stageMinimised = false;
   /** What the Stage page reports in the window report. */
   stageMountReport: boolean | null = true;
+  /** Whether the desktop keeps a covered window's picture, and the monitor the Stage opens on. */
+  composited = true;
+  stageMonitor = 0;
+  private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
@@ -222,12 +228,25 @@ export class MemoryPlatform implements Platform {
 
   async openStageWindow(): Promise<void> {
     this.stageOpen = true;
+    if (this.stageMinimised) this.stageWindowChanged("open");
   }
 
   async closeStageWindow(): Promise<StageCloseOutcome> {
     const existed = this.stageOpen;
-    this.stageOpen = false;
+    if (existed) this.stageWindowChanged("closed");
     return { existed, labels: ["main"] };
+  }
+
+  /** What the rep or the window manager does to the Stage window, told as the host tells it. */
+  stageWindowChanged(state: StageWindowState): void {
+    this.stageOpen = state !== "closed";
+    this.stageMinimised = state === "minimised";
+    for (const listener of [...this.stageWindowListeners]) listener(state);
+  }
+
+  onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe {
+    this.stageWindowListeners.add(handler);
+    return () => this.stageWindowListeners.delete(handler);
   }
 
   async setStageFullscreen(_fullscreen: boolean): Promise<void> {}
@@ -235,9 +254,20 @@ export class MemoryPlatform implements Platform {
   async setMainFullscreen(_fullscreen: boolean): Promise<void> {}
 
   async windowReport(): Promise<StageWindowInfo[]> {
-    const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true };
+    const shared = { minimised: false, monitor: 0, composited: this.composited };
+    const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, ...shared };
     if (!this.stageOpen) return [main];
-    return [main, { label: "stage", url: "app://ui/index.html?stage=1", visible: true, title: "Stage", mounted: this.stageMountReport }];
+    const stage: StageWindowInfo = {
+      label: "stage",
+      url: "app://ui/index.html?stage=1",
+      visible: !this.stageMinimised,
+      title: "Stage",
+      mounted: this.stageMountReport,
+      ...shared,
+      minimised: this.stageMinimised,
+      monitor: this.stageMonitor,
+    };
+    return [main, stage];
   }
 
   async stageMounted(): Promise<void> {}

@@ -24,11 +24,11 @@ CommandTable table_with(Recorder& recorder) {
                    ++recorder.handler_calls;
                    return Json{{"key", args.text("key")}, {"from", caller.window_label}};
                }});
-    table.add({"later", {}, CommandKind::asynchronous, [&recorder](const Args&, const Caller&) -> Result<Json> {
+    table.add({"later", {}, CommandKind::transfer, [&recorder](const Args&, const Caller&) -> Result<Json> {
                    ++recorder.handler_calls;
                    return Json(42);
                }});
-    table.add({"in_turn", {}, CommandKind::queued, [&recorder](const Args&, const Caller&) -> Result<Json> {
+    table.add({"in_turn", {}, CommandKind::record, [&recorder](const Args&, const Caller&) -> Result<Json> {
                    ++recorder.handler_calls;
                    return Json(7);
                }});
@@ -60,7 +60,7 @@ TEST(CommandTable, AsynchronousCommandsGoThroughTheExecutor) {
     call(table, recorder, "later", Json::object());
     call(table, recorder, "in_turn", Json::object());
     EXPECT_EQ(recorder.async_jobs, 2);
-    EXPECT_EQ(recorder.kinds, (std::vector{CommandKind::asynchronous, CommandKind::queued}));
+    EXPECT_EQ(recorder.kinds, (std::vector{CommandKind::transfer, CommandKind::record}));
     ASSERT_EQ(recorder.replies.size(), 2U);
     EXPECT_EQ(*recorder.replies[0], Json(42));
     EXPECT_EQ(*recorder.replies[1], Json(7));

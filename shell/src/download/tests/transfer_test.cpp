@@ -159,7 +159,7 @@ TEST_F(TransferTest, CorruptBytesFromTheServerAreNeverStored) {
 }
 
 // Without a declared length the totals lean on the request's figure until the
-// bytes pass it; a negative figure counts as zero.
+// bytes pass it; a negative figure counts as zero and limits nothing.
 struct TotalsCase {
     const char* name;
     std::int64_t total_bytes;
@@ -191,11 +191,10 @@ TEST_P(TotalsTest, DownloadingTotalIsTheLargerOfBaseAndBytesDone) {
 
 INSTANTIATE_TEST_SUITE_P(NoContentLength, TotalsTest,
                          ::testing::Values(TotalsCase{"BaseAboveSize", 2 * size, 2 * size},
-                                           TotalsCase{"BaseBelowSize", size / 2, size / 2},
                                            TotalsCase{"NegativeCountsAsZero", -5, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TransferTest, CancelDuringAStallTakesEffectAtTheNextChunkAndKeepsThePartial) {
+TEST_F(TransferTest, CancelDuringAStallEndsTheTransferWithoutItsNextByteAndKeepsThePartial) {
     serve({.stall_after = size / 2});
     std::atomic<std::int64_t> received{0};
     auto running = std::async(std::launch::async, [&] {
@@ -210,9 +209,9 @@ TEST_F(TransferTest, CancelDuringAStallTakesEffectAtTheNextChunkAndKeepsTheParti
     ASSERT_EQ(received, static_cast<std::int64_t>(size / 2));
 
     store->cancel_set().add("item 1:v1");
-    EXPECT_EQ(running.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
-        << "a stalled transfer has no chunk at which to see the cancel";
+    const bool ended_while_stalled = running.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
     peer.release_stall();
+    ASSERT_TRUE(ended_while_stalled) << "the cancel waited for the stalled body's next byte";
     auto outcome = running.get();
 
     ASSERT_FALSE(outcome.ok());
@@ -220,6 +219,51 @@ TEST_F(TransferTest, CancelDuringAStallTakesEffectAtTheNextChunkAndKeepsTheParti
     EXPECT_EQ(read_file(partial_path()), bytes.substr(0, size / 2));
     EXPECT_FALSE(std::filesystem::exists(final_path()));
     EXPECT_TRUE(store->list_blobs()->empty());
+}
+
+// The catalogue's size is the most a server may put on the disk: a longer
+// body, declared or not, is cut where the file should end.
+struct OversizeCase {
+    const char* name;
+    bool declare_length;
+    std::string error;
+};
+
+class OversizeTest : public TransferTest, public ::testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(OversizeTest, NeverWritesPastTheDeclaredSize) {
+    peer.route("/a", {.body = bytes + artifact_bytes(4 * size, 9), .declare_length = GetParam().declare_length});
+    ProgressLog log;
+
+    auto outcome = download_artifact(*store, request_for("/a", bytes), log.sink());
+
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message, GetParam().error);
+    for (const auto& event : log.of(Phase::downloading)) {
+        EXPECT_LE(event.bytes_done, static_cast<std::int64_t>(size));
+    }
+    expect_nothing_stored();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, OversizeTest,
+    ::testing::Values(OversizeCase{"LongerThanDeclared", false,
+                                   "network error: the server sent more than the 1048576 bytes of the file"},
+                      OversizeCase{"ContentLengthDisagrees", true,
+                                   "network error: the server offered 5242880 bytes of a file of 1048576 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TransferTest, AFileLargerThanTheFreeSpaceFailsBeforeAnyRequest) {
+    serve();
+    auto request = request_for("/a", bytes);
+    request.total_bytes = std::int64_t{1} << 60;
+
+    auto outcome = download_artifact(*store, request, {});
+
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error().message,
+              "file system error: could not write " + partial_path().string() + ": No space left on device");
+    EXPECT_TRUE(peer.requests().empty());
 }
 
 TEST_F(TransferTest, ANewCallClearsAnEarlierCancelOfItsKey) {

@@ -49,9 +49,11 @@ TEST(SecretStoreWithoutKeyring, EveryCallSaysTheStoreIsUnavailable) {
     const auto written = store.set("key", "value");
     ASSERT_FALSE(written.ok());
     EXPECT_TRUE(written.error().message.starts_with("credential store unavailable: ")) << written.error().message;
+    // A deletion that did not happen says so first: the page tells the rep the token stayed.
     const auto removed = store.remove("key");
     ASSERT_FALSE(removed.ok());
-    EXPECT_TRUE(removed.error().message.starts_with("credential store unavailable: ")) << removed.error().message;
+    EXPECT_TRUE(removed.error().message.starts_with("could not delete credential: credential store unavailable: "))
+        << removed.error().message;
 }
 
 }  // namespace

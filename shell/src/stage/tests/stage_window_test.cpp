@@ -5,6 +5,7 @@
 
 namespace {
 
+using orv::stage::Compositing;
 using orv::stage::Mounted;
 
 TEST(StageTitle, SaysWhetherThePageReportedAndNamesNothingElse) {
@@ -58,11 +59,11 @@ TEST(PlaceStage, FillsAMonitorTheCockpitIsNotOnOrSitsBehindItOnOneScreen) {
 
 TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
     const std::vector<orv::stage::WindowSnapshot> windows = {
-        {"stage", "app://ui/index.html", true, "Stage"},
-        {"main", "app://ui/index.html", true, "Main"},
-        {"Zeta", "unknown", false, ""},
+        {"stage", "app://ui/index.html", false, "Stage", true, 0},
+        {"main", "app://ui/index.html", true, "Main", false, 0},
+        {"Zeta", "unknown", false, "", false, std::nullopt},
     };
-    const auto mounted = orv::stage::window_report_json(windows, Mounted::yes);
+    const auto mounted = orv::stage::window_report_json(windows, Mounted::yes, Compositing::none);
     ASSERT_EQ(mounted.size(), 3U);
     // Upper case sorts before lower case in byte order.
     EXPECT_EQ(mounted[0]["label"], "Zeta");
@@ -73,13 +74,18 @@ TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
     EXPECT_EQ(mounted[2]["mounted"], true);
     EXPECT_EQ(mounted[2], (orv::Json{{"label", "stage"},
                                      {"url", "app://ui/index.html"},
-                                     {"visible", true},
+                                     {"visible", false},
                                      {"title", "Stage"},
-                                     {"mounted", true}}));
+                                     {"mounted", true},
+                                     {"minimised", true},
+                                     {"monitor", 0},
+                                     {"composited", false}}));
+    EXPECT_EQ(mounted[0]["monitor"], nullptr);
 
-    const auto not_mounted = orv::stage::window_report_json(windows, Mounted::no);
+    const auto not_mounted = orv::stage::window_report_json(windows, Mounted::no, Compositing::running);
     EXPECT_EQ(not_mounted[2]["mounted"], false);
-    EXPECT_TRUE(orv::stage::window_report_json({}, Mounted::yes).empty());
+    EXPECT_EQ(not_mounted[1]["composited"], true);
+    EXPECT_TRUE(orv::stage::window_report_json({}, Mounted::yes, Compositing::none).empty());
 }
 
 }  // namespace
