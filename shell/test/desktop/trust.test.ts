@@ -43,11 +43,11 @@ afterAll(async () => {
 
 /**
  * Posts a message straight to the handler from a frame of the main page (or the top frame
- * itself), then makes an ordinary bridge call from the top frame. The shell handles messages in
- * the order they arrive, so once the later call is answered, an answer to the raw one would
- * have arrived first.
+ * itself), then sends the same message through the top frame's bridge. The shell answers one
+ * command's calls in the order they arrive, and an event at once, so by the time the bridge's
+ * copy is answered, an answer to the raw one would have arrived.
  */
-async function postRaw(from: "sub-frame" | "top frame", message: unknown): Promise<RawOutcome> {
+async function postRaw(from: "sub-frame" | "top frame", message: Record<string, unknown>): Promise<RawOutcome> {
   await shell.driver.switchTo().window(mainHandle);
   return shell.driver.executeAsyncScript<RawOutcome>(
     `const [from, message, done] = arguments;
@@ -61,9 +61,11 @@ async function postRaw(from: "sub-frame" | "top frame", message: unknown): Promi
      target.webkit.messageHandlers.orvane.postMessage(JSON.stringify(message)).then(
        (answered) => { outcome = { settled: true, answered }; },
        (error) => { outcome = { settled: true, rejected: String(error) }; });
-     window.__ORVANE_BRIDGE__.invoke("sha256_hex", { payload: [] }).then(
+     const bridge = window.__ORVANE_BRIDGE__;
+     const copy = "event" in message ? bridge.emit(message.event, message.payload) : bridge.invoke(message.command, message.args);
+     copy.then(
        () => setTimeout(() => done(outcome), 0),
-       (error) => done({ settled: true, rejected: "the later call failed: " + error }));`,
+       (error) => done({ settled: true, rejected: "the bridge's own copy failed: " + error }));`,
     from,
     message,
   );
