@@ -19,8 +19,10 @@ const architecture = (await run("dpkg", ["--print-architecture"])).stdout.trim()
 export const builtPackage = join(repository, "build/package", `${PACKAGE_NAME}_${version}_${architecture}.deb`);
 export const builtManifest = join(repository, "build/package/latest-linux.json");
 export const publishScript = join(repository, "scripts/publish-package");
-/** The throw-away release key the shell's build made and was built to trust. */
-const releaseKey = createPrivateKey(readFileSync(join(repository, "build/shell/release-key/release-private.pem")));
+/** The release key the package was signed with, found as scripts/package finds it. */
+const releaseKey = createPrivateKey(
+  readFileSync(process.env.ORVANE_RELEASE_KEY ?? join(repository, "build/shell/release-key/release-private.pem")),
+);
 
 const isRoot = process.getuid?.() === 0;
 
