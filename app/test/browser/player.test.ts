@@ -125,9 +125,10 @@ describe("the Stage's own video in Chromium", () => {
 });
 
 describe("the link player in Chromium", () => {
-  it("fits a framed page 16:9 inside the space above the bar", async () => {
+  it("fits a framed player 16:9 inside the space above the bar", async () => {
     const page = await openPage();
-    await pageOf(page).showLink(`${origin}/index.html`);
+    // Only the known players are framed; the frame is laid out whether or not their page answers.
+    await pageOf(page).showLink("https://vimeo.com/76979871");
     const frame = await page.locator("iframe").boundingBox();
     const area = await page.locator(".stage-player__frame").boundingBox();
     expect(frame!.height).toBeCloseTo(area!.height, 0);

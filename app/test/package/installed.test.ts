@@ -8,6 +8,7 @@ import { startTestServer } from "@orvane/server/src/testing.ts";
 import { By } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
+import { libraryServerUrl } from "../../build-settings.ts";
 import { DEADLINE_MS, signInAsRep, startAppSession, type AppSession } from "../desktop/app-session.ts";
 import {
   aptInstall,
@@ -21,6 +22,7 @@ import {
   relabelledPackage,
   version,
   writeManifest,
+  type Signer,
 } from "./system-package.ts";
 
 const run = promisify(execFile);
@@ -59,6 +61,16 @@ function startInstalledApp(): Promise<AppSession> {
     chmodSync(pkexec, 0o755);
   }
   return startAppSession({ binary: INSTALLED_BINARY, demoCatalogue: false, env: { PATH: `${bin}:${process.env.PATH ?? ""}` } });
+}
+
+/** A command of the installed shell, called from the main window's page. */
+function bridgeCall(app: AppSession, command: string, args: unknown): Promise<{ ok: unknown } | { error: string }> {
+  return app.driver.executeAsyncScript(
+    `const [command, args, done] = arguments;
+     window.__ORVANE_BRIDGE__.invoke(command, args).then((ok) => done({ ok }), (error) => done({ error: error.message }));`,
+    command,
+    args,
+  );
 }
 
 /** Signs in, opens the update notice and answers "Update now"; resolves with what the panel said. */
@@ -113,6 +125,7 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
       const manifest = (await (await fetch(`${server.baseUrl}/downloads/latest-linux.json`)).json()) as Record<string, unknown>;
       expect(manifest).toMatchObject({ version, path: `/downloads/${basename(builtPackage)}`, sha256: sha256(builtPackage) });
       expect(typeof manifest.notes).toBe("string");
+      expect(manifest.signature).toMatch(/^[0-9a-f]{128}$/);
       const served = Buffer.from(await (await fetch(`${server.baseUrl}${String(manifest.path)}`)).arrayBuffer());
       expect(served.length).toBe(manifest.bytes);
       expect(createHash("sha256").update(served).digest("hex")).toBe(manifest.sha256);
@@ -127,6 +140,33 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
 
     beforeAll(async () => {
       if (asRootPrefix) newerPackage = await relabelledPackage(newer, work);
+    });
+
+    it.each<[Signer, string]>([
+      ["nobody", "the manifest is not signed, so nothing it names is installed"],
+      ["stranger", "the manifest's signature is not the release key's, so nothing it names is installed"],
+    ])("offers nothing from a manifest signed by %s, and installs nothing it names", async (signer, sentence) => {
+      const app = await startInstalledApp();
+      try {
+        const downloads = join(app.server.dataDir, "downloads");
+        copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
+        const build = { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size };
+        writeManifest(downloads, build, signer);
+        await signInAsRep(app);
+
+        const check = await bridgeCall(app, "update_check", { baseUrl: libraryServerUrl });
+        expect(check).toEqual({
+          ok: { running: version, build: null, unavailable: `${libraryServerUrl}/downloads/latest-linux.json: ${sentence}` },
+        });
+        // Asked straight through the bridge, as a page of its own choosing would, the shell still installs nothing.
+        const offered = { version: newer, notes: `What is new in ${newer}.`, url: `${libraryServerUrl}/downloads/${basename(newerPackage)}`, sha256: build.sha256, bytes: build.bytes };
+        expect(await bridgeCall(app, "update_install", { build: offered })).toEqual({
+          error: "this build was not offered by a manifest signed with the release key, so nothing was installed",
+        });
+        expect(await installedVersion()).toBe(version);
+      } finally {
+        await app.stop();
+      }
     });
 
     it("refuses a package whose bytes are not the published ones and keeps the installed version", async () => {

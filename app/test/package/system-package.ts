@@ -1,4 +1,5 @@
 import { execFile } from "node:child_process";
+import { createPrivateKey, generateKeyPairSync, sign, type KeyObject } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -18,6 +19,10 @@ const architecture = (await run("dpkg", ["--print-architecture"])).stdout.trim()
 export const builtPackage = join(repository, "build/package", `${PACKAGE_NAME}_${version}_${architecture}.deb`);
 export const builtManifest = join(repository, "build/package/latest-linux.json");
 export const publishScript = join(repository, "scripts/publish-package");
+/** The release key the package was signed with, found as scripts/package finds it. */
+const releaseKey = createPrivateKey(
+  readFileSync(process.env.ORVANE_RELEASE_KEY ?? join(repository, "build/shell/release-key/release-private.pem")),
+);
 
 const isRoot = process.getuid?.() === 0;
 
@@ -84,10 +89,25 @@ export async function relabelledPackage(newVersion: string, folder: string): Pro
   return file;
 }
 
+/** Who signs a manifest a test publishes: the release key, a key of somebody else's, or nobody. */
+export type Signer = "release" | "stranger" | "nobody";
+
+const signers: Record<Exclude<Signer, "nobody">, KeyObject> = {
+  release: releaseKey,
+  stranger: generateKeyPairSync("ed25519").privateKey,
+};
+
 /** The same manifest `make package` writes, for a package put on the site by a test. */
-export function writeManifest(downloads: string, build: { version: string; file: string; sha256: string; bytes: number }): void {
+export function writeManifest(
+  downloads: string,
+  build: { version: string; file: string; sha256: string; bytes: number },
+  signer: Signer = "release",
+): void {
   mkdirSync(downloads, { recursive: true });
   const name = build.file.slice(build.file.lastIndexOf("/") + 1);
-  const manifest = { version: build.version, notes: `What is new in ${build.version}.`, path: `/downloads/${name}`, sha256: build.sha256, bytes: build.bytes };
+  const fields = { version: build.version, notes: `What is new in ${build.version}.`, path: `/downloads/${name}`, sha256: build.sha256, bytes: build.bytes };
+  // The fields in a fixed order, as scripts/package signs them and the shell checks them.
+  const signed = Buffer.from(JSON.stringify([fields.version, fields.notes, fields.path, fields.sha256, fields.bytes]));
+  const manifest = signer === "nobody" ? fields : { ...fields, signature: sign(null, signed, signers[signer]).toString("hex") };
   writeFileSync(join(downloads, "latest-linux.json"), JSON.stringify(manifest));
 }

@@ -67,10 +67,9 @@ platform::WindowSpec main_window_spec() {
     };
 }
 
-bool trusted_page(std::string_view uri) {
-    const std::string_view origin =
-        build::development_server ? std::string_view("http://127.0.0.1:5273") : schemes::ui_origin;
-    return uri.starts_with(std::string(origin) + "/");
+std::string app_origin() {
+    return build::development_server ? schemes::origin_of(build::development_server_url)
+                                     : std::string(schemes::ui_origin);
 }
 
 }  // namespace
@@ -125,7 +124,7 @@ int main(int argc, char** argv) {
         [&lanes](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
             lanes.run(kind, std::move(job), std::move(reply));
         },
-        trusted_page);
+        bridge::PageTrust{app_origin(), bridge::new_launch_key()});
 
     // The process lives exactly as long as the main window.
     windows.on_destroyed([](const std::string& label) {

@@ -3,7 +3,6 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,28 +15,41 @@ class WindowRegistry;
 
 namespace orv::bridge {
 
-// Decides whether a page address may use the bridge at all: only the shell's
-// own user interface may, never a page that navigated elsewhere.
-using TrustedPage = std::function<bool(std::string_view uri)>;
+// What tells the app's own page from anything else in a web view.
+struct PageTrust {
+    // Scheme, host and port of the app's pages; the bridge script is installed
+    // only in a top frame at this origin, and a window showing anything else
+    // is not answered.
+    std::string origin;
+    // Known to the shell and to the bridge script of the top frame, nowhere
+    // else: a frame inside the page can post to the handler but cannot show it.
+    std::string launch_key;
+};
+
+// A fresh key for one run of the shell, from the system's random source.
+std::string new_launch_key();
 
 // The script message handler with reply that carries commands and page
 // events, one per window's content manager, so every call knows its sender.
 class WebKitBridge {
   public:
     WebKitBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
-                 AsyncExecutor run_async, TrustedPage trusted);
+                 AsyncExecutor run_async, PageTrust trust);
 
     void attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id);
 
-    // What a message from a trusted page does; answers through the reply.
+    // What a message does; one without the launch key is dropped unanswered,
+    // so a frame that is not the app's own learns nothing, not even an error.
     void handle(std::string_view message, const Caller& caller, const Reply& reply);
+
+    [[nodiscard]] const PageTrust& trust() const { return m_trust; }
 
   private:
     const CommandTable& m_commands;
     EventHub& m_events;
     platform::WindowRegistry& m_windows;
     AsyncExecutor m_run_async;
-    TrustedPage m_trusted;
+    PageTrust m_trust;
 };
 
 // The JSON text the page script reads back: {"ok": value} or {"error": text}.

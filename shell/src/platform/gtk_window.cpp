@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gobject.hpp"
+#include "platform/navigation_policy.hpp"
 
 namespace orv::platform {
 namespace {
@@ -187,6 +188,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     auto* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager", content.get(), "website-policies",
         policies.get(), "is-controlled-by-automation", automation == Automation::controlled ? TRUE : FALSE, nullptr));
+    keep_on_origin_of(view, window_spec.uri);
 
     auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window, window_spec.title.c_str());

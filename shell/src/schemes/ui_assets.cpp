@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/embedded_players.hpp"
+
 namespace orv::schemes {
 
 std::string_view mime_for(std::string_view path) {
@@ -32,6 +34,19 @@ std::string_view mime_for(std::string_view path) {
     return "application/octet-stream";
 }
 
+namespace {
+
+std::string players() {
+    std::string listed;
+    for (const auto origin : embedded_player_origins) {
+        if (!listed.empty()) listed += ' ';
+        listed += origin;
+    }
+    return listed;
+}
+
+}  // namespace
+
 std::string content_security_policy(std::string_view library_server_origin) {
     const std::string server(library_server_origin);
     const std::string asset = "asset: asset://localhost";
@@ -41,8 +56,11 @@ std::string content_security_policy(std::string_view library_server_origin) {
            "style-src 'self' 'unsafe-inline'; "
            // The upload hasher is compiled WebAssembly; script text is still never evaluated.
            "script-src 'self' 'wasm-unsafe-eval'; "
-           "frame-src 'self' https: https://www.youtube.com https://www.youtube-nocookie.com "
-           "https://player.vimeo.com https://drive.google.com; "
+           // A frame is an embedded player or nothing: a page a deck links to could
+           // otherwise draw on the Stage and post to the shell's handler.
+           "frame-src " +
+           players() +
+           "; "
            "connect-src 'self' " +
            asset + " " + server;
 }

@@ -1,5 +1,9 @@
 #include "update/commands.hpp"
 
+#include <memory>
+
+#include "update/release_key.hpp"
+#include "update/signed_offers.hpp"
 #include "update/updater.hpp"
 
 namespace orv::update {
@@ -10,11 +14,14 @@ using bridge::Caller;
 using bridge::CommandKind;
 
 void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
+    auto offers = std::make_shared<SignedOffers>();
     table.add({"update_check",
                {{"baseUrl", ArgType::text}},
                CommandKind::update,
-               [](const Args& args, const Caller&) -> Result<Json> {
-                   return to_json(check_for_update(args.text("baseUrl")));
+               [offers](const Args& args, const Caller&) -> Result<Json> {
+                   auto check = check_for_update(args.text("baseUrl"), release_public_key);
+                   if (check.build) offers->remember(*check.build);
+                   return to_json(check);
                }});
     table.add({"update_install",
                {{"build",
@@ -25,7 +32,7 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
                CommandKind::update,
-               [local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
+               [offers, local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
                    const Args build = args.object("build");
                    const PublishedBuild published{
                        .version = build.text("version"),
@@ -34,6 +41,7 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                        .sha256 = build.text("sha256"),
                        .bytes = build.integer("bytes"),
                    };
+                   if (auto vouched = offers->vouch_for(published); !vouched) return vouched.error();
                    PkexecLauncher launcher;
                    auto outcome = install_update(local_data_dir, published, launcher);
                    if (!outcome) return outcome.error();

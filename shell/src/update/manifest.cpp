@@ -1,5 +1,7 @@
 #include "update/manifest.hpp"
 
+#include "platform/ed25519.hpp"
+
 namespace orv::update {
 
 namespace {
@@ -30,7 +32,12 @@ std::string manifest_url(std::string_view base_url) {
     return trim_base(base_url) + "/downloads/" + std::string(manifest_name);
 }
 
-Result<PublishedBuild> parse_manifest(std::string_view body, std::string_view base_url) {
+std::string manifest_signed_text(const std::string& version, const std::optional<std::string>& notes,
+                                 const std::string& path, const std::string& sha256, std::int64_t bytes) {
+    return Json::array({version, notes ? Json(*notes) : Json(), path, sha256, bytes}).dump();
+}
+
+Result<PublishedBuild> parse_manifest(std::string_view body, std::string_view base_url, std::string_view release_key) {
     const Json manifest = Json::parse(body, nullptr, false);
     if (manifest.is_discarded()) return fail("the answer is not JSON");
     if (!manifest.is_object()) return fail("the answer is not a JSON object");
@@ -52,6 +59,17 @@ Result<PublishedBuild> parse_manifest(std::string_view body, std::string_view ba
     }
     if (build.version.empty() || path.empty() || build.sha256.empty()) {
         return fail("the manifest is missing a field");
+    }
+    // Anyone who can answer for the site can publish a checksum; only the
+    // holder of the release key can sign one.
+    const auto signature = manifest.find("signature");
+    if (signature == manifest.end() || signature->is_null()) {
+        return fail("the manifest is not signed, so nothing it names is installed");
+    }
+    const std::string signed_text = manifest_signed_text(build.version, build.notes, path, build.sha256, build.bytes);
+    if (!signature->is_string() ||
+        !platform::ed25519_signed_by(signed_text, signature->get<std::string>(), release_key)) {
+        return fail("the manifest's signature is not the release key's, so nothing it names is installed");
     }
     const std::string base = trim_base(base_url);
     build.url = path.starts_with('/') ? base + path : base + "/" + path;

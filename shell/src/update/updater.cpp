@@ -118,7 +118,7 @@ Json to_json(const UpdateOutcome& outcome) {
     return Json{{"kind", outcome.kind}, {"filename", outcome.filename}, {"path", outcome.path}};
 }
 
-UpdateCheck check_for_update(const std::string& base_url, const UpdateLimits& limits) {
+UpdateCheck check_for_update(const std::string& base_url, std::string_view release_key, const UpdateLimits& limits) {
     UpdateCheck check{.running = std::string(identity::version)};
     const std::string url = manifest_url(base_url);
     auto body = fetch_manifest(url, limits.manifest);
@@ -126,7 +126,7 @@ UpdateCheck check_for_update(const std::string& base_url, const UpdateLimits& li
         check.unavailable = body.error().message;
         return check;
     }
-    auto build = parse_manifest(*body, base_url);
+    auto build = parse_manifest(*body, base_url, release_key);
     if (!build) {
         check.unavailable = url + ": " + build.error().message;
         return check;

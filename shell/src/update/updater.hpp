@@ -37,7 +37,9 @@ struct UpdateLimits {
 
 // Asks the site what it offers. Never fails: every network or content fault
 // becomes `unavailable`, because none of them is something a rep should see.
-UpdateCheck check_for_update(const std::string& base_url, const UpdateLimits& limits = {});
+// Only a manifest signed with `release_key` (raw public half, hexadecimal) offers a build.
+UpdateCheck check_for_update(const std::string& base_url, std::string_view release_key,
+                             const UpdateLimits& limits = {});
 
 // Empties "updates" in the data folder, downloads the build there, verifies it
 // against its SHA-256 and hands it to the launcher. A build that does not match

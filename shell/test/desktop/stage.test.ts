@@ -275,11 +275,13 @@ describe("the Stage window and global shortcuts in the real shell", () => {
     });
   }, 60_000);
 
-  it("hands a shortcut pressed in another application to the windows that registered it", async () => {
+  it("hands a shortcut pressed in another application to the main window, which alone may register one", async () => {
     await record(session, "main", "global-shortcut");
     await record(session, "stage", "global-shortcut");
     expect(await session.invoke("main", "shortcut_register", { accelerator: "CommandOrControl+B" })).toEqual({ ok: null });
-    expect(await session.invoke("stage", "shortcut_register", { accelerator: "Alt+F8" })).toEqual({ ok: null });
+    expect(await session.invoke("stage", "shortcut_register", { accelerator: "Alt+F8" })).toEqual({
+      error: "the stage window may not call shortcut_register",
+    });
 
     session.startClient("xmessage", ["-name", "other-client", "another application"]);
     const otherWindow = await waitFor("the other client's window", async () => {
@@ -304,16 +306,13 @@ describe("the Stage window and global shortcuts in the real shell", () => {
       { accelerator: "CommandOrControl+B", state: "Released" },
     ]);
     expect(mainKeys.some((k) => k.accelerator === "Alt+F8")).toBe(false);
-    await waitFor("the stage's own stroke", async () => {
-      const got = await recorded<{ accelerator: string }>(session, "stage", "global-shortcut");
-      return got.some((k) => k.accelerator === "Alt+F8") ? true : undefined;
+    // Nor may the Stage let go of the main window's shortcuts.
+    expect(await session.invoke("stage", "shortcut_unregister_all")).toEqual({
+      error: "the stage window may not call shortcut_unregister_all",
     });
-
-    // The Stage letting go of its shortcuts leaves the main window's in place.
-    expect(await session.invoke("stage", "shortcut_unregister_all")).toEqual({ ok: null });
     await record(session, "main", "global-shortcut");
     await session.x("xdotool", "key", "ctrl+b");
-    await waitFor("main's shortcut after the stage let go", async () => {
+    await waitFor("main's shortcut still in place", async () => {
       const got = await recorded<{ accelerator: string }>(session, "main", "global-shortcut");
       return got.some((k) => k.accelerator === "CommandOrControl+B") ? true : undefined;
     });

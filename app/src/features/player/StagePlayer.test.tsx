@@ -2,9 +2,9 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fullscreenRefusal, remoteFileRefusal } from "./media.ts";
-import { FULLSCREEN_SETTLE_MS, StagePlayer } from "./StagePlayer.tsx";
+import { FULLSCREEN_SETTLE_MS, StagePlayer, UNFRAMED_PAGE } from "./StagePlayer.tsx";
 
-const PAGE = "https://www.example.com/pitch/overview";
+const PLAYER = "https://vimeo.com/76979871";
 const CLIP = "https://media.example.com/clips/tour.mp4";
 
 // jsdom has no fullscreen at all; this one behaves like a web view's, with the answer to a
@@ -45,7 +45,7 @@ afterEach(() => {
   Reflect.deleteProperty(HTMLElement.prototype, "requestFullscreen");
 });
 
-function renderPlayer(url = PAGE) {
+function renderPlayer(url = PLAYER) {
   const onClose = vi.fn();
   const view = render(<StagePlayer url={url} onClose={onClose} />);
   return { ...view, onClose, player: view.container.firstElementChild as HTMLElement };
@@ -55,15 +55,23 @@ const escape = () => fireEvent.keyDown(window, { key: "Escape" });
 const fullscreenButton = () => screen.getByRole("button", { name: /full screen|fill the window/i });
 
 describe("StagePlayer content", () => {
-  it("frames a web page 16:9 with the embedding permissions, naming it only by its label", () => {
-    const { container } = renderPlayer(PAGE);
-    const frame = screen.getByTitle("example.com player");
-    expect(frame.getAttribute("src")).toBe(PAGE);
-    expect(frame.getAttribute("allow")).toBe("autoplay; fullscreen; encrypted-media; picture-in-picture; clipboard-write");
+  it("frames a player in a sandbox with the embedding permissions, naming it only by its label", () => {
+    const { container } = renderPlayer(PLAYER);
+    const frame = screen.getByTitle("Vimeo player");
+    expect(frame.getAttribute("src")).toBe("https://player.vimeo.com/video/76979871?autoplay=1");
+    expect(frame.getAttribute("sandbox")).toBe("allow-scripts allow-same-origin");
+    expect(frame.getAttribute("allow")).toBe("autoplay; fullscreen; encrypted-media; picture-in-picture");
     expect(frame.hasAttribute("allowfullscreen")).toBe(true);
     expect(frame.getAttribute("referrerpolicy")).toBe("strict-origin-when-cross-origin");
-    expect(container.textContent).not.toContain("example.com/pitch");
-    expect(container.textContent).toContain("example.com");
+    expect(container.textContent).not.toContain("76979871");
+  });
+
+  it("frames no page it has no player for, and says why", () => {
+    const { container } = renderPlayer("https://pages.example.com/pitch/overview");
+    expect(container.querySelector("iframe, video")).toBeNull();
+    expect(screen.getByText(UNFRAMED_PAGE)).toBeTruthy();
+    expect(container.querySelector(".stage-player__badge")?.textContent).toBe("pages.example.com");
+    expect(container.textContent).not.toContain("pitch/overview");
   });
 
   it("plays a linked file with the web view's own controls, and explains a file that fails", () => {

@@ -10,7 +10,16 @@ export interface StagePlayerProps {
 /** How long a fullscreen request may stay unanswered before it counts as refused. */
 export const FULLSCREEN_SETTLE_MS = 700;
 
-const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-picture; clipboard-write";
+const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-picture";
+/**
+ * A player runs its own scripts and keeps its own storage at its own origin, and nothing more:
+ * no pop-ups, no forms, no moving this window elsewhere.
+ */
+const FRAME_SANDBOX = "allow-scripts allow-same-origin";
+
+/** Why a web page a deck links to stays off the Stage. */
+export const UNFRAMED_PAGE =
+  "This app plays only YouTube, Vimeo and Google Drive videos from a deck, so this page is not shown on the Stage.";
 
 /**
  * A deck link played over the whole Stage, in the window the client is watching. It never shows
@@ -193,6 +202,7 @@ function LinkContent({ target, failure, onFileError }: LinkContentProps) {
           src={target.src}
           title={`${target.label} player`}
           allow={FRAME_PERMISSIONS}
+          sandbox={FRAME_SANDBOX}
           allowFullScreen
           referrerPolicy="strict-origin-when-cross-origin"
         />
@@ -210,6 +220,8 @@ function LinkContent({ target, failure, onFileError }: LinkContentProps) {
           onError={(event) => onFileError(event.currentTarget.error?.code)}
         />
       );
+    case "page":
+      return <LinkPanel label={target.label} text={UNFRAMED_PAGE} />;
     case "external":
       return <LinkPanel label={target.label} text="This link is not a web address, so there is nothing to show on the Stage." />;
   }

@@ -1,5 +1,6 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { classifyLink, FILE_PATTERN, linkTargets, startSeconds, type LinkAnnotation, type LinkViewport, type PlayableLink } from "./links.ts";
+import { classifyLink, EMBEDDED_PLAYER_ORIGINS, FILE_PATTERN, linkTargets, startSeconds, type LinkAnnotation, type LinkViewport, type PlayableLink } from "./links.ts";
 
 /** A 200 × 100 page at scale 1: PDF's y axis runs upwards from the bottom edge. */
 const viewport: LinkViewport = {
@@ -64,20 +65,31 @@ describe("classifyLink", () => {
     ["a no-cookie embed", "https://www.youtube-nocookie.com/embed/e9/extra", { kind: "embed", src: youtube("e9"), label: "YouTube" }],
     ["a music watch link", " https://music.youtube.com/watch?v=m1 ", { kind: "embed", src: youtube("m1"), label: "YouTube" }],
     ["an id that tries to leave its path is encoded", "https://youtube.com/watch?v=a/../b?x", { kind: "embed", src: youtube("a%2F..%2Fb%3Fx"), label: "YouTube" }],
-    ["a channel page is framed as a page", "https://www.youtube.com/@orvane", { kind: "embed", src: "https://www.youtube.com/@orvane", label: "youtube.com" }],
+    ["a channel page is not framed", "https://www.youtube.com/@orvane", { kind: "page", url: "https://www.youtube.com/@orvane", label: "youtube.com" }],
     ["a Vimeo video", "https://vimeo.com/channels/staff/123456", { kind: "embed", src: "https://player.vimeo.com/video/123456?autoplay=1", label: "Vimeo" }],
-    ["a Vimeo showcase without digits is framed as a page", "https://vimeo.com/showcase/intro", { kind: "embed", src: "https://vimeo.com/showcase/intro", label: "vimeo.com" }],
+    ["a Vimeo showcase without digits is not framed", "https://vimeo.com/showcase/intro", { kind: "page", url: "https://vimeo.com/showcase/intro", label: "vimeo.com" }],
     ["a Drive file", "https://drive.google.com/file/d/F1le/view?usp=sharing", { kind: "embed", src: "https://drive.google.com/file/d/F1le/preview", label: "Google Drive" }],
-    ["a Drive folder is framed as a page", "https://drive.google.com/drive/folders/abc", { kind: "embed", src: "https://drive.google.com/drive/folders/abc", label: "drive.google.com" }],
+    ["a Drive folder is not framed", "https://drive.google.com/drive/folders/abc", { kind: "page", url: "https://drive.google.com/drive/folders/abc", label: "drive.google.com" }],
     ["an upper-case MP4 is a file", "https://cdn.example.com/Demo.MP4", { kind: "file", src: "https://cdn.example.com/Demo.MP4", label: "cdn.example.com" }],
     ["a file with a query after the extension", "https://www.example.com/a.webm?sig=1", { kind: "file", src: "https://www.example.com/a.webm?sig=1", label: "example.com" }],
-    ["an X post", "https://twitter.com/orvane/status/1", { kind: "embed", src: "https://twitter.com/orvane/status/1", label: "X" }],
+    ["an X post", "https://twitter.com/orvane/status/1", { kind: "page", url: "https://twitter.com/orvane/status/1", label: "X" }],
+    ["any other page", "https://pages.example.com/offer", { kind: "page", url: "https://pages.example.com/offer", label: "pages.example.com" }],
+    ["a plain http page", "http://intranet.example.com/", { kind: "page", url: "http://intranet.example.com/", label: "intranet.example.com" }],
     ["a telephone link", "tel:+15551234", { kind: "external", url: "tel:+15551234", label: "Link" }],
     ["a mail link", "mailto:sales@example.com", { kind: "external", url: "mailto:sales@example.com", label: "Link" }],
     ["a script address is never framed", "javascript:alert(1)", { kind: "external", url: "javascript:alert(1)", label: "Link" }],
     ["a phrase that is no address", "see appendix", { kind: "external", url: "see appendix", label: "Link" }],
   ])("%s", (_case, raw, expected) => {
     expect(classifyLink(raw)).toEqual(expected);
+  });
+
+  it("frames only from the origins the shell's content policy admits", () => {
+    const header = readFileSync(new URL("../../../../shell/src/core/embedded_players.hpp", import.meta.url), "utf8");
+    expect([...header.matchAll(/"(https:\/\/[^"]+)"/g)].map((match) => match[1])).toEqual([...EMBEDDED_PLAYER_ORIGINS]);
+    for (const raw of ["https://youtu.be/xyz", "https://vimeo.com/1", "https://drive.google.com/file/d/F/view"]) {
+      const link = classifyLink(raw);
+      expect(link.kind === "embed" && EMBEDDED_PLAYER_ORIGINS.some((origin) => link.src.startsWith(`${origin}/`))).toBe(true);
+    }
   });
 
   it("tests the file pattern on the path alone", () => {

@@ -25,6 +25,8 @@ export interface DeckLink {
 export type PlayableLink =
   | { kind: "embed"; src: string; label: string }
   | { kind: "file"; src: string; label: string }
+  /** A web page with no player of ours: a page we do not know could draw anything on the Stage. */
+  | { kind: "page"; url: string; label: string }
   | { kind: "external"; url: string; label: string };
 
 /** Narrower or shorter than this, in viewport units at scale 1, nobody could aim at it. */
@@ -41,6 +43,9 @@ const VIMEO_PLAYER_ORIGIN = "https://player.vimeo.com";
 const DRIVE_HOST = "drive.google.com";
 const DRIVE_ORIGIN = "https://drive.google.com";
 const X_HOSTS = ["x.com", "twitter.com"];
+
+/** Every origin a deck link can be framed from; the shell's content policy names these and no others. */
+export const EMBEDDED_PLAYER_ORIGINS = [YOUTUBE_PLAYER_ORIGIN, VIMEO_PLAYER_ORIGIN, DRIVE_ORIGIN] as const;
 
 const YOUTUBE_PATH_PREFIXES = ["/embed/", "/shorts/", "/live/", "/v/"];
 
@@ -154,6 +159,6 @@ export function classifyLink(raw: string): PlayableLink {
   const drive = driveFileId(url);
   if (drive) return { kind: "embed", src: `${DRIVE_ORIGIN}/file/d/${drive}/preview`, label: "Google Drive" };
   if (FILE_PATTERN.test(url.pathname)) return { kind: "file", src: url.href, label: hostLabel(url) };
-  // Any web page is framed, so a link with no known player still puts something on the Stage.
-  return { kind: "embed", src: url.href, label: hostLabel(url) };
+  // Only the players above are framed; any other page is named and never loaded.
+  return { kind: "page", url: raw, label: hostLabel(url) };
 }

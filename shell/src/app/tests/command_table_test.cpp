@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,7 @@
 #include "app/register_commands.hpp"
 #include "bridge/command_table.hpp"
 #include "bridge/events.hpp"
+#include "bridge/window_access.hpp"
 #include "platform/gtk_window.hpp"
 #include "store/shell_store.hpp"
 
@@ -53,6 +55,19 @@ TEST_F(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {
         ASSERT_NE(command, nullptr) << name;
         EXPECT_EQ(command->kind, kind) << name;
     }
+}
+
+// The access list names commands, not the table, so a command added without
+// a decision about its windows must fail here rather than stay silently closed.
+TEST_F(RegisterAllCommands, TheMainWindowMayCallEveryCommandAndTheStageOnlyItsOwn) {
+    const std::vector<std::string> stage_set = {"stage_mounted", "stage_set_fullscreen", "window_set_fullscreen"};
+    for (const auto& name : table.names()) {
+        EXPECT_TRUE(orv::bridge::window_may_call("main", name)) << name;
+        const bool stage_needs = std::find(stage_set.begin(), stage_set.end(), name) != stage_set.end();
+        EXPECT_EQ(orv::bridge::window_may_call("stage", name), stage_needs) << name;
+        EXPECT_FALSE(orv::bridge::window_may_call("another", name)) << name;
+    }
+    EXPECT_FALSE(orv::bridge::window_may_call("main", "no_such_command"));
 }
 
 // The page's side of the bridge is tested against the same file, so a

@@ -1,12 +1,16 @@
 // The page's only door to the shell. Installed before any page script runs, in
-// the top frame only, so embedded players never see it.
-(() => {
+// the top frame of the app's own pages only, so embedded players never see it.
+// The shell calls this function with the launch key: every message carries it,
+// and the shell drops any message that does not, so a frame inside the page
+// that posts to the handler by itself is never answered.
+// eslint-disable-next-line @typescript-eslint/no-unused-expressions -- the shell calls this expression with the key
+(launchKey) => {
   if (window.__ORVANE_BRIDGE__) return;
   const channel = window.webkit.messageHandlers.orvane;
   const listeners = new Map();
 
   const send = (message) =>
-    channel.postMessage(JSON.stringify(message)).then((answer) => {
+    channel.postMessage(JSON.stringify({ key: launchKey, ...message })).then((answer) => {
       const outcome = JSON.parse(answer);
       if (Object.prototype.hasOwnProperty.call(outcome, "error")) throw new Error(outcome.error);
       return outcome.ok;
@@ -41,4 +45,4 @@
     },
   };
   Object.defineProperty(window, "__ORVANE_BRIDGE__", { value: Object.freeze(bridge) });
-})();
+}

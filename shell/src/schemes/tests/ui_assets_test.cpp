@@ -22,7 +22,13 @@ TEST(UiAssets, PolicyNamesTheLibraryServerOnlyWhereItBelongs) {
     EXPECT_NE(policy.find("media-src 'self' asset: asset://localhost blob: https: http://127.0.0.1:3000;"),
               std::string::npos);
     EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval';"), std::string::npos);
-    EXPECT_NE(policy.find("https://player.vimeo.com"), std::string::npos);
+}
+
+TEST(UiAssets, PolicyFramesOnlyTheEmbeddedPlayers) {
+    const std::string policy = content_security_policy("http://127.0.0.1:3000");
+    EXPECT_NE(policy.find("frame-src https://www.youtube.com https://player.vimeo.com https://drive.google.com;"),
+              std::string::npos)
+        << policy;
 }
 
 TEST(UiAssets, OriginDropsPathAndTrailingSlash) {

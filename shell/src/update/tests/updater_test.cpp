@@ -6,6 +6,7 @@
 #include "http_peer.hpp"
 #include "platform/sha256.hpp"
 #include "store/tests/temp_dir.hpp"
+#include "update/tests/release_signer.hpp"
 #include "update/updater.hpp"
 
 namespace orv::update {
@@ -33,6 +34,8 @@ class RecordingLauncher final : public InstallerLauncher {
     Status answer;
 };
 
+const testing::ReleaseSigner release;
+
 const UpdateLimits short_limits{.manifest = std::chrono::milliseconds(300),
                                 .installer = std::chrono::milliseconds(300)};
 
@@ -44,10 +47,11 @@ class UpdateCheckTest : public ::testing::Test {
 };
 
 TEST_F(UpdateCheckTest, OffersThePublishedBuildAgainstTheRunningVersion) {
-    serve_manifest({.body = R"({"version":"0.2.0","notes":null,"path":"/downloads/o.deb","sha256":"ab","bytes":9})",
-                    .content_type = "application/json"});
+    const Json manifest = {
+        {"version", "0.2.0"}, {"notes", nullptr}, {"path", "/downloads/o.deb"}, {"sha256", "ab"}, {"bytes", 9}};
+    serve_manifest({.body = release.signed_manifest(manifest).dump(), .content_type = "application/json"});
 
-    const auto check = check_for_update(peer.base_url() + "//");
+    const auto check = check_for_update(peer.base_url() + "//", release.public_key());
 
     EXPECT_EQ(check.running, orv::identity::version);
     ASSERT_TRUE(check.build.has_value()) << check.unavailable.value_or("");
@@ -67,7 +71,7 @@ class UnavailableTest : public UpdateCheckTest, public ::testing::WithParamInter
 TEST_P(UnavailableTest, AnswersWithoutABuildAndSaysWhy) {
     serve_manifest(GetParam().route);
 
-    const auto check = check_for_update(peer.base_url(), short_limits);
+    const auto check = check_for_update(peer.base_url(), release.public_key(), short_limits);
 
     EXPECT_EQ(check.build, std::nullopt);
     ASSERT_TRUE(check.unavailable.has_value());
@@ -83,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnavailableCase{"EmptyField",
                         {.body = R"({"version":"","path":"a.deb","sha256":"ab"})"},
                         "the manifest is missing a field"},
+        UnavailableCase{"Unsigned",
+                        {.body = R"({"version":"0.2.0","path":"a.deb","sha256":"ab"})"},
+                        "the manifest is not signed, so nothing it names is installed"},
         UnavailableCase{"NotFound", {.status = 404}, "the site answered 404 Not Found"},
         UnavailableCase{"StallsPastTheLimit", {.body = "{}", .stall_after = 1}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -93,7 +100,7 @@ TEST(UpdateCheck, AnUnreachableSiteIsUnavailableNotAnError) {
         HttpPeer closed;
         base = closed.base_url();
     }
-    const auto check = check_for_update(base, short_limits);
+    const auto check = check_for_update(base, release.public_key(), short_limits);
     ASSERT_TRUE(check.unavailable.has_value());
     EXPECT_TRUE(check.unavailable->starts_with(base + "/downloads/latest-linux.json: ")) << *check.unavailable;
 }
