@@ -37,8 +37,14 @@ export interface LibraryServerOptions {
   logger?: boolean;
   /** The origin clients reach this server on, for the addresses it signs; the request's own when left out. */
   publicUrl?: string;
-  /** Timeouts and the connection cap; tests shorten them. */
+  /** Timeouts and the connection caps; tests shorten them. */
   limits?: ConnectionLimits;
+  /**
+   * Addresses of reverse proxies whose `X-Forwarded-For` names the real client; without them
+   * every client behind a proxy would share the proxy's address, and with any other sender the
+   * header is whatever a guesser wants it to be.
+   */
+  trustedProxies?: readonly string[];
 }
 
 const BODY_LIMIT = 1024 * 1024;
@@ -97,8 +103,10 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
   sweeper.unref();
   const limits = options.limits ?? PRODUCTION_LIMITS;
+  const trustedProxies = options.trustedProxies ?? [];
   const app = Fastify({
-    serverFactory: limitedServerFactory(limits),
+    serverFactory: limitedServerFactory(limits, trustedProxies),
+    trustProxy: trustedProxies.length > 0 ? [...trustedProxies] : false,
     clientErrorHandler: answerClientError,
     // Addresses the router cannot take answer with a sentence too, never the framework's own body.
     frameworkErrors: (error, _request, reply: FastifyReply) => {

@@ -223,6 +223,32 @@ describe("password guessing", () => {
   });
 });
 
+describe("behind a trusted proxy", () => {
+  let proxied: TestServer;
+  beforeAll(async () => {
+    proxied = await startTestServer({ accounts: { rep: { role: "rep" } }, trustedProxies: ["10.0.0.5"] });
+  });
+  afterAll(() => proxied.close());
+
+  const guess = (remoteAddress: string, forwardedFor: string, password = "Not-the-password-1") =>
+    proxied.app.inject({
+      method: "POST",
+      url: "/api/auth/login",
+      remoteAddress,
+      headers: { "x-forwarded-for": forwardedFor },
+      payload: { email: proxied.accounts.rep!.email, password, deviceName: "Somewhere", platform: "web" },
+    });
+
+  it("counts guesses per forwarded client through the proxy, and per sender when anybody else forwards", async () => {
+    const throughProxy = await Promise.all(Array.from({ length: 11 }, () => guess("10.0.0.5", "203.0.113.50")));
+    expect(throughProxy.map((answer) => answer.statusCode).sort()).toEqual([...Array(10).fill(401), 429]);
+    expect((await guess("10.0.0.5", "203.0.113.51", proxied.accounts.rep!.password)).statusCode).toBe(200);
+
+    const spoofed = await Promise.all(Array.from({ length: 11 }, (_, n) => guess("192.0.2.200", `198.51.100.${n + 1}`)));
+    expect(spoofed.map((answer) => answer.statusCode).sort()).toEqual([...Array(10).fill(401), 429]);
+  });
+});
+
 describe("refresh token rotation", () => {
   const refresh = (refreshToken: string) => call(server, "POST", "/api/auth/refresh", { body: { refreshToken } });
 
