@@ -54,9 +54,12 @@ export async function convertToPdf(cell: Cell, name: string, filename: string, s
   );
   if (!outcome.ok) throw new Error(brokenLimitSentence(filename, outcome.broke, OFFICE_LIMITS));
   const pdf = `${name.slice(0, name.lastIndexOf("."))}.pdf`;
-  // The suite reports an unreadable file on its output and still exits cleanly, writing nothing.
+  // The suite reports an unreadable file on its output and still exits cleanly, writing nothing;
+  // a file that inflates past the memory bound fails to load the same way.
   if (!(await access(cell.hostPath(pdf)).then(() => true, () => false))) {
-    throw new Error(`${filename} could not be turned into a PDF: LibreOffice could not read it as a presentation. ${SAVE_AGAIN}`);
+    throw new Error(
+      `${filename} could not be turned into a PDF: LibreOffice could not read it as a presentation within the ${OFFICE_LIMITS.memoryBytes / MB} MB of memory a conversion may use. ${SAVE_AGAIN}`,
+    );
   }
   return pdf;
 }
