@@ -1,4 +1,4 @@
-import { mkdirSync } from "node:fs";
+import { chmodSync, mkdirSync } from "node:fs";
 import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply } from "fastify";
 import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBodyDeadline, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
@@ -56,6 +56,9 @@ function ensureWorkspace(db: Db): void {
 export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl">): ServerContext {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
+  // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
+  // it holds the signing keys and every upload, so only the server's own user may look inside.
+  chmodSync(paths.root, 0o700);
   mkdirSync(paths.downloads, { recursive: true });
   mkdirSync(paths.publicFiles, { recursive: true });
   const db = openDatabase(paths.database);
