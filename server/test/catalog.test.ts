@@ -216,6 +216,22 @@ describe("destroying an item reps never saw", () => {
     const manifest = await manifestOf(rep);
     expect(manifest.removed.map((removal) => removal.title)).not.toContain("Secret bid draft");
   });
+
+  it("names a published item renamed in draft by the title reps last saw", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Harbour deck", kind: "deck" }, {
+      name: "harbour.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Harbour", lines: [] }]),
+    });
+    const patch = (body: object) => call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body });
+    await patch({ status: "published" });
+    await patch({ title: "Harbour deck 2026" });
+    await patch({ status: "draft" });
+    await patch({ title: "Harbour takeover bid for Kestrel" });
+    expect((await call(server, "DELETE", `/api/items/${itemId}/purge`, { token: admin.accessToken })).status).toBe(200);
+    const removal = (await manifestOf(rep)).removed.find((entry) => entry.itemId === itemId);
+    expect(removal?.title).toBe("Harbour deck 2026");
+  });
 });
 
 describe("upload media types", () => {
