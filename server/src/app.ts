@@ -1,5 +1,6 @@
 import { chmodSync, mkdirSync } from "node:fs";
-import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply } from "fastify";
+import type { IncomingMessage } from "node:http";
+import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply, type FastifyRequest } from "fastify";
 import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBodyDeadline, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
@@ -7,7 +8,8 @@ import { loadOrCreateSecrets } from "./crypto/secrets.ts";
 import { openDatabase, type Db } from "./db.ts";
 import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
-import { parseJsonBody } from "./json-body.ts";
+import { readJsonBody } from "./json-body.ts";
+import { BodyBudget } from "./limits/body-budget.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
 import { registerBoard } from "./routes/board.ts";
@@ -48,6 +50,9 @@ export interface LibraryServerOptions {
 }
 
 const BODY_LIMIT = 1024 * 1024;
+/** Bodies held at once: a few dozen of the largest, and a client address a handful of them. */
+const BODY_BUDGET_BYTES = 64 * 1024 * 1024;
+const BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
 
 function ensureWorkspace(db: Db): void {
   db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
@@ -123,14 +128,11 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     logger: options.logger ? { serializers: { req: (request) => ({ method: request.method, path: request.url.split("?")[0] }) } } : false,
     bodyLimit: BODY_LIMIT,
   });
+  const bodies = new BodyBudget(BODY_BUDGET_BYTES, BODY_BUDGET_PER_ADDRESS_BYTES);
   app.removeContentTypeParser("application/json");
-  app.addContentTypeParser("application/json", { parseAs: "string" }, (_request, text, done) => {
-    try {
-      done(null, parseJsonBody(text as string));
-    } catch (error) {
-      done(error as Error, undefined);
-    }
-  });
+  app.addContentTypeParser("application/json", (request: FastifyRequest, payload: IncomingMessage) =>
+    readJsonBody(request, payload, bodies, request.routeOptions.bodyLimit ?? BODY_LIMIT),
+  );
   registerSecurityHeaders(app);
   registerBodyDeadline(app, limits);
   registerCors(app, options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);

@@ -160,3 +160,57 @@ describe("connections per client address", () => {
     expect(await answerFrom("127.0.0.4")).toBe("");
   });
 });
+
+describe("bodies held in memory", () => {
+  let roomy: TestServer;
+  let token: string;
+  const held: Socket[] = [];
+
+  beforeAll(async () => {
+    roomy = await startTestServer({ accounts: { rep: { role: "rep" } } });
+    token = (await signIn(roomy, roomy.accounts.rep!)).accessToken;
+  });
+  afterAll(async () => {
+    for (const socket of held) socket.destroy();
+    await roomy.close();
+  });
+
+  const port = () => Number(new URL(roomy.baseUrl).port);
+  const headers = (length: number) =>
+    `POST /api/run-of-shows/suggest HTTP/1.1\r\nhost: x\r\nauthorization: Bearer ${token}\r\ncontent-type: application/json\r\ncontent-length: ${length}\r\n\r\n`;
+
+  /** A whole megabyte body from one loopback address, answered by its status. */
+  function postFrom(localAddress: string): Promise<number> {
+    return new Promise((resolve) => {
+      const socket = connect({ port: port(), host: "127.0.0.1", localAddress });
+      let text = "";
+      socket.on("error", () => undefined);
+      socket.on("data", (chunk: Buffer) => {
+        text += chunk.toString("latin1");
+        if (/\r\n\r\n/.test(text)) {
+          socket.destroy();
+          resolve(statusOf(text));
+        }
+      });
+      const body = `{"context":{},"padding":"${"x".repeat(999_000)}"}`;
+      socket.write(headers(Buffer.byteLength(body)) + body);
+    });
+  }
+
+  it("refuses a body past its address's share at once, reads other addresses' and reads again once they end", async () => {
+    const accepted: Socket[] = [];
+    roomy.app.server.on("connection", (socket: Socket) => accepted.push(socket));
+    for (let n = 0; n < 8; n += 1) {
+      const socket = connect({ port: port(), host: "127.0.0.1", localAddress: "127.0.0.1" });
+      socket.on("error", () => undefined);
+      socket.write(headers(1_048_000) + `{"context":{},"padding":"${"x".repeat(999_000)}`);
+      held.push(socket);
+    }
+    // Probing while the held bodies still arrive would race them for the same share.
+    await expect.poll(() => accepted.reduce((sum, socket) => sum + socket.bytesRead, 0), { timeout: 10_000 }).toBeGreaterThan(8 * 999_000);
+    expect(await postFrom("127.0.0.1")).toBe(503);
+    expect(await postFrom("127.0.0.2")).toBe(200);
+    for (const socket of held) socket.destroy();
+    await expect.poll(() => postFrom("127.0.0.1"), { timeout: 10_000 }).toBe(200);
+  });
+});
