@@ -45,7 +45,7 @@ interface Board {
   failedArtifacts: { id: string; filename: string; error: string | null }[];
 }
 
-describe.runIf(hasTool("soffice") && hasTool("pdfinfo"))("presentations converted to PDF decks", () => {
+describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("presentations converted to PDF decks", () => {
   let server: TestServer;
   let token: string;
   let workDir: string;

@@ -67,7 +67,7 @@ describe("the self-update site", () => {
   });
 });
 
-describe.runIf(hasTool("ffmpeg") && hasTool("ffprobe"))("derived files", () => {
+describe.runIf(hasTool("ffmpeg") && hasTool("ffprobe") && hasTool("bwrap"))("derived files", () => {
   it("makes a poster, a thumbnail and an H.264 proxy for an HEVC master, and presents the proxy", async () => {
     const admin = await signIn(server, server.accounts.admin!);
     const master = await makeVideo(server.dataDir, "master.mp4", "Proxy check", 2, "0x334455", "hevc");

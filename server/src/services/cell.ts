@@ -44,6 +44,8 @@ function topLevelArgs(): string[] {
   });
 }
 
+let readiness: Promise<string | null> | null = null;
+
 function cellIdentity(): { uid: number; gid: number } | undefined {
   return process.getuid?.() === 0 ? { uid: NOBODY, gid: NOBODY } : undefined;
 }
@@ -59,6 +61,25 @@ export class Cell {
     readonly folder: string,
     private readonly identity: { uid: number; gid: number } | undefined,
   ) {}
+
+  /**
+   * Null when cells can be made here, or why not: bubblewrap missing, or the kernel refusing it
+   * the namespaces it needs. Asked once, with an empty cell.
+   */
+  static readiness(): Promise<string | null> {
+    readiness ??= (async () => {
+      const cell = await Cell.open();
+      try {
+        const outcome = await cell.run("true", [], { memoryBytes: 256 * 1024 * 1024, processes: 8, cpuSeconds: 5, wallMs: 30_000, fileBytes: 1024 });
+        return outcome.ok ? null : `bubblewrap cannot make a sandbox on it (${outcome.stderr.trim() || "no reason given"})`;
+      } catch (error) {
+        return (error as NodeJS.ErrnoException).code === "ENOENT" ? "bubblewrap is not installed on it" : `bubblewrap did not start (${String(error)})`;
+      } finally {
+        await cell.close();
+      }
+    })();
+    return readiness;
+  }
 
   static async open(): Promise<Cell> {
     const identity = cellIdentity();

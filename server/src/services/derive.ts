@@ -22,7 +22,6 @@ const MB = 1024 * 1024;
 const STILL_LIMITS: CellLimits = { memoryBytes: 2048 * MB, processes: 64, cpuSeconds: 120, wallMs: 180_000, fileBytes: 64 * MB };
 /** A proxy of a long master legitimately takes an hour of both cores. */
 const PROXY_LIMITS: CellLimits = { memoryBytes: 4096 * MB, processes: 128, cpuSeconds: 4 * 60 * 60, wallMs: 60 * 60 * 1000, fileBytes: 16 * 1024 * MB };
-const NO_CELL = "The server cannot convert presentations safely: bubblewrap is not installed on it.";
 
 /** The derived files a committed master is owed, proxies aside (they depend on the codec). */
 export function rolesOwed(kind: string, sourceFilename: string): ArtifactRole[] {
@@ -79,15 +78,16 @@ export class Derivations {
 
   /**
    * Every tool that reads an uploaded file runs in a cell that holds a copy of the file and
-   * nothing else of the server; without bubblewrap no tool touches uploads at all.
+   * nothing else of the server; where no cell can be made, no tool touches uploads at all.
    */
   private async derive(sourceId: string, kind: string): Promise<void> {
     const source = artifactRow(this.db, sourceId);
     if (!source || this.stopping.signal.aborted) return;
     const converting = kind === "deck" && needsPdfConversion(source.filename);
-    const cell = hasTool("bwrap") ? await Cell.open() : null;
+    const unsafe = await Cell.readiness();
+    const cell = unsafe === null ? await Cell.open() : null;
     try {
-      if (converting && !cell) throw new Error(NO_CELL);
+      if (converting && unsafe !== null) throw new Error(`The server cannot convert presentations safely: ${unsafe}.`);
       if (cell) {
         const input = await cell.bring(this.storage.pathOf(sourceId), `source${extensionOf(source.filename)}`);
         const probe = kind === "video" || kind === "image" ? await probeMedia(cell, input) : null;
