@@ -68,14 +68,15 @@ export class Cell {
    */
   static readiness(): Promise<string | null> {
     readiness ??= (async () => {
-      const cell = await Cell.open();
+      let cell: Cell | null = null;
       try {
+        cell = await Cell.open();
         const outcome = await cell.run("true", [], { memoryBytes: 256 * 1024 * 1024, processes: 8, cpuSeconds: 5, wallMs: 30_000, fileBytes: 1024 });
         return outcome.ok ? null : `bubblewrap cannot make a sandbox on it (${outcome.stderr.trim() || "no reason given"})`;
       } catch (error) {
-        return (error as NodeJS.ErrnoException).code === "ENOENT" ? "bubblewrap is not installed on it" : `bubblewrap did not start (${String(error)})`;
+        return (error as NodeJS.ErrnoException).code === "ENOENT" ? "bubblewrap is not installed on it" : `no cell could be made (${String(error)})`;
       } finally {
-        await cell.close();
+        await cell?.close();
       }
     })();
     return readiness;

@@ -84,18 +84,20 @@ export class Derivations {
     const source = artifactRow(this.db, sourceId);
     if (!source || this.stopping.signal.aborted) return;
     const converting = kind === "deck" && needsPdfConversion(source.filename);
-    const unsafe = await Cell.readiness();
-    const cell = unsafe === null ? await Cell.open() : null;
+    let cell: Cell | null = null;
     try {
+      const unsafe = await Cell.readiness();
       if (converting && unsafe !== null) throw new Error(`The server cannot convert presentations safely: ${unsafe}.`);
-      if (cell) {
-        const input = await cell.bring(this.storage.pathOf(sourceId), `source${extensionOf(source.filename)}`);
+      if (unsafe === null) {
+        cell = await Cell.open();
+        const sourceName = `source${extensionOf(source.filename)}`;
+        const input = await cell.bring(this.storage.pathOf(sourceId), sourceName);
         const probe = kind === "video" || kind === "image" ? await probeMedia(cell, input) : null;
         await this.measureSource(cell, source, input, kind, probe);
         const made: DerivedFile[] = [];
         if (kind === "video") made.push(...(await this.deriveVideo(cell, input, probe)));
         if (kind === "image") made.push(...(await this.deriveStills(cell, input, 0, ["thumbnail"])));
-        if (converting) made.push(await this.deriveRendition(cell, source, input));
+        if (converting) made.push(await this.deriveRendition(cell, source, sourceName));
         for (const file of made) await this.store(cell, source, file);
       }
       this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
@@ -139,8 +141,8 @@ export class Derivations {
     return files;
   }
 
-  private async deriveRendition(cell: Cell, source: ArtifactRow, input: string): Promise<DerivedFile> {
-    const name = await convertToPdf(cell, input.slice(CELL_FOLDER.length + 1), source.filename, this.stopping.signal);
+  private async deriveRendition(cell: Cell, source: ArtifactRow, sourceName: string): Promise<DerivedFile> {
+    const name = await convertToPdf(cell, sourceName, source.filename, this.stopping.signal);
     return { role: "rendition", filename: renditionName(source.filename), mime: "application/pdf", name };
   }
 
