@@ -54,7 +54,8 @@ const BUSY = "The console is busy receiving other requests. Try again in a momen
  * never held.
  */
 export function readJsonBody(request: FastifyRequest, payload: Readable, budget: BodyBudget, limit: number): Promise<unknown> {
-  const address = request.socket.remoteAddress ?? "";
+  // The forwarded client behind a trusted proxy, so one proxy does not give everybody one share.
+  const address = request.ip;
   const announced = Number(request.headers["content-length"]);
   if (Number.isFinite(announced) && announced > limit) return Promise.reject(new Refusal(413, TOO_LARGE));
   return new Promise((resolve, reject) => {
