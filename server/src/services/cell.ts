@@ -129,11 +129,14 @@ export class Cell {
     ];
     return new Promise((resolve, reject) => {
       const child = spawn("bwrap", sandbox, { stdio: ["ignore", "pipe", "pipe"], ...this.identity, signal, killSignal: "SIGKILL" });
-      let stdout = "";
+      const stdout: Buffer[] = [];
+      let stdoutBytes = 0;
       let stderr = "";
       let timedOut = false;
       child.stdout.on("data", (chunk: Buffer) => {
-        if (stdout.length < STDOUT_LIMIT) stdout += chunk.toString("utf8");
+        if (stdoutBytes >= STDOUT_LIMIT) return;
+        stdout.push(chunk);
+        stdoutBytes += chunk.length;
       });
       child.stderr.on("data", (chunk: Buffer) => {
         // Only the end of what a failing tool says is worth keeping.
@@ -151,7 +154,7 @@ export class Cell {
         clearTimeout(timer);
         if (signal?.aborted) reject(signal.reason);
         else if (timedOut) resolve({ ok: false, broke: "wall-clock", stderr });
-        else if (code === 0) resolve({ ok: true, stdout });
+        else if (code === 0) resolve({ ok: true, stdout: Buffer.concat(stdout).toString("utf8") });
         else if (code === SIGKILL_EXIT || code === SIGXCPU_EXIT) resolve({ ok: false, broke: "processor-time", stderr });
         else if (code !== null && code > 128) resolve({ ok: false, broke: "crashed", stderr });
         else resolve({ ok: false, broke: "failed", stderr });
