@@ -1,5 +1,6 @@
-import { mkdirSync } from "node:fs";
-import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply } from "fastify";
+import { chmodSync, mkdirSync } from "node:fs";
+import type { IncomingMessage } from "node:http";
+import Fastify, { type FastifyInstance, type FastifyPluginAsync, type FastifyReply, type FastifyRequest } from "fastify";
 import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBodyDeadline, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
@@ -7,7 +8,8 @@ import { loadOrCreateSecrets } from "./crypto/secrets.ts";
 import { openDatabase, type Db } from "./db.ts";
 import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
-import { parseJsonBody } from "./json-body.ts";
+import { readJsonBody } from "./json-body.ts";
+import { BodyBudget } from "./limits/body-budget.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
 import { registerBoard } from "./routes/board.ts";
@@ -37,11 +39,20 @@ export interface LibraryServerOptions {
   logger?: boolean;
   /** The origin clients reach this server on, for the addresses it signs; the request's own when left out. */
   publicUrl?: string;
-  /** Timeouts and the connection cap; tests shorten them. */
+  /** Timeouts and the connection caps; tests shorten them. */
   limits?: ConnectionLimits;
+  /**
+   * Addresses of reverse proxies whose `X-Forwarded-For` names the real client; without them
+   * every client behind a proxy would share the proxy's address, and with any other sender the
+   * header is whatever a guesser wants it to be.
+   */
+  trustedProxies?: readonly string[];
 }
 
 const BODY_LIMIT = 1024 * 1024;
+/** Bodies held at once: a few dozen of the largest, and a client address a handful of them. */
+const BODY_BUDGET_BYTES = 64 * 1024 * 1024;
+const BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
 
 function ensureWorkspace(db: Db): void {
   db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
@@ -50,6 +61,9 @@ function ensureWorkspace(db: Db): void {
 export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl">): ServerContext {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
+  // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
+  // it holds the signing keys and every upload, so only the server's own user may look inside.
+  chmodSync(paths.root, 0o700);
   mkdirSync(paths.downloads, { recursive: true });
   mkdirSync(paths.publicFiles, { recursive: true });
   const db = openDatabase(paths.database);
@@ -97,8 +111,10 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
   sweeper.unref();
   const limits = options.limits ?? PRODUCTION_LIMITS;
+  const trustedProxies = options.trustedProxies ?? [];
   const app = Fastify({
-    serverFactory: limitedServerFactory(limits),
+    serverFactory: limitedServerFactory(limits, trustedProxies),
+    trustProxy: trustedProxies.length > 0 ? [...trustedProxies] : false,
     clientErrorHandler: answerClientError,
     // Addresses the router cannot take answer with a sentence too, never the framework's own body.
     frameworkErrors: (error, _request, reply: FastifyReply) => {
@@ -112,14 +128,11 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     logger: options.logger ? { serializers: { req: (request) => ({ method: request.method, path: request.url.split("?")[0] }) } } : false,
     bodyLimit: BODY_LIMIT,
   });
+  const bodies = new BodyBudget(BODY_BUDGET_BYTES, BODY_BUDGET_PER_ADDRESS_BYTES);
   app.removeContentTypeParser("application/json");
-  app.addContentTypeParser("application/json", { parseAs: "string" }, (_request, text, done) => {
-    try {
-      done(null, parseJsonBody(text as string));
-    } catch (error) {
-      done(error as Error, undefined);
-    }
-  });
+  app.addContentTypeParser("application/json", (request: FastifyRequest, payload: IncomingMessage) =>
+    readJsonBody(request, payload, bodies, request.routeOptions.bodyLimit ?? BODY_LIMIT),
+  );
   registerSecurityHeaders(app);
   registerBodyDeadline(app, limits);
   registerCors(app, options.allowedOrigins ?? DEFAULT_ALLOWED_ORIGINS);

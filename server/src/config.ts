@@ -1,3 +1,4 @@
+import { isIP } from "node:net";
 import { fileURLToPath } from "node:url";
 import { DEFAULT_ALLOWED_ORIGINS } from "./cors.ts";
 
@@ -8,28 +9,35 @@ export interface ListenConfig {
   allowedOrigins: readonly string[];
   /** The origin clients reach the server on (behind a proxy, the proxy's); signed addresses use it. */
   publicUrl: string | undefined;
+  /** Reverse proxies whose X-Forwarded-For is believed; none unless named. */
+  trustedProxies: readonly string[];
 }
 
 /** Inside the repository and ignored by git, so a checkout runs with no setup. */
 export const DEFAULT_DATA_DIR = fileURLToPath(new URL("../.data", import.meta.url));
 
-const USAGE = "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]...";
+const USAGE =
+  "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]... [--trusted-proxy ADDRESS]...";
+
+function commaList(text: string | undefined): string[] {
+  return (text ?? "").split(",").map((entry) => entry.trim()).filter(Boolean);
+}
 
 /**
  * Command-line options win over the environment (ORVANE_SERVER_HOST, ORVANE_SERVER_PORT,
- * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_PUBLIC_URL, ORVANE_SERVER_ALLOWED_ORIGINS separated by commas),
- * which wins over defaults.
+ * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_PUBLIC_URL, ORVANE_SERVER_ALLOWED_ORIGINS and
+ * ORVANE_SERVER_TRUSTED_PROXIES separated by commas), which wins over defaults.
  */
 export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv): ListenConfig {
   const origins: string[] = [];
+  const proxies: string[] = [];
   const config: ListenConfig = {
     host: env.ORVANE_SERVER_HOST || "127.0.0.1",
     port: Number(env.ORVANE_SERVER_PORT || 3000),
     dataDir: env.ORVANE_SERVER_DATA_DIR || DEFAULT_DATA_DIR,
-    allowedOrigins: env.ORVANE_SERVER_ALLOWED_ORIGINS
-      ? env.ORVANE_SERVER_ALLOWED_ORIGINS.split(",").map((origin) => origin.trim()).filter(Boolean)
-      : DEFAULT_ALLOWED_ORIGINS,
+    allowedOrigins: env.ORVANE_SERVER_ALLOWED_ORIGINS ? commaList(env.ORVANE_SERVER_ALLOWED_ORIGINS) : DEFAULT_ALLOWED_ORIGINS,
     publicUrl: env.ORVANE_SERVER_PUBLIC_URL || undefined,
+    trustedProxies: commaList(env.ORVANE_SERVER_TRUSTED_PROXIES),
   };
   for (let index = 0; index < argv.length; index += 2) {
     const flag = argv[index];
@@ -40,9 +48,13 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     else if (flag === "--data-dir") config.dataDir = value;
     else if (flag === "--allowed-origin") origins.push(value);
     else if (flag === "--public-url") config.publicUrl = value;
+    else if (flag === "--trusted-proxy") proxies.push(value);
     else throw new Error(USAGE);
   }
   if (origins.length > 0) config.allowedOrigins = origins;
+  if (proxies.length > 0) config.trustedProxies = proxies;
+  const notAnAddress = config.trustedProxies.find((proxy) => isIP(proxy) === 0);
+  if (notAnAddress !== undefined) throw new Error(`not an IP address of a proxy: ${notAnAddress}`);
   if (config.publicUrl !== undefined && !/^https?:\/\/[^/?#\s]+\/?$/.test(config.publicUrl)) {
     throw new Error(`not an origin (scheme, host and port only): ${config.publicUrl}`);
   }

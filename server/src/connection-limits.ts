@@ -1,5 +1,5 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
-import type { Socket } from "node:net";
+import { isIPv4, type Socket } from "node:net";
 import type { FastifyInstance } from "fastify";
 import { SECURITY_HEADERS } from "./security-headers.ts";
 
@@ -13,6 +13,11 @@ export interface ConnectionLimits {
   /** An idle keep-alive socket is closed after this long. */
   keepAliveMs: number;
   maxConnections: number;
+  /**
+   * Below the global cap, so one client holding idle sockets cannot take every connection from
+   * the rest. Trusted proxies carry everybody's connections and meet only the global cap.
+   */
+  maxConnectionsPerAddress: number;
 }
 
 export const PRODUCTION_LIMITS: ConnectionLimits = {
@@ -21,6 +26,7 @@ export const PRODUCTION_LIMITS: ConnectionLimits = {
   idleMs: 30_000,
   keepAliveMs: 5_000,
   maxConnections: 512,
+  maxConnectionsPerAddress: 64,
 };
 
 declare module "fastify" {
@@ -32,8 +38,42 @@ declare module "fastify" {
 
 type Handler = (request: IncomingMessage, response: ServerResponse) => void;
 
+/** "::ffff:10.0.0.1" and "10.0.0.1" are one client. */
+export function plainAddress(address: string): string {
+  return address.startsWith("::ffff:") && isIPv4(address.slice(7)) ? address.slice(7) : address;
+}
+
+/**
+ * Counts open connections per client address and turns away those past the cap before the HTTP
+ * parser ever sees them. Node offers only the global cap, so the server's own connection handler
+ * is taken over and called for the connections that stay.
+ */
+function capConnectionsPerAddress(server: Server, cap: number, exempt: ReadonlySet<string>): void {
+  const open = new Map<string, number>();
+  const httpHandlers = server.listeners("connection") as ((socket: Socket) => void)[];
+  server.removeAllListeners("connection");
+  server.on("connection", (socket: Socket) => {
+    const address = plainAddress(socket.remoteAddress ?? "");
+    if (!exempt.has(address)) {
+      const count = open.get(address) ?? 0;
+      if (count >= cap) {
+        socket.on("error", () => undefined);
+        socket.end(TOO_MANY_CONNECTIONS_ANSWER, () => socket.destroy());
+        return;
+      }
+      open.set(address, count + 1);
+      socket.once("close", () => {
+        const left = (open.get(address) ?? 1) - 1;
+        if (left <= 0) open.delete(address);
+        else open.set(address, left);
+      });
+    }
+    for (const handler of httpHandlers) handler.call(server, socket);
+  });
+}
+
 /** The HTTP server under Fastify, with the limits Node leaves off by default switched on. */
-export function limitedServerFactory(limits: ConnectionLimits): (handler: Handler) => Server {
+export function limitedServerFactory(limits: ConnectionLimits, trustedProxies: readonly string[]): (handler: Handler) => Server {
   return (handler) => {
     const server = createServer(
       {
@@ -47,6 +87,7 @@ export function limitedServerFactory(limits: ConnectionLimits): (handler: Handle
     );
     server.maxConnections = limits.maxConnections;
     server.setTimeout(limits.idleMs);
+    capConnectionsPerAddress(server, limits.maxConnectionsPerAddress, new Set(trustedProxies.map(plainAddress)));
     return server;
   };
 }
@@ -59,6 +100,12 @@ function rawAnswer(status: number, reason: string, sentence: string): string {
     `cache-control: no-store\r\n${headers}content-length: ${Buffer.byteLength(body)}\r\n\r\n${body}`
   );
 }
+
+const TOO_MANY_CONNECTIONS_ANSWER = rawAnswer(
+  429,
+  "Too Many Requests",
+  "Too many connections are open from your network. Close some and try again.",
+);
 
 export const BODY_TIMEOUT_ANSWER = rawAnswer(408, "Request Timeout", "The request body arrived too slowly, so the console stopped waiting.");
 

@@ -49,7 +49,8 @@ CREATE TABLE IF NOT EXISTS items (
   tags TEXT NOT NULL,
   current_version_id TEXT,
   created_at TEXT NOT NULL,
-  updated_at TEXT NOT NULL
+  updated_at TEXT NOT NULL,
+  published_title TEXT
 );
 CREATE TABLE IF NOT EXISTS versions (
   id TEXT PRIMARY KEY,
@@ -129,6 +130,11 @@ export function openDatabase(file: string): Db {
 function migrate(db: Db): void {
   const deviceColumns = (db.prepare("PRAGMA table_info(devices)").all() as { name: string }[]).map((column) => column.name);
   if (!deviceColumns.includes("refresh_issued_at")) db.exec("ALTER TABLE devices ADD COLUMN refresh_issued_at TEXT");
+  const itemColumns = (db.prepare("PRAGMA table_info(items)").all() as { name: string }[]).map((column) => column.name);
+  if (!itemColumns.includes("published_title")) {
+    db.exec("ALTER TABLE items ADD COLUMN published_title TEXT");
+    db.exec("UPDATE items SET published_title = title WHERE status = 'published'");
+  }
   const totals = db.prepare("SELECT COUNT(*) AS count FROM event_totals").get() as { count: number };
   if (totals.count === 0) {
     db.exec("INSERT INTO event_totals (item_id, shows, dwell_ms_total) SELECT item_id, COUNT(*), SUM(dwell_ms) FROM events GROUP BY item_id");

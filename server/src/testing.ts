@@ -37,6 +37,7 @@ export interface TestServerOptions {
   publicUrl?: string;
   /** Shorter timeouts or a lower connection cap than a deployment's. */
   limits?: Partial<ConnectionLimits>;
+  trustedProxies?: LibraryServerOptions["trustedProxies"];
 }
 
 export interface TestServer {
@@ -68,6 +69,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     now: options.now,
     publicUrl: options.publicUrl,
     limits: { ...PRODUCTION_LIMITS, ...options.limits },
+    trustedProxies: options.trustedProxies,
   });
   try {
     const accounts: Record<string, TestAccount> = {};

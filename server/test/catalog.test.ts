@@ -216,6 +216,22 @@ describe("destroying an item reps never saw", () => {
     const manifest = await manifestOf(rep);
     expect(manifest.removed.map((removal) => removal.title)).not.toContain("Secret bid draft");
   });
+
+  it("names a published item renamed in draft by the title reps last saw", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Harbour deck", kind: "deck" }, {
+      name: "harbour.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Harbour", lines: [] }]),
+    });
+    const patch = (body: object) => call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body });
+    await patch({ status: "published" });
+    await patch({ title: "Harbour deck 2026" });
+    await patch({ status: "draft" });
+    await patch({ title: "Harbour takeover bid for Kestrel" });
+    expect((await call(server, "DELETE", `/api/items/${itemId}/purge`, { token: admin.accessToken })).status).toBe(200);
+    const removal = (await manifestOf(rep)).removed.find((entry) => entry.itemId === itemId);
+    expect(removal?.title).toBe("Harbour deck 2026");
+  });
 });
 
 describe("upload media types", () => {
@@ -331,14 +347,58 @@ describe("presentation events", () => {
     expect(mostShown.map((entry) => entry.itemId)).not.toContain("itm_made_up");
   });
 
+  it("keeps the events it can and names the ones it refuses by their place in the batch", async () => {
+    const { itemId } = await createItemWithFile(server, admin.accessToken, { title: "Shown overnight", kind: "deck" }, {
+      name: "overnight.pdf",
+      mime: "application/pdf",
+      bytes: writePdf([{ title: "Overnight", lines: [] }]),
+    });
+    await call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+    const overnight = { startedAt: "2026-02-27T08:00:00.000Z", endedAt: "2026-02-28T09:00:00.000Z", dwellMs: 25 * 60 * 60 * 1000 };
+    const posted = await call(server, "POST", "/api/events", {
+      token: rep.accessToken,
+      body: {
+        events: [
+          event(itemId, overnight),
+          event(itemId),
+          event(itemId, { startedAt: "yesterday" }),
+          event(itemId, { endedAt: "2026-03-01T08:00:00.000Z" }),
+          event(itemId, { startedAt: "2031-01-01T00:00:00Z", endedAt: "2031-01-01T00:01:00Z" }),
+          event(itemId, { runOfShowId: "r".repeat(65) }),
+          { startedAt: "2026-03-01T09:00:00.000Z", endedAt: "2026-03-01T09:01:00.000Z", dwellMs: 1 },
+          "not a viewing",
+          event("itm_made_up"),
+        ],
+      },
+    });
+    expect(posted).toEqual({
+      status: 200,
+      headers: expect.anything(),
+      body: {
+        accepted: 1,
+        ignored: 1,
+        refused: [
+          { index: 0, message: "A viewing lasts less than a day." },
+          { index: 2, message: "A viewing starts at a date and time that has passed." },
+          { index: 3, message: "A viewing cannot end before it starts." },
+          { index: 4, message: "A viewing starts at a date and time that has passed. A viewing ends at a date and time that has passed." },
+          { index: 5, message: "A run-of-show id is at most 64 characters long." },
+          { index: 6, message: "A viewing names the item it showed." },
+          { index: 7, message: "A viewing is an object of fields." },
+        ],
+      },
+    });
+    const kept = server.ctx.db.prepare("SELECT dwell_ms AS dwellMs FROM events WHERE item_id = ?").all(itemId);
+    expect(kept).toEqual([{ dwellMs: 60_000 }]);
+  });
+
   it.each([
-    ["a start that is not a date", { startedAt: "yesterday" }, "events.0.startedAt"],
-    ["an end before the start", { endedAt: "2026-03-01T08:00:00.000Z" }, "events.0.endedAt"],
-    ["a date years ahead", { startedAt: "2031-01-01T00:00:00Z", endedAt: "2031-01-01T00:01:00Z" }, "events.0.startedAt"],
-  ])("refuses %s", async (_case, overrides, path) => {
-    const posted = await call(server, "POST", "/api/events", { token: rep.accessToken, body: { events: [event("itm_any", overrides)] } });
+    ["not a list", { events: "many" }],
+    ["an empty list", { events: [] }],
+  ])("refuses a batch that is %s as a whole", async (_case, body) => {
+    const posted = await call(server, "POST", "/api/events", { token: rep.accessToken, body });
     expect(posted.status).toBe(400);
-    expect((posted.body as { details: { path: string }[] }).details.map((detail) => detail.path)).toContain(path);
+    expect((posted.body as { details: { path: string }[] }).details.map((detail) => detail.path)).toEqual(["events"]);
   });
 
   it("refuses a device sending more than an hour of meetings could hold", async () => {
@@ -348,6 +408,19 @@ describe("presentation events", () => {
     for (let n = 0; n < 11; n += 1) statuses.push((await call(server, "POST", "/api/events", { token: flood.accessToken, body: batch })).status);
     expect(statuses.slice(0, 10).every((status) => status === 200)).toBe(true);
     expect(statuses[10]).toBe(429);
+  });
+
+  it("bounds an account however many devices it signs in", async () => {
+    const batch = { events: Array.from({ length: 200 }, () => event("itm_made_up")) };
+    const devices = [await signIn(server, server.accounts.operator!), await signIn(server, server.accounts.operator!), await signIn(server, server.accounts.operator!)];
+    const statuses: number[] = [];
+    for (const device of devices) {
+      for (let n = 0; n < 10; n += 1) statuses.push((await call(server, "POST", "/api/events", { token: device.accessToken, body: batch })).status);
+    }
+    expect(statuses.slice(0, 20).every((status) => status === 200)).toBe(true);
+    expect(statuses.slice(20)).toEqual(Array(10).fill(429));
+    const third = await call(server, "POST", "/api/events", { token: devices[2]!.accessToken, body: batch });
+    expect(third.body).toEqual({ error: "This account has sent more viewings than an hour of meetings holds. They will be sent again later." });
   });
 });
 

@@ -1,10 +1,13 @@
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startTestServer, type TestServer } from "../src/testing.ts";
 import { hasTool } from "../src/services/tools.ts";
+import { inflatingText, odp, ODP_CONTENT, odpPages, png, pptxWithLinkedPictures } from "./office-files.ts";
 import { call, createItemWithFile, signIn } from "./support.ts";
 
 const PPTX = "application/vnd.openxmlformats-officedocument.presentationml.presentation";
@@ -42,7 +45,7 @@ interface Board {
   failedArtifacts: { id: string; filename: string; error: string | null }[];
 }
 
-describe.runIf(hasTool("soffice") && hasTool("pdfinfo"))("presentations converted to PDF decks", () => {
+describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("presentations converted to PDF decks", () => {
   let server: TestServer;
   let token: string;
   let workDir: string;
@@ -94,7 +97,79 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo"))("presentations converte
       id: uploaded.artifactId,
       filename: "Broken.pptx",
       itemTitle: "Broken deck",
-      error: "Broken.pptx could not be turned into a PDF: LibreOffice could not read it as a presentation. Open it in PowerPoint or Impress, save it again and upload that copy.",
+      error: "Broken.pptx could not be turned into a PDF: LibreOffice could not read it as a presentation within the 1536 MB of memory a conversion may use. Open it in PowerPoint or Impress, save it again and upload that copy.",
     });
+  }, 180_000);
+});
+
+describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("hostile presentations", () => {
+  let server: TestServer;
+  let token: string;
+  let imageHost: Server;
+  const asked: string[] = [];
+
+  beforeAll(async () => {
+    server = await startTestServer();
+    token = (await signIn(server, server.accounts.admin!)).accessToken;
+    imageHost = createServer((request, response) => {
+      asked.push(request.url ?? "");
+      response.setHeader("content-type", "image/png");
+      response.end(png(41, 19, [30, 200, 30]));
+    });
+    await new Promise<void>((resolve) => imageHost.listen(0, "127.0.0.1", resolve));
+  });
+  afterAll(async () => {
+    await new Promise((resolve) => imageHost?.close(resolve));
+    await server?.close();
+  });
+
+  const upload = (title: string, name: string, mime: string, bytes: Buffer) =>
+    createItemWithFile(server, token, { title, kind: "deck" }, { name, mime, bytes });
+  const rendition = (versionId: string) => {
+    const row = server.ctx.db.prepare("SELECT id FROM artifacts WHERE version_id = ? AND role = 'rendition'").get(versionId) as { id: string } | undefined;
+    return row ? server.ctx.storage.pathOf(row.id) : null;
+  };
+  const imagesIn = (pdf: string) =>
+    execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" })
+      .split("\n")
+      .slice(2)
+      .filter(Boolean)
+      .map((line) => line.trim().split(/\s+/).slice(3, 5).join("x"));
+
+  it("converts without reading the server's files or reaching the network, and stops a bomb at its bound while the queue goes on", async () => {
+    // Another item's stored file, still in draft: what a hostile deck tried to pull into its PDF.
+    const draft = await createItemWithFile(server, token, { title: "Unreleased", kind: "image" }, {
+      name: "unreleased.png",
+      mime: "image/png",
+      bytes: png(37, 23, [200, 30, 30]),
+    });
+    const stored = `file://${server.ctx.storage.pathOf(draft.artifactId)}`;
+    const linkedImage = `http://127.0.0.1:${(imageHost.address() as AddressInfo).port}/linked.png`;
+
+    const bomb = await upload("Bomb", "Bomb.odp", "application/vnd.oasis.opendocument.presentation", odp(
+      await inflatingText(
+        `${ODP_CONTENT.prefix}<draw:page draw:name="p1"><draw:frame svg:x="1cm" svg:y="1cm" svg:width="20cm" svg:height="10cm"><draw:text-box><text:p>`,
+        1024,
+        `</text:p></draw:text-box></draw:frame></draw:page>${ODP_CONTENT.suffix}`,
+      ),
+    ));
+    const pptx = await upload("Linked pictures", "Linked.pptx", PPTX, pptxWithLinkedPictures("Slide with links", [stored, linkedImage]));
+    const opendocument = await upload("Linked images", "Linked.odp", "application/vnd.oasis.opendocument.presentation",
+      odp(odpPages([{ text: "Page with links", linkedImages: [stored, linkedImage] }])));
+    await server.ctx.derivations.idle();
+
+    const board = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
+    expect(board.failedArtifacts).toContainEqual(expect.objectContaining({
+      id: bomb.artifactId,
+      error: "Bomb.odp could not be turned into a PDF: LibreOffice could not read it as a presentation within the 1536 MB of memory a conversion may use. Open it in PowerPoint or Impress, save it again and upload that copy.",
+    }));
+    for (const [converted, text] of [[pptx, "Slide with links"], [opendocument, "Page with links"]] as const) {
+      const pdf = rendition(converted.versionId);
+      expect(pdf, text).not.toBeNull();
+      expect(execFileSync("pdftotext", [pdf!, "-"], { encoding: "utf8" })).toContain(text);
+      expect(imagesIn(pdf!)).not.toContain("37x23");
+      expect(imagesIn(pdf!)).not.toContain("41x19");
+    }
+    expect(asked).toEqual([]);
   }, 180_000);
 });

@@ -11,7 +11,7 @@ import { hasTool } from "../src/services/tools.ts";
 const dataDir = mkdtempSync(join(tmpdir(), "orvane-derive-"));
 afterAll(() => rmSync(dataDir, { recursive: true, force: true }));
 
-describe.runIf(hasTool("ffmpeg"))("derivations across a restart", () => {
+describe.runIf(hasTool("ffmpeg") && hasTool("bwrap"))("derivations across a restart", () => {
   it("leaves interrupted work pending and finishes it on the next start", async () => {
     const first = createServerContext({ dataDir });
     const still = await makeImage(dataDir, "still.png", "Restart", "0x223344");

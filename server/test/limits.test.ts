@@ -111,3 +111,106 @@ describe("headers on every answer", () => {
     expect(response.headers.get("x-frame-options")).toBe("DENY");
   });
 });
+
+describe("connections per client address", () => {
+  let capped: TestServer;
+  const opened: Socket[] = [];
+
+  beforeAll(async () => {
+    capped = await startTestServer({ accounts: {}, limits: { maxConnections: 10, maxConnectionsPerAddress: 3 }, trustedProxies: ["127.0.0.9"] });
+  });
+  afterAll(async () => {
+    for (const socket of opened) socket.destroy();
+    await capped.close();
+  });
+
+  const openConnections = () => new Promise<number>((resolve, reject) => capped.app.server.getConnections((error, count) => (error ? reject(error) : resolve(count))));
+
+  /** Connects from one loopback address and waits until the server has taken the connection in. */
+  async function idleFrom(localAddress: string, expectedOpen: number): Promise<Socket> {
+    const socket = connect({ port: Number(new URL(capped.baseUrl).port), host: "127.0.0.1", localAddress });
+    socket.on("error", () => undefined);
+    opened.push(socket);
+    await new Promise<void>((resolve) => socket.once("connect", resolve));
+    await expect.poll(openConnections, { timeout: 5_000 }).toBe(expectedOpen);
+    return socket;
+  }
+
+  async function answerFrom(localAddress: string): Promise<string> {
+    const socket = connect({ port: Number(new URL(capped.baseUrl).port), host: "127.0.0.1", localAddress });
+    socket.on("error", () => undefined);
+    let text = "";
+    socket.on("data", (chunk: Buffer) => (text += chunk.toString("latin1")));
+    socket.once("connect", () => socket.write("GET /api/facets HTTP/1.1\r\nhost: x\r\nconnection: close\r\n\r\n"));
+    await new Promise<void>((resolve) => socket.once("close", () => resolve()));
+    return text;
+  }
+
+  it("turns away one address past its share with a sentence while others are served, up to the global cap", async () => {
+    for (let n = 1; n <= 3; n += 1) await idleFrom("127.0.0.1", n);
+    const refused = await answerFrom("127.0.0.1");
+    expect(statusOf(refused)).toBe(429);
+    expect(bodyOf(refused)).toEqual({ error: "Too many connections are open from your network. Close some and try again." });
+    expect(statusOf(await answerFrom("127.0.0.2"))).toBe(401);
+
+    // A trusted proxy carries everybody's connections and meets only the global cap.
+    for (let n = 4; n <= 8; n += 1) await idleFrom("127.0.0.9", n);
+    await idleFrom("127.0.0.2", 9);
+    await idleFrom("127.0.0.3", 10);
+    expect(await answerFrom("127.0.0.4")).toBe("");
+  });
+});
+
+describe("bodies held in memory", () => {
+  let roomy: TestServer;
+  let token: string;
+  const held: Socket[] = [];
+
+  beforeAll(async () => {
+    roomy = await startTestServer({ accounts: { rep: { role: "rep" } } });
+    token = (await signIn(roomy, roomy.accounts.rep!)).accessToken;
+  });
+  afterAll(async () => {
+    for (const socket of held) socket.destroy();
+    await roomy.close();
+  });
+
+  const port = () => Number(new URL(roomy.baseUrl).port);
+  const headers = (length: number) =>
+    `POST /api/run-of-shows/suggest HTTP/1.1\r\nhost: x\r\nauthorization: Bearer ${token}\r\ncontent-type: application/json\r\ncontent-length: ${length}\r\n\r\n`;
+
+  /** A whole megabyte body from one loopback address, answered by its status. */
+  function postFrom(localAddress: string): Promise<number> {
+    return new Promise((resolve) => {
+      const socket = connect({ port: port(), host: "127.0.0.1", localAddress });
+      let text = "";
+      socket.on("error", () => undefined);
+      socket.on("data", (chunk: Buffer) => {
+        text += chunk.toString("latin1");
+        if (/\r\n\r\n/.test(text)) {
+          socket.destroy();
+          resolve(statusOf(text));
+        }
+      });
+      const body = `{"context":{},"padding":"${"x".repeat(999_000)}"}`;
+      socket.write(headers(Buffer.byteLength(body)) + body);
+    });
+  }
+
+  it("refuses a body past its address's share at once, reads other addresses' and reads again once they end", async () => {
+    const accepted: Socket[] = [];
+    roomy.app.server.on("connection", (socket: Socket) => accepted.push(socket));
+    for (let n = 0; n < 8; n += 1) {
+      const socket = connect({ port: port(), host: "127.0.0.1", localAddress: "127.0.0.1" });
+      socket.on("error", () => undefined);
+      socket.write(headers(1_048_000) + `{"context":{},"padding":"${"x".repeat(999_000)}`);
+      held.push(socket);
+    }
+    // Probing while the held bodies still arrive would race them for the same share.
+    await expect.poll(() => accepted.reduce((sum, socket) => sum + socket.bytesRead, 0), { timeout: 10_000 }).toBeGreaterThan(8 * 999_000);
+    expect(await postFrom("127.0.0.1")).toBe(503);
+    expect(await postFrom("127.0.0.2")).toBe(200);
+    for (const socket of held) socket.destroy();
+    await expect.poll(() => postFrom("127.0.0.1"), { timeout: 10_000 }).toBe(200);
+  });
+});

@@ -1,9 +1,11 @@
-import { symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { makeVideo } from "../src/demo/media.ts";
 import { hasTool } from "../src/services/tools.ts";
 import { startTestServer, type TestServer } from "../src/testing.ts";
+import { createServerContext } from "../src/app.ts";
 import { call, createItemWithFile, signIn } from "./support.ts";
 import { readFile } from "node:fs/promises";
 
@@ -35,6 +37,22 @@ describe("CORS", () => {
   });
 });
 
+describe("the data folder", () => {
+  it("is the server's alone, and so are its keys, even when they were made readable to all", () => {
+    const dataDir = mkdtempSync(join(tmpdir(), "orvane-modes-"));
+    try {
+      chmodSync(dataDir, 0o755);
+      writeFileSync(join(dataDir, "secrets.json"), JSON.stringify({ tokenKey: "k".repeat(43), urlKey: "u".repeat(43) }), { mode: 0o644 });
+      const ctx = createServerContext({ dataDir });
+      ctx.db.close();
+      expect(statSync(dataDir).mode & 0o777).toBe(0o700);
+      expect(statSync(join(dataDir, "secrets.json")).mode & 0o777).toBe(0o600);
+    } finally {
+      rmSync(dataDir, { recursive: true, force: true });
+    }
+  });
+});
+
 describe("the self-update site", () => {
   it("serves the build manifest and installers from its folder and nothing outside it", async () => {
     const manifest = { version: "1.4.0", url: "orvane-presenter_1.4.0_amd64.deb" };
@@ -49,7 +67,7 @@ describe("the self-update site", () => {
   });
 });
 
-describe.runIf(hasTool("ffmpeg") && hasTool("ffprobe"))("derived files", () => {
+describe.runIf(hasTool("ffmpeg") && hasTool("ffprobe") && hasTool("bwrap"))("derived files", () => {
   it("makes a poster, a thumbnail and an H.264 proxy for an HEVC master, and presents the proxy", async () => {
     const admin = await signIn(server, server.accounts.admin!);
     const master = await makeVideo(server.dataDir, "master.mp4", "Proxy check", 2, "0x334455", "hevc");

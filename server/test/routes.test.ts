@@ -63,7 +63,6 @@ describe("refused bodies", () => {
     ["a meeting of 4 minutes", "/api/run-of-shows/suggest", { context: { meetingMinutes: 4 } }, ["context.meetingMinutes"]],
     ["no events", "/api/events", { events: [] }, ["events"]],
     ["201 events", "/api/events", { events: Array.from({ length: 201 }, () => ({ itemId: "i", startedAt: "a", endedAt: "b", dwellMs: 1 })) }, ["events"]],
-    ["a rating of 0", "/api/events", { events: [{ itemId: "i", startedAt: "a", endedAt: "b", dwellMs: 1, repRating: 0 }] }, ["events.0.repRating"]],
     ["an upload with a short checksum", "/api/artifacts/upload", { itemId: "i", versionId: "v", role: "source", filename: "a.mp4", mime: "video/mp4", sizeBytes: 1, checksumSha256: "a".repeat(63) }, ["checksumSha256"]],
   ])("%s is refused with its fields", async (_case, url, payload, paths) => {
     const response = await send("POST", url, "admin", payload);

@@ -17,6 +17,8 @@ beforeAll(async () => {
       target: { role: "admin", name: "Tara Target" },
       rotating: { role: "rep", name: "Rowan Rotating" },
       forgetful: { role: "rep", name: "Fern Forgetful" },
+      besieged: { role: "rep", name: "Bea Besieged" },
+      traveller: { role: "rep", name: "Tove Traveller" },
     },
   });
 });
@@ -182,6 +184,35 @@ describe("password guessing", () => {
     expect(answers.filter((answer) => answer.status === 429)).toHaveLength(20);
   });
 
+  it("caps failed sign-ins per account from everywhere, while the owner's signed-in device keeps refreshing", async () => {
+    const { email, password } = server.accounts.besieged!;
+    const laptop = await signIn(server, server.accounts.besieged!);
+    const answers = await Promise.all(Array.from({ length: 40 }, (_, n) => signInFrom(`192.0.2.${n + 1}`, email, `Guess-number-${n}`)));
+    expect(answers.filter((answer) => answer.status === 401)).toHaveLength(30);
+    expect(answers.filter((answer) => answer.status === 429)).toHaveLength(10);
+    const fromElsewhere = await signInFrom("198.51.100.77", email, password);
+    expect(fromElsewhere).toEqual({
+      status: 429,
+      body: { error: "Too many failed sign-ins for this account. Wait 15 minutes and try again; devices already signed in keep working." },
+    });
+    const refreshed = await call(server, "POST", "/api/auth/refresh", { body: { refreshToken: laptop.refreshToken } });
+    expect(refreshed.status).toBe(200);
+    clock += 15 * 60 * 1000;
+    expect((await signInFrom("198.51.100.77", email, password)).status).toBe(200);
+  });
+
+  it("refuses a sign-in that would make one device too many for an hour", async () => {
+    const { email, password } = server.accounts.traveller!;
+    const answers = [];
+    for (let n = 0; n < 31; n += 1) answers.push(await signInFrom(`198.51.100.${n + 1}`, email, password));
+    expect(answers.filter((answer) => answer.status === 200)).toHaveLength(30);
+    expect(answers.find((answer) => answer.status !== 200)).toEqual({
+      status: 429,
+      body: { error: "This account has signed in on too many new devices in the last hour. Wait an hour, or keep using a device that is already signed in." },
+    });
+    expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM devices WHERE user_id = ?").get(server.accounts.traveller!.id)).toEqual({ n: 30 });
+  });
+
   it("limits current-password guesses on the password change, counted before the check", async () => {
     const session = await signIn(server, server.accounts.forgetful!);
     const change = (currentPassword: string) =>
@@ -189,6 +220,32 @@ describe("password guessing", () => {
     const guesses = await Promise.all(Array.from({ length: 8 }, (_, n) => change(`wrong-${n}`)));
     expect(guesses.map((guess) => guess.status).sort()).toEqual([400, 400, 400, 400, 400, 429, 429, 429]);
     expect((await change(server.accounts.forgetful!.password)).status).toBe(429);
+  });
+});
+
+describe("behind a trusted proxy", () => {
+  let proxied: TestServer;
+  beforeAll(async () => {
+    proxied = await startTestServer({ accounts: { rep: { role: "rep" } }, trustedProxies: ["10.0.0.5"] });
+  });
+  afterAll(() => proxied.close());
+
+  const guess = (remoteAddress: string, forwardedFor: string, password = "Not-the-password-1") =>
+    proxied.app.inject({
+      method: "POST",
+      url: "/api/auth/login",
+      remoteAddress,
+      headers: { "x-forwarded-for": forwardedFor },
+      payload: { email: proxied.accounts.rep!.email, password, deviceName: "Somewhere", platform: "web" },
+    });
+
+  it("counts guesses per forwarded client through the proxy, and per sender when anybody else forwards", async () => {
+    const throughProxy = await Promise.all(Array.from({ length: 11 }, () => guess("10.0.0.5", "203.0.113.50")));
+    expect(throughProxy.map((answer) => answer.statusCode).sort()).toEqual([...Array(10).fill(401), 429]);
+    expect((await guess("10.0.0.5", "203.0.113.51", proxied.accounts.rep!.password)).statusCode).toBe(200);
+
+    const spoofed = await Promise.all(Array.from({ length: 11 }, (_, n) => guess("192.0.2.200", `198.51.100.${n + 1}`)));
+    expect(spoofed.map((answer) => answer.statusCode).sort()).toEqual([...Array(10).fill(401), 429]);
   });
 });
 

@@ -62,3 +62,24 @@ export const zPurgeResult = z.object({
   viewings: z.number().int().nonnegative(),
   devices: z.number().int().nonnegative(),
 }) satisfies z.ZodType<PurgeResult>;
+
+/** An event of a telemetry batch the server did not keep, by its place in the batch, with why. */
+export interface RefusedEvent {
+  index: number;
+  message: string;
+}
+
+/**
+ * The answer to a telemetry batch. Accepted events were kept, ignored ones (viewings of items no rep
+ * was shown) were dropped on purpose; refused ones were not kept and must not be sent again.
+ */
+export interface PresentationEventResult {
+  accepted: number;
+  ignored: number;
+  refused: RefusedEvent[];
+}
+export const zPresentationEventResult = z.object({
+  accepted: z.number().int().nonnegative(),
+  ignored: z.number().int().nonnegative(),
+  refused: z.array(z.object({ index: z.number().int().nonnegative(), message: z.string() })),
+}) satisfies z.ZodType<PresentationEventResult>;

@@ -168,18 +168,47 @@ export type InviteRepRequest = z.output<typeof zInviteRepRequest>;
 export const zResetPasswordRequest = z.object({ password: zNewPassword });
 export type ResetPasswordRequest = z.output<typeof zResetPasswordRequest>;
 
-export const zPresentationEventInput = z.object({
-  itemId: z.string().min(1),
-  versionId: z.string().nullable().default(null),
-  runOfShowId: z.string().nullable().default(null),
-  startedAt: z.string(),
-  endedAt: z.string(),
-  dwellMs: z.int().nonnegative(),
-  repRating: z.union([z.literal(1), z.literal(-1)]).nullable().default(null),
-});
+/** Ids the server issues are 20 characters; this leaves room for any id a laptop makes, and no more. */
+export const MAX_EVENT_ID_LENGTH = 64;
+/** An ISO 8601 time with nanoseconds and an offset is 35 characters. */
+const MAX_TIMESTAMP_LENGTH = 40;
+/** Events in one batch; a laptop queues more and sends them in several. */
+export const MAX_EVENTS_PER_BATCH = 200;
 
-export const zPresentationEventRequest = z.object({ events: z.array(zPresentationEventInput).min(1).max(200) });
+const zEventId = (missing: string, name: string) =>
+  z
+    .string({ error: missing })
+    .min(1, { error: missing })
+    .max(MAX_EVENT_ID_LENGTH, { error: `${name} is at most ${MAX_EVENT_ID_LENGTH} characters long` });
+
+const zEventTime = (missing: string) => z.string({ error: missing }).max(MAX_TIMESTAMP_LENGTH, { error: missing });
+
+export const zPresentationEventInput = z.object(
+  {
+    itemId: zEventId("A viewing names the item it showed", "An item id"),
+    versionId: zEventId("A version id is text or null", "A version id").nullable().default(null),
+    runOfShowId: zEventId("A run-of-show id is text or null", "A run-of-show id").nullable().default(null),
+    startedAt: zEventTime("A viewing starts at a date and time"),
+    endedAt: zEventTime("A viewing ends at a date and time"),
+    dwellMs: z.int({ error: "A viewing lasts a whole number of milliseconds" }).nonnegative({ error: "A viewing lasts a whole number of milliseconds" }),
+    repRating: z
+      .union([z.literal(1), z.literal(-1)], { error: "A rating is 1, -1 or null" })
+      .nullable()
+      .default(null),
+  },
+  { error: "A viewing is an object of fields" },
+);
+export type PresentationEventInput = z.output<typeof zPresentationEventInput>;
+
+/** What a laptop sends: every event well formed. */
+export const zPresentationEventRequest = z.object({ events: z.array(zPresentationEventInput).min(1).max(MAX_EVENTS_PER_BATCH) });
 export type PresentationEventRequest = z.output<typeof zPresentationEventRequest>;
+
+/**
+ * What the server refuses as a whole: anything that is not a list of events. Each event inside is
+ * checked on its own, so one bad event never holds back the others.
+ */
+export const zPresentationEventBatch = z.object({ events: z.array(z.unknown()).min(1).max(MAX_EVENTS_PER_BATCH) });
 
 export interface BodyRefusal {
   /** Dotted path of the field inside the body, for example `tags.facets.sectors`. */

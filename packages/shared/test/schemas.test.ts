@@ -192,6 +192,9 @@ describe("request bodies", () => {
     [{ events: [{ ...event, repRating: 0 }] }, false],
     [{ events: [{ ...event, repRating: -1 }] }, true],
     [{ events: [{ ...event, dwellMs: -1 }] }, false],
+    [{ events: [{ ...event, runOfShowId: "r".repeat(64) }] }, true],
+    [{ events: [{ ...event, runOfShowId: "r".repeat(65) }] }, false],
+    [{ events: [{ ...event, itemId: "i".repeat(65) }] }, false],
   ])("telemetry %# accepted: %s", (body, ok) => expect(accepts(zPresentationEventRequest, body)).toBe(ok));
 });
 

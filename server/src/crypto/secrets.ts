@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import { readFileSync, writeFileSync } from "node:fs";
+import { chmodSync, readFileSync, writeFileSync } from "node:fs";
 import { z } from "zod";
 
 export interface ServerSecrets {
@@ -31,6 +31,8 @@ export function loadOrCreateSecrets(file: string): ServerSecrets {
       text = readFileSync(file, "utf8");
     }
   }
+  // Keys written by an older server, or copied in by hand, may be readable by everybody.
+  chmodSync(file, 0o600);
   const parsed = zSecretsFile.safeParse(JSON.parse(text));
   if (!parsed.success) throw new Error(`the secrets file ${file} is damaged; delete it to issue new keys (every session ends)`);
   return { tokenKey: Buffer.from(parsed.data.tokenKey, "base64url"), urlKey: Buffer.from(parsed.data.urlKey, "base64url") };

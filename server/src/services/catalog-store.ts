@@ -26,6 +26,8 @@ export interface ItemRow {
   current_version_id: string | null;
   created_at: string;
   updated_at: string;
+  /** The title reps last saw, null until the item is first published. */
+  published_title: string | null;
 }
 
 export interface VersionRow {

@@ -86,6 +86,8 @@ export function updateItem(ctx: ServerContext, id: string, patch: UpdateItemRequ
       .prepare(`UPDATE items SET ${columns.map((column) => `${column} = ?`).join(", ")}, updated_at = ? WHERE id = ?`)
       .run(...columns.map((column) => changes[column] ?? null), at, id);
     if (changes.status === "published") markPublished(ctx, row, at);
+    // The title reps last saw: kept through later drafts, so destroying the item never tells reps a draft's name.
+    ctx.db.prepare("UPDATE items SET published_title = title WHERE id = ? AND status = 'published'").run(id);
     bumpRevision(ctx.db);
   })();
   return { id, status: (changes.status as ItemStatus | undefined) ?? row.status };
@@ -111,7 +113,7 @@ export async function purgeItem(ctx: ServerContext, id: string): Promise<PurgeRe
     if (everPublished) {
       ctx.db
         .prepare("INSERT OR IGNORE INTO removals (item_id, seq, title, purged_at) VALUES (?, ?, ?, ?)")
-        .run(id, nextSeq(ctx.db, "removals"), row.title, at);
+        .run(id, nextSeq(ctx.db, "removals"), row.published_title ?? row.title, at);
     }
     bumpRevision(ctx.db);
     return removedEvents;

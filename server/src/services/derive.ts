@@ -1,22 +1,27 @@
-import { rename, rm } from "node:fs/promises";
-import { mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane/shared";
+import { extensionOf, mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane/shared";
 import type { Db } from "../db.ts";
 import { newId } from "../ids.ts";
 import { artifactRow, bumpRevision, nextSeq, versionRow, type ArtifactRow } from "./catalog-store.ts";
 import { pdfPageCount, probeMedia, type ProbeReading } from "./probe.ts";
 import type { ObjectStorage } from "./storage.ts";
 import { convertToPdf, needsPdfConversion } from "./convert.ts";
-import { hasTool, runTool } from "./tools.ts";
+import { Cell, CELL_FOLDER, type CellLimits } from "./cell.ts";
+import { hasTool } from "./tools.ts";
 
 interface DerivedFile {
   role: ArtifactRole;
   filename: string;
   mime: string;
-  file: string;
+  /** Its name in the cell it was made in. */
+  name: string;
 }
 
 const POSTER_WIDTH = 1280;
 const THUMBNAIL_WIDTH = 480;
+const MB = 1024 * 1024;
+const STILL_LIMITS: CellLimits = { memoryBytes: 2048 * MB, processes: 64, cpuSeconds: 120, wallMs: 180_000, fileBytes: 64 * MB };
+/** A proxy of a long master legitimately takes an hour of both cores. */
+const PROXY_LIMITS: CellLimits = { memoryBytes: 4096 * MB, processes: 128, cpuSeconds: 4 * 60 * 60, wallMs: 60 * 60 * 1000, fileBytes: 16 * 1024 * MB };
 
 /** The derived files a committed master is owed, proxies aside (they depend on the codec). */
 export function rolesOwed(kind: string, sourceFilename: string): ArtifactRole[] {
@@ -71,18 +76,30 @@ export class Derivations {
     for (const { id, kind } of pending) this.schedule(id, kind);
   }
 
+  /**
+   * Every tool that reads an uploaded file runs in a cell that holds a copy of the file and
+   * nothing else of the server; where no cell can be made, no tool touches uploads at all.
+   */
   private async derive(sourceId: string, kind: string): Promise<void> {
     const source = artifactRow(this.db, sourceId);
     if (!source || this.stopping.signal.aborted) return;
-    const made: DerivedFile[] = [];
+    const converting = kind === "deck" && needsPdfConversion(source.filename);
+    let cell: Cell | null = null;
     try {
-      const input = this.storage.pathOf(sourceId);
-      const probe = kind === "video" || kind === "image" ? await probeMedia(input) : null;
-      await this.measureSource(source, input, kind, probe);
-      if (kind === "video") made.push(...(await this.deriveVideo(input, probe)));
-      if (kind === "image") made.push(...(await this.deriveStills(input, 0, ["thumbnail"])));
-      if (kind === "deck" && needsPdfConversion(source.filename)) made.push(await this.deriveRendition(source, input));
-      for (const file of made) await this.store(source, file);
+      const unsafe = await Cell.readiness();
+      if (converting && unsafe !== null) throw new Error(`The server cannot convert presentations safely: ${unsafe}.`);
+      if (unsafe === null) {
+        cell = await Cell.open();
+        const sourceName = `source${extensionOf(source.filename)}`;
+        const input = await cell.bring(this.storage.pathOf(sourceId), sourceName);
+        const probe = kind === "video" || kind === "image" ? await probeMedia(cell, input) : null;
+        await this.measureSource(cell, source, input, kind, probe);
+        const made: DerivedFile[] = [];
+        if (kind === "video") made.push(...(await this.deriveVideo(cell, input, probe)));
+        if (kind === "image") made.push(...(await this.deriveStills(cell, input, 0, ["thumbnail"])));
+        if (converting) made.push(await this.deriveRendition(cell, source, sourceName));
+        for (const file of made) await this.store(cell, source, file);
+      }
       this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
     } catch (error) {
       if (this.stopping.signal.aborted) return;
@@ -90,14 +107,14 @@ export class Derivations {
         .prepare("UPDATE artifacts SET derivation = 'failed', derivation_error = ? WHERE id = ?")
         .run(error instanceof Error ? error.message : String(error), sourceId);
     } finally {
-      for (const file of made) await rm(file.file, { force: true });
+      await cell?.close();
     }
     this.touchItemOf(source.version_id);
   }
 
-  private async measureSource(source: ArtifactRow, input: string, kind: string, probe: ProbeReading | null): Promise<void> {
+  private async measureSource(cell: Cell, source: ArtifactRow, input: string, kind: string, probe: ProbeReading | null): Promise<void> {
     let reading: Partial<Measurements> | null = null;
-    if (kind === "deck" && /\.pdf$/i.test(source.filename)) reading = { pageCount: await pdfPageCount(input) };
+    if (kind === "deck" && /\.pdf$/i.test(source.filename)) reading = { pageCount: await pdfPageCount(cell, input) };
     else if (probe) reading = { durationMs: kind === "video" ? probe.durationMs : null, width: probe.width, height: probe.height };
     if (!reading) return;
     const merged = mergeMeasurements(
@@ -109,56 +126,61 @@ export class Derivations {
       .run(merged.durationMs, merged.width, merged.height, merged.pageCount, source.id);
   }
 
-  private async deriveVideo(input: string, probe: ProbeReading | null): Promise<DerivedFile[]> {
+  private async deriveVideo(cell: Cell, input: string, probe: ProbeReading | null): Promise<DerivedFile[]> {
     if (!hasTool("ffmpeg")) return [];
     const seconds = probe?.durationMs ? Math.min(1, probe.durationMs / 2000) : 0;
-    const files = await this.deriveStills(input, seconds, ["poster", "thumbnail"]);
+    const files = await this.deriveStills(cell, input, seconds, ["poster", "thumbnail"]);
     // Desktop web views disagree about HEVC and ProRes; H.264 plays everywhere, so anything else gets a proxy.
     if (probe?.videoCodec && probe.videoCodec !== "h264") {
-      const proxy = this.storage.scratchPath("proxy.mp4");
-      await runTool(
-        "ffmpeg",
-        ["-v", "error", "-y", "-i", input, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
-          "-vf", "scale=-2:'min(1080,ih)'", "-c:a", "aac", "-movflags", "+faststart", proxy],
-        { timeoutMs: 60 * 60 * 1000, signal: this.stopping.signal },
-      );
-      files.push({ role: "proxy", filename: "proxy.mp4", mime: "video/mp4", file: proxy });
+      await this.ffmpeg(cell, [
+        "-i", input, "-c:v", "libx264", "-preset", "veryfast", "-crf", "23", "-pix_fmt", "yuv420p",
+        "-vf", "scale=-2:'min(1080,ih)'", "-c:a", "aac", "-movflags", "+faststart", `${CELL_FOLDER}/proxy.mp4`,
+      ], PROXY_LIMITS);
+      files.push({ role: "proxy", filename: "proxy.mp4", mime: "video/mp4", name: "proxy.mp4" });
     }
     return files;
   }
 
-  private async deriveRendition(source: ArtifactRow, input: string): Promise<DerivedFile> {
-    const workDir = this.storage.scratchPath("convert");
-    try {
-      const pdf = await convertToPdf(input, source.filename, workDir, this.stopping.signal);
-      const kept = this.storage.scratchPath("rendition.pdf");
-      await rename(pdf, kept);
-      return { role: "rendition", filename: renditionName(source.filename), mime: "application/pdf", file: kept };
-    } finally {
-      await rm(workDir, { recursive: true, force: true });
-    }
+  private async deriveRendition(cell: Cell, source: ArtifactRow, sourceName: string): Promise<DerivedFile> {
+    const name = await convertToPdf(cell, sourceName, source.filename, this.stopping.signal);
+    return { role: "rendition", filename: renditionName(source.filename), mime: "application/pdf", name };
   }
 
   /** One decode for every still: the frame is split and scaled once per role. */
-  private async deriveStills(input: string, atSeconds: number, roles: ("poster" | "thumbnail")[]): Promise<DerivedFile[]> {
+  private async deriveStills(cell: Cell, input: string, atSeconds: number, roles: ("poster" | "thumbnail")[]): Promise<DerivedFile[]> {
     if (!hasTool("ffmpeg")) return [];
     const widths = { poster: POSTER_WIDTH, thumbnail: THUMBNAIL_WIDTH };
-    const files = roles.map((role) => ({ role, filename: `${role}.jpg`, mime: "image/jpeg", file: this.storage.scratchPath(`${role}.jpg`) }));
+    const files = roles.map((role) => ({ role, filename: `${role}.jpg`, mime: "image/jpeg", name: `${role}.jpg` }));
     const labels = roles.map((_, index) => `[s${index}]`);
     const graph = `[0:v]split=${roles.length}${labels.join("")};` +
       roles.map((role, index) => `${labels[index]}scale='min(${widths[role]},iw)':-2[o${index}]`).join(";");
-    await runTool("ffmpeg", [
-      "-v", "error", "-y", "-ss", String(atSeconds), "-i", input, "-filter_complex", graph,
-      ...files.flatMap((file, index) => ["-map", `[o${index}]`, "-frames:v", "1", file.file]),
-    ], { signal: this.stopping.signal });
+    await this.ffmpeg(cell, [
+      "-ss", String(atSeconds), "-i", input, "-filter_complex", graph,
+      ...files.flatMap((file, index) => ["-map", `[o${index}]`, "-frames:v", "1", `${CELL_FOLDER}/${file.name}`]),
+    ], STILL_LIMITS);
     return files;
   }
 
-  private async store(source: ArtifactRow, derived: DerivedFile): Promise<void> {
+  private async ffmpeg(cell: Cell, args: string[], limits: CellLimits): Promise<void> {
+    const outcome = await cell.run("ffmpeg", ["-v", "error", "-y", ...args], limits, this.stopping.signal);
+    if (outcome.ok) return;
+    const said = outcome.stderr.trim().split("\n").pop();
+    throw new Error(
+      {
+        "wall-clock": `ffmpeg took longer than the ${limits.wallMs / 60_000} minutes it may take on one file.`,
+        "processor-time": `ffmpeg needed more than the ${limits.cpuSeconds} seconds of processor time it may use on one file.`,
+        crashed: `ffmpeg stopped while reading the file; it may need more than the ${limits.memoryBytes / MB} MB of memory it may use.`,
+        failed: `ffmpeg failed: ${said || "it gave no reason"}`,
+      }[outcome.broke],
+    );
+  }
+
+  private async store(cell: Cell, source: ArtifactRow, derived: DerivedFile): Promise<void> {
     const id = newId("art");
-    const probe = derived.role === "proxy" ? await probeMedia(derived.file) : null;
-    const pageCount = derived.role === "rendition" ? await pdfPageCount(derived.file) : null;
-    const { sizeBytes, checksumSha256 } = await this.storage.adopt(id, derived.file);
+    const inside = `${CELL_FOLDER}/${derived.name}`;
+    const probe = derived.role === "proxy" ? await probeMedia(cell, inside) : null;
+    const pageCount = derived.role === "rendition" ? await pdfPageCount(cell, inside) : null;
+    const { sizeBytes, checksumSha256 } = await this.storage.adopt(id, cell.hostPath(derived.name));
     const measured = mergeMeasurements(
       { durationMs: null, width: null, height: null, pageCount: null },
       { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null, pageCount },

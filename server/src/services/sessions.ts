@@ -58,6 +58,7 @@ export async function signIn(ctx: ServerContext, throttle: SignInThrottle, body:
   attempt.succeeded();
   // Only somebody who knows the password learns that the account is closed.
   if (user.active !== 1) throw new Refusal(403, DISABLED_SENTENCE);
+  throttle.admitNewDevice(user.id, now);
   const refreshToken = randomToken();
   const deviceId = newId("dev");
   const at = isoAt(now);

@@ -2,13 +2,25 @@ import { Refusal } from "../errors.ts";
 import { WindowCounter } from "../limits/window-counter.ts";
 
 const WINDOW_MS = 15 * 60 * 1000;
+const HOUR_MS = 60 * 60 * 1000;
 /** Guesses one network address may make at one account. */
-const GUESSES_PER_ACCOUNT = 10;
+const GUESSES_PER_ACCOUNT_FROM_ADDRESS = 10;
 /** Failed sign-ins one network address may make, whatever accounts it names. */
 const FAILURES_PER_ADDRESS = 50;
+/**
+ * Failed sign-ins one account may draw from everywhere together: guesses spread over many
+ * addresses each stay under the per-address bounds, so the account needs a ceiling of its own.
+ */
+const FAILURES_PER_ACCOUNT = 30;
+/** A person signs in on a new laptop now and then; each sign-in is a device with its own bounds. */
+export const NEW_DEVICES_PER_ACCOUNT_PER_HOUR = 30;
 
-const TOO_MANY_FOR_ACCOUNT = "Too many failed sign-ins for this account from your network. Wait 15 minutes and try again.";
+const TOO_MANY_FOR_ACCOUNT_FROM_ADDRESS = "Too many failed sign-ins for this account from your network. Wait 15 minutes and try again.";
 const TOO_MANY_FROM_ADDRESS = "Too many failed sign-ins from your network. Wait 15 minutes and try again.";
+const TOO_MANY_FOR_ACCOUNT =
+  "Too many failed sign-ins for this account. Wait 15 minutes and try again; devices already signed in keep working.";
+const TOO_MANY_DEVICES =
+  "This account has signed in on too many new devices in the last hour. Wait an hour, or keep using a device that is already signed in.";
 
 export interface SignInAttempt {
   /** The password was right: the attempt was the owner's and no longer counts against anybody. */
@@ -16,25 +28,38 @@ export interface SignInAttempt {
 }
 
 /**
- * Counts sign-in attempts per client address and per address and account, before the password is
- * checked, so parallel guesses meet the limit as early as serial ones. Limits fall on the
- * addresses that guess, never on the account: the owner signing in from elsewhere is not locked out.
+ * Counts sign-in attempts per client address, per address and account, and per account, before
+ * the password is checked, so parallel guesses meet the limit as early as serial ones. The owner
+ * signing in from another address is held back only once the account's own ceiling is reached;
+ * devices that are signed in refresh their tokens without a password and never meet it.
  */
 export class SignInThrottle {
-  private readonly perAccount = new WindowCounter(WINDOW_MS, GUESSES_PER_ACCOUNT);
+  private readonly perPair = new WindowCounter(WINDOW_MS, GUESSES_PER_ACCOUNT_FROM_ADDRESS);
   private readonly perAddress = new WindowCounter(WINDOW_MS, FAILURES_PER_ADDRESS);
+  private readonly perAccount = new WindowCounter(WINDOW_MS, FAILURES_PER_ACCOUNT);
+  private readonly newDevices = new WindowCounter(HOUR_MS, NEW_DEVICES_PER_ACCOUNT_PER_HOUR);
 
+  /** `email` in its normal form, whether or not an account has it, so refusals reveal nothing. */
   admit(clientAddress: string, email: string, now: number): SignInAttempt {
     const pair = `${clientAddress} ${email}`;
     if (this.perAddress.exhausted(clientAddress, now)) throw new Refusal(429, TOO_MANY_FROM_ADDRESS);
-    if (this.perAccount.exhausted(pair, now)) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT);
+    if (this.perPair.exhausted(pair, now)) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT_FROM_ADDRESS);
+    if (this.perAccount.exhausted(email, now)) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT);
     this.perAddress.add(clientAddress, now);
-    this.perAccount.add(pair, now);
+    this.perPair.add(pair, now);
+    this.perAccount.add(email, now);
     return {
       succeeded: () => {
         this.perAddress.remove(clientAddress, now);
-        this.perAccount.clear(pair);
+        this.perAccount.remove(email, now);
+        this.perPair.clear(pair);
       },
     };
+  }
+
+  /** Called once the password is right, before a device is made for the sign-in. */
+  admitNewDevice(userId: string, now: number): void {
+    if (this.newDevices.exhausted(userId, now)) throw new Refusal(429, TOO_MANY_DEVICES);
+    this.newDevices.add(userId, now);
   }
 }

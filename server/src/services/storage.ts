@@ -90,12 +90,28 @@ export class ObjectStorage {
     return { ok: true, sizeBytes: received, checksumSha256: checksum };
   }
 
-  /** Places a file the server made itself (a derived poster, a proxy) under a new id. */
+  /**
+   * Places a file the server made itself (a derived poster, a proxy) under a new id. Files made
+   * in a cell belong to the cell's user and often live on another file system, so the bytes are
+   * copied into a file of the server's own and hashed on the way.
+   */
   async adopt(artifactId: string, file: string): Promise<{ sizeBytes: number; checksumSha256: string }> {
     const hash = createHash("sha256");
-    await pipeline(createReadStream(file), hash);
-    const sizeBytes = (await stat(file)).size;
-    await rename(file, this.pathOf(artifactId));
+    let sizeBytes = 0;
+    const tee = new Transform({
+      transform(chunk: Buffer, _encoding, callback) {
+        sizeBytes += chunk.length;
+        hash.update(chunk);
+        callback(null, chunk);
+      },
+    });
+    const temporary = join(this.incoming, `${artifactId}.${randomBytes(6).toString("hex")}`);
+    try {
+      await pipeline(createReadStream(file), tee, createWriteStream(temporary, { mode: 0o600 }));
+      await rename(temporary, this.pathOf(artifactId));
+    } finally {
+      await rm(temporary, { force: true });
+    }
     return { sizeBytes, checksumSha256: hash.digest("hex") };
   }
 
@@ -119,9 +135,5 @@ export class ObjectStorage {
       removed += 1;
     }
     return removed;
-  }
-
-  scratchPath(name: string): string {
-    return join(this.incoming, `${randomBytes(6).toString("hex")}-${name}`);
   }
 }

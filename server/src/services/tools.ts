@@ -3,10 +3,11 @@ import { execFile, spawnSync } from "node:child_process";
 const known = new Map<string, boolean>();
 
 /** Whether an external program can be started; derived files are skipped, never failed, without it. */
-export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo" | "soffice"): boolean {
+export function hasTool(name: "ffmpeg" | "ffprobe" | "pdfinfo" | "soffice" | "bwrap"): boolean {
   let found = known.get(name);
   if (found === undefined) {
-    const probe = spawnSync(name, [name === "pdfinfo" ? "-v" : name === "soffice" ? "--version" : "-version"], { stdio: "ignore" });
+    const flag = { pdfinfo: "-v", soffice: "--version", bwrap: "--version", ffmpeg: "-version", ffprobe: "-version" }[name];
+    const probe = spawnSync(name, [flag], { stdio: "ignore" });
     found = probe.error === undefined;
     known.set(name, found);
   }
