@@ -78,12 +78,14 @@ describe("managing the team in Chromium", () => {
     await row.getByText("disabled", { exact: true }).waitFor({ timeout: DEADLINE_MS });
     expect(await row.getByRole("button", { name: "Enable" }).count()).toBe(1);
 
-    // Their very next call is turned away, though the token they hold has not expired.
+    // Their very next call is turned away, though the token they hold has not expired, and the
+    // laptop signs them out saying why.
     await rep.getByLabel("The password you just used").fill(generated);
     await rep.getByLabel("Your new password", { exact: true }).fill("Copper-Lantern-Fields-8");
     await rep.getByLabel("Your new password again").fill("Copper-Lantern-Fields-8");
     await rep.getByRole("button", { name: "Save and continue" }).click();
-    await rep.getByRole("alert").getByText("This account has been disabled. Ask an administrator to let you back in.").waitFor({ timeout: DEADLINE_MS });
+    await rep.getByRole("status").getByText("This account has been disabled. Ask an administrator to let you back in.").waitFor({ timeout: DEADLINE_MS });
+    await rep.getByRole("button", { name: "Sign in" }).waitFor({ timeout: DEADLINE_MS });
 
     await row.getByRole("button", { name: "Remove" }).click();
     const confirm = admin.getByLabel("Type the email address to confirm removing this account");
