@@ -239,11 +239,14 @@ export interface StageReport {
   url: string | null;
   /** Why the asset could not be drawn, as a sentence; null while it draws. */
   assetError: string | null;
+  /** Why the last link the rep followed on this asset stayed off the Stage; null when none did. */
+  linkRefusal: string | null;
   video: StageVideoReport | null;
 }
 export const zStageReport = z.object({
   url: z.string().nullable(),
   assetError: z.string().nullable(),
+  linkRefusal: z.string().nullable(),
   video: zStageVideoReport.nullable(),
 }) satisfies z.ZodType<StageReport>;
 

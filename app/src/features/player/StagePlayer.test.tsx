@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fullscreenRefusal, remoteFileRefusal } from "./media.ts";
-import { FULLSCREEN_SETTLE_MS, StagePlayer, UNFRAMED_PAGE } from "./StagePlayer.tsx";
+import { FULLSCREEN_SETTLE_MS, StagePlayer } from "./StagePlayer.tsx";
 
 const PLAYER = "https://vimeo.com/76979871";
 const CLIP = "https://media.example.com/clips/tour.mp4";
@@ -64,14 +64,6 @@ describe("StagePlayer content", () => {
     expect(frame.hasAttribute("allowfullscreen")).toBe(true);
     expect(frame.getAttribute("referrerpolicy")).toBe("strict-origin-when-cross-origin");
     expect(container.textContent).not.toContain("76979871");
-  });
-
-  it("frames no page it has no player for, and says why", () => {
-    const { container } = renderPlayer("https://pages.example.com/pitch/overview");
-    expect(container.querySelector("iframe, video")).toBeNull();
-    expect(screen.getByText(UNFRAMED_PAGE)).toBeTruthy();
-    expect(container.querySelector(".stage-player__badge")?.textContent).toBe("pages.example.com");
-    expect(container.textContent).not.toContain("pitch/overview");
   });
 
   it("plays a linked file with the web view's own controls, and explains a file that fails", () => {

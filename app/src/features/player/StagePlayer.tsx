@@ -17,10 +17,6 @@ const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-pic
  */
 const FRAME_SANDBOX = "allow-scripts allow-same-origin";
 
-/** Why a web page a deck links to stays off the Stage. */
-export const UNFRAMED_PAGE =
-  "This app plays only YouTube, Vimeo and Google Drive videos from a deck, so this page is not shown on the Stage.";
-
 /**
  * A deck link played over the whole Stage, in the window the client is watching. It never shows
  * the link's address and offers no way to open it elsewhere: a browser tab would be invisible to
@@ -221,7 +217,8 @@ function LinkContent({ target, failure, onFileError }: LinkContentProps) {
         />
       );
     case "page":
-      return <LinkPanel label={target.label} text={UNFRAMED_PAGE} />;
+      // The Stage opens no player for one; the cockpit says why.
+      return null;
     case "external":
       return <LinkPanel label={target.label} text="This link is not a web address, so there is nothing to show on the Stage." />;
   }

@@ -215,6 +215,7 @@ describe("the Stage preview", () => {
       const report = (positionSeconds: number, playing: boolean): StageReport => ({
         url: store.state.stageUrl,
         assetError: null,
+        linkRefusal: null,
         video: { playing, silent: false, positionSeconds, lengthSeconds: 90, refusal: null },
       });
       await act(() => platform.reportStage(report(12, true)));
@@ -229,13 +230,18 @@ describe("the Stage preview", () => {
   it.each<[string, Partial<StageReport>, string]>([
     ["a file the Stage could not read", { assetError: "The video could not be read from this laptop." }, "Harbour walkthrough did not load on the Stage."],
     [
+      "a link that stayed off the Stage",
+      { linkRefusal: "This app plays only YouTube, Vimeo and Google Drive videos from a deck, so that page was not opened." },
+      "That link was not opened on the Stage.",
+    ],
+    [
       "a start the Stage refused",
       { video: { playing: false, silent: false, positionSeconds: 0, lengthSeconds: 0, refusal: "NotAllowedError" } },
       "The video did not start.",
     ],
   ])("tells the rep, not the client, about %s", async (_case, fields, first) => {
     const { store, platform } = await presenting({ queue: ["intro"] });
-    await act(() => platform.reportStage({ url: store.state.stageUrl, assetError: null, video: null, ...fields }));
+    await act(() => platform.reportStage({ url: store.state.stageUrl, assetError: null, linkRefusal: null, video: null, ...fields }));
     expect(within(preview()).getByRole("status").firstElementChild?.textContent).toBe(first);
   });
 });
@@ -286,6 +292,7 @@ describe("the cockpit's video controls", () => {
       platform.reportStage({
         url: store.state.stageUrl,
         assetError: null,
+        linkRefusal: null,
         video: { playing: true, silent: false, positionSeconds: 61.4, lengthSeconds: 95, refusal: null },
       }),
     );

@@ -58,6 +58,13 @@ export function stageNote(state: StageState, report: StageReport | null): StageN
       tone: "danger",
     };
   }
+  if (report.linkRefusal !== null) {
+    return {
+      first: "That link was not opened on the Stage.",
+      second: `${report.linkRefusal} The client still sees the deck page.`,
+      tone: "warn",
+    };
+  }
   if (report.video?.refusal) return { first: "The video did not start.", second: cockpitPlaybackRefusal(report.video.refusal), tone: "warn" };
   return null;
 }

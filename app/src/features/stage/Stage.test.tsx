@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { StageState } from "@orvane/shared";
 import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
+import { UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { Stage, type StageProps } from "./Stage.tsx";
 import { stageState } from "./testing/stagePlatform.ts";
 
@@ -81,5 +82,14 @@ describe("Stage", () => {
     else view.unmount();
     expect(screen.queryByRole("button", { name: "Back to the deck" })).toBeNull();
     expect(onPlayerOpen.mock.calls).toEqual([[true], [false]]);
+  });
+
+  it("opens no page a deck links to unless a player plays it, and tells the cockpit why", () => {
+    const onLinkRefused = vi.fn();
+    const { stage } = drawStage(DECK, { onLinkRefused });
+    act(() => deck.props?.onLink?.("https://pages.example.com/pitch/overview"));
+    expect(stage.querySelector("iframe, video, .stage-player")).toBeNull();
+    expect(stage.textContent).toBe("Orvane");
+    expect(onLinkRefused.mock.calls).toEqual([[UNFRAMED_PAGE]]);
   });
 });

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { StageState } from "@orvane/shared";
 import { DeckViewer } from "../deck/DeckViewer.tsx";
+import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
 
@@ -11,6 +12,8 @@ export interface StageProps {
   onPageChange?: (page: number) => void;
   onPlayerOpen?: (open: boolean) => void;
   onAssetError?: (message: string | null) => void;
+  /** A link the Stage would not open, with why, for the cockpit to say. */
+  onLinkRefused?: (message: string) => void;
   /** In the shared window the video is driven from the cockpit. */
   video?: VideoRemote;
   zoomed: boolean;
@@ -24,7 +27,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
  * no page counter. Only the outdated chip, the watermark and the asset's own controls sit on top.
  */
 export function Stage(props: StageProps) {
-  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, video, zoomed, onToggleZoom } = props;
+  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, zoomed, onToggleZoom } = props;
   const { url } = state;
 
   // A link belongs to the page it was on, so a new address closes it.
@@ -52,6 +55,12 @@ export function Stage(props: StageProps) {
 
   if (!drawing || !url) return <div className="stage" />;
 
+  // Any page but a player's would run somebody else's site in the shared window; the deck stays.
+  const followLink = (address: string) => {
+    if (classifyLink(address).kind === "page") onLinkRefused?.(UNFRAMED_PAGE);
+    else setLink(address);
+  };
+
   return (
     <div className="stage">
       <div className="stage__asset">
@@ -75,7 +84,7 @@ export function Stage(props: StageProps) {
             page={deckPage}
             onLoaded={onPageCount}
             onPageChange={onPageChange}
-            onLink={setLink}
+            onLink={followLink}
             onError={onAssetError}
           />
         )}

@@ -6,6 +6,7 @@ import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { StageWindow } from "./StageWindow.tsx";
 import { stagePlatform, stageState } from "./testing/stagePlatform.ts";
+import { UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 
 // The deck viewer draws through a PDF renderer jsdom does not have; this window only needs what
 // it is handed and what it reports.
@@ -93,9 +94,9 @@ describe("StageWindow draws nothing for the rep", () => {
     fireEvent.error(screen.getByRole("img"));
     // The brand watermark is the only word the client ever reads.
     expect(stage.view.container.textContent).toBe("Orvane");
-    expect(stage.reports.at(-1)).toEqual({ url: PICTURE.url, assetError: "The picture could not be read from this laptop.", video: null });
+    expect(stage.reports.at(-1)).toEqual({ url: PICTURE.url, assetError: "The picture could not be read from this laptop.", linkRefusal: null, video: null });
     stage.send({ ...PICTURE, itemId: "other", title: "Other", url: "asset://other.png" });
-    expect(stage.reports.at(-1)).toEqual({ url: "asset://other.png", assetError: null, video: null });
+    expect(stage.reports.at(-1)).toEqual({ url: "asset://other.png", assetError: null, linkRefusal: null, video: null });
   });
 
   it("reads the picture again when the same item is presented again", () => {
@@ -222,6 +223,16 @@ describe("StageWindow deck pages", () => {
 });
 
 describe("StageWindow with a deck link open", () => {
+  it("tells the cockpit, not the client, why a page link stayed shut, until another item arrives", () => {
+    const stage = openStageWindow();
+    stage.send(DECK);
+    act(() => deck.props?.onLink?.("https://pages.example.com/pitch"));
+    expect(stage.view.container.textContent).toBe("Orvane");
+    expect(stage.reports.at(-1)).toEqual({ url: DECK.url, assetError: null, linkRefusal: UNFRAMED_PAGE, video: null });
+    stage.send(PICTURE);
+    expect(stage.reports.at(-1)?.linkRefusal).toBeNull();
+  });
+
   it("leaves the keys to the player, whose Escape closes it before any Escape leaves fullscreen", () => {
     const stage = openStageWindow();
     stage.send(DECK);

@@ -68,6 +68,7 @@ export function StageWindow() {
         onPageChange={stageWindow.announcePage}
         onPlayerOpen={stageWindow.setPlayerOpen}
         onAssetError={stageWindow.takeAssetError}
+        onLinkRefused={stageWindow.takeLinkRefusal}
         video={{ commands: stageWindow.onVideoCommand, onReport: stageWindow.takeVideo }}
         zoomed={false}
         onToggleZoom={ignore}

@@ -47,6 +47,9 @@ const X_HOSTS = ["x.com", "twitter.com"];
 /** Every origin a deck link can be framed from; the shell's content policy names these and no others. */
 export const EMBEDDED_PLAYER_ORIGINS = [YOUTUBE_PLAYER_ORIGIN, VIMEO_PLAYER_ORIGIN, DRIVE_ORIGIN] as const;
 
+/** Why a web page a deck links to is not opened on the Stage, for the rep. */
+export const UNFRAMED_PAGE = "This app plays only YouTube, Vimeo and Google Drive videos from a deck, so that page was not opened.";
+
 const YOUTUBE_PATH_PREFIXES = ["/embed/", "/shorts/", "/live/", "/v/"];
 
 const clampFraction = (value: number): number => Math.min(Math.max(value, 0), 1);

@@ -262,7 +262,7 @@ describe("a Stage window the rep closed or minimised", () => {
 });
 
 describe("what the Stage window reports", () => {
-  const report = (url: string | null, fields: Partial<StageReport> = {}): StageReport => ({ url, assetError: null, video: null, ...fields });
+  const report = (url: string | null, fields: Partial<StageReport> = {}): StageReport => ({ url, assetError: null, linkRefusal: null, video: null, ...fields });
 
   it("keeps the report about the address on the Stage, and forgets it when the entry moves", async () => {
     const { store, platform } = await windowWith();

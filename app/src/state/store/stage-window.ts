@@ -19,6 +19,7 @@ export interface StageWindowOperations {
   turnPage(step: -1 | 1): boolean;
   takePageCount(count: number): void;
   takeAssetError(message: string | null): void;
+  takeLinkRefusal(message: string): void;
   takeVideo(video: StageVideoReport | null): void;
   setPlayerOpen(open: boolean): void;
   playerOpen(): boolean;
@@ -41,6 +42,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   // Read by the keys, never drawn.
   let loadedPages = 0;
   let assetError: string | null = null;
+  let linkRefusal: string | null = null;
   let video: StageVideoReport | null = null;
   let playerIsOpen = false;
   let fullscreen = false;
@@ -51,7 +53,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   };
 
   const report = () => {
-    platform.reportStage({ url: view.state.url, assetError, video }).catch(ignore);
+    platform.reportStage({ url: view.state.url, assetError, linkRefusal, video }).catch(ignore);
   };
 
   function receive(incoming: StageState): void {
@@ -60,6 +62,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
     const next = { ...incoming, deckPage: pageForArrival(incoming, shown.itemId) };
     if (next.url !== shown.url) {
       assetError = null;
+      linkRefusal = null;
       video = null;
       loadedPages = 0;
       show({ state: next });
@@ -123,6 +126,11 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
     takeAssetError(message) {
       if (assetError === message) return;
       assetError = message;
+      report();
+    },
+    takeLinkRefusal(message) {
+      if (linkRefusal === message) return;
+      linkRefusal = message;
       report();
     },
     takeVideo(next) {
