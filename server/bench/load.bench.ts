@@ -61,7 +61,7 @@ async function seed(dataDir: string): Promise<{ email: string; password: string;
     }
     ctx.db.prepare("UPDATE workspace SET revision = 1").run();
   })();
-  writeFileSync(ctx.storage.pathOf(fileId), randomBytes(FILE_BYTES));
+  writeFileSync(join(ctx.paths.objects, fileId), randomBytes(FILE_BYTES));
   const email = "rep@bench.test";
   const password = generatePassword({ email });
   await createAccount(ctx, { email, name: "Bench Rep", role: "rep", password, mustChangePassword: false });

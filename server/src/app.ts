@@ -25,6 +25,8 @@ import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
 import { ManifestCache } from "./services/manifest-cache.ts";
+import { FolderObjectStore } from "./services/object-store.ts";
+import { S3ObjectStore, type S3Location } from "./services/s3-object-store.ts";
 import { ObjectStorage } from "./services/storage.ts";
 
 export { DEFAULT_ALLOWED_ORIGINS };
@@ -47,6 +49,8 @@ export interface LibraryServerOptions {
    * header is whatever a guesser wants it to be.
    */
   trustedProxies?: readonly string[];
+  /** A bucket of an S3-compatible store for the stored files; the data folder's `objects/` when left out. */
+  objectStore?: S3Location;
 }
 
 const BODY_LIMIT = 1024 * 1024;
@@ -58,7 +62,7 @@ function ensureWorkspace(db: Db): void {
   db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
 }
 
-export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl">): ServerContext {
+export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore">): ServerContext {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
@@ -69,7 +73,9 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   const db = openDatabase(paths.database);
   ensureWorkspace(db);
   const now = options.now ?? Date.now;
-  const storage = new ObjectStorage(paths.objects, paths.incoming);
+  // Uploads are checked in the local scratch folder whichever store keeps the files.
+  const store = options.objectStore ? new S3ObjectStore(options.objectStore) : new FolderObjectStore(paths.objects);
+  const storage = new ObjectStorage(store, paths.incoming);
   const derivations = new Derivations(db, storage, now);
   derivations.resumePending();
   const publicUrl = options.publicUrl?.replace(/\/+$/, "") ?? null;
@@ -107,6 +113,14 @@ const SWEEP_INTERVAL_MS = 60 * 60 * 1000;
 
 export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
   const ctx = createServerContext(options);
+  try {
+    await ctx.storage.checkReachable();
+  } catch (error) {
+    await ctx.derivations.stop();
+    ctx.storage.close();
+    ctx.db.close();
+    throw error;
+  }
   await sweepAbandonedUploads(ctx);
   const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
   sweeper.unref();
@@ -153,6 +167,7 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   app.addHook("onClose", async () => {
     clearInterval(sweeper);
     await ctx.derivations.stop();
+    ctx.storage.close();
     ctx.db.close();
   });
   await app.register(libraryServer(ctx));

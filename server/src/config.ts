@@ -1,6 +1,7 @@
 import { isIP } from "node:net";
 import { fileURLToPath } from "node:url";
 import { DEFAULT_ALLOWED_ORIGINS } from "./cors.ts";
+import { readS3Location, type S3Location } from "./services/s3-object-store.ts";
 
 export interface ListenConfig {
   host: string;
@@ -11,13 +12,15 @@ export interface ListenConfig {
   publicUrl: string | undefined;
   /** Reverse proxies whose X-Forwarded-For is believed; none unless named. */
   trustedProxies: readonly string[];
+  /** The S3-compatible bucket for stored files, or undefined for the data folder. */
+  objectStore: S3Location | undefined;
 }
 
 /** Inside the repository and ignored by git, so a checkout runs with no setup. */
 export const DEFAULT_DATA_DIR = fileURLToPath(new URL("../.data", import.meta.url));
 
 const USAGE =
-  "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]... [--trusted-proxy ADDRESS]...";
+  "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--object-store s3://BUCKET?endpoint=URL&region=REGION]";
 
 function commaList(text: string | undefined): string[] {
   return (text ?? "").split(",").map((entry) => entry.trim()).filter(Boolean);
@@ -26,10 +29,11 @@ function commaList(text: string | undefined): string[] {
 /**
  * Command-line options win over the environment (ORVANE_SERVER_HOST, ORVANE_SERVER_PORT,
  * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_PUBLIC_URL, ORVANE_SERVER_ALLOWED_ORIGINS and
- * ORVANE_SERVER_TRUSTED_PROXIES separated by commas), which wins over defaults.
+ * ORVANE_SERVER_TRUSTED_PROXIES separated by commas, ORVANE_SERVER_OBJECT_STORE), which wins over defaults.
  */
 export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv): ListenConfig {
   const origins: string[] = [];
+  let objectStore = env.ORVANE_SERVER_OBJECT_STORE || undefined;
   const proxies: string[] = [];
   const config: ListenConfig = {
     host: env.ORVANE_SERVER_HOST || "127.0.0.1",
@@ -38,6 +42,7 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     allowedOrigins: env.ORVANE_SERVER_ALLOWED_ORIGINS ? commaList(env.ORVANE_SERVER_ALLOWED_ORIGINS) : DEFAULT_ALLOWED_ORIGINS,
     publicUrl: env.ORVANE_SERVER_PUBLIC_URL || undefined,
     trustedProxies: commaList(env.ORVANE_SERVER_TRUSTED_PROXIES),
+    objectStore: undefined,
   };
   for (let index = 0; index < argv.length; index += 2) {
     const flag = argv[index];
@@ -49,10 +54,12 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     else if (flag === "--allowed-origin") origins.push(value);
     else if (flag === "--public-url") config.publicUrl = value;
     else if (flag === "--trusted-proxy") proxies.push(value);
+    else if (flag === "--object-store") objectStore = value;
     else throw new Error(USAGE);
   }
   if (origins.length > 0) config.allowedOrigins = origins;
   if (proxies.length > 0) config.trustedProxies = proxies;
+  if (objectStore !== undefined) config.objectStore = readS3Location(objectStore, env);
   const notAnAddress = config.trustedProxies.find((proxy) => isIP(proxy) === 0);
   if (notAnAddress !== undefined) throw new Error(`not an IP address of a proxy: ${notAnAddress}`);
   if (config.publicUrl !== undefined && !/^https?:\/\/[^/?#\s]+\/?$/.test(config.publicUrl)) {

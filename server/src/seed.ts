@@ -11,8 +11,9 @@ const config = readListenConfig(argv.filter((arg) => arg !== RESET_FLAG), proces
 const host = config.host === "0.0.0.0" ? "127.0.0.1" : config.host;
 const publicOrigin = `http://${host}:${config.port}`;
 
-const ctx = createServerContext({ dataDir: resolve(config.dataDir) });
+const ctx = createServerContext({ dataDir: resolve(config.dataDir), objectStore: config.objectStore });
 try {
+  await ctx.storage.checkReachable();
   const accounts = await seedDemoAccounts(ctx, process.env, resetPasswords);
   const started = Date.now();
   const catalogue = await seedDemoCatalogue(ctx, publicOrigin);
@@ -31,5 +32,6 @@ try {
   }
 } finally {
   await ctx.derivations.idle();
+  ctx.storage.close();
   ctx.db.close();
 }

@@ -8,6 +8,7 @@ const { app } = await buildApp({
   allowedOrigins: config.allowedOrigins,
   publicUrl: config.publicUrl,
   trustedProxies: config.trustedProxies,
+  objectStore: config.objectStore,
   logger: true,
 });
 for (const signal of ["SIGINT", "SIGTERM"] as const) {

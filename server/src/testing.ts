@@ -1,7 +1,9 @@
+import { randomBytes } from "node:crypto";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { UserRole } from "@orvane/shared";
+import { CreateBucketCommand, S3Client } from "@aws-sdk/client-s3";
 import type { FastifyInstance } from "fastify";
 import { buildApp, type LibraryServerOptions } from "./app.ts";
 import { PRODUCTION_LIMITS, type ConnectionLimits } from "./connection-limits.ts";
@@ -9,6 +11,7 @@ import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
 import { createAccount } from "./services/accounts.ts";
+import type { S3Location } from "./services/s3-object-store.ts";
 
 export interface TestAccountRequest {
   role: UserRole;
@@ -57,6 +60,26 @@ export const DEFAULT_TEST_ACCOUNTS: Record<string, TestAccountRequest> = {
   rep: { role: "rep", name: "Riley Rep" },
 };
 
+/** Set to an S3-compatible server's address, every test server keeps its files in a bucket there. */
+export const TEST_S3_ENDPOINT_VARIABLE = "ORVANE_TEST_S3_ENDPOINT";
+
+/**
+ * Where a test server keeps its files: its data folder, or a fresh bucket of its own on the
+ * S3-compatible server the suite runs against, so no two servers see each other's objects.
+ */
+export async function testObjectStore(): Promise<S3Location | undefined> {
+  const endpoint = process.env[TEST_S3_ENDPOINT_VARIABLE];
+  if (!endpoint) return undefined;
+  const location: S3Location = { bucket: `test-${randomBytes(8).toString("hex")}`, endpoint, region: "us-east-1" };
+  const client = new S3Client({ region: location.region, endpoint, forcePathStyle: true });
+  try {
+    await client.send(new CreateBucketCommand({ Bucket: location.bucket }));
+  } finally {
+    client.destroy();
+  }
+  return location;
+}
+
 /**
  * Starts a real library server on 127.0.0.1 with an ephemeral port and a temporary data folder
  * that `close` deletes. Passwords are generated unless given, and handed back with the accounts.
@@ -70,6 +93,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     publicUrl: options.publicUrl,
     limits: { ...PRODUCTION_LIMITS, ...options.limits },
     trustedProxies: options.trustedProxies,
+    objectStore: await testObjectStore(),
   });
   try {
     const accounts: Record<string, TestAccount> = {};

@@ -1,4 +1,4 @@
-import { existsSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, readdirSync, utimesSync, writeFileSync } from "node:fs";
 import { get } from "node:http";
 import { gunzipSync } from "node:zlib";
 import { join } from "node:path";
@@ -132,7 +132,8 @@ describe("a refused upload stores nothing", () => {
     const put = await fetch(uploadUrl, { method: "PUT", body: sent });
     expect(put.status).toBe(status);
     expect(((await put.json()) as { error: string }).error).toContain(sentence);
-    expect(existsSync(join(server.dataDir, "objects", artifactId))).toBe(false);
+    expect(await server.ctx.storage.sizeOf(artifactId)).toBeNull();
+    expect(readdirSync(join(server.dataDir, "incoming"))).toEqual([]);
 
     const commit = await call(server, "POST", `/api/artifacts/${artifactId}/commit`, { token: admin.accessToken, body: {} });
     expect(commit.status).toBe(409);
@@ -191,7 +192,7 @@ describe("destroying an item", () => {
 
     const purge = await call(server, "DELETE", `/api/items/${itemId}/purge`, { token: admin.accessToken });
     expect(purge.body).toMatchObject({ id: itemId, title: "Old tower", versions: 1, files: 1, filesLeft: 0, viewings: 1 });
-    expect(existsSync(join(server.dataDir, "objects", artifactId))).toBe(false);
+    expect(await server.ctx.storage.sizeOf(artifactId)).toBeNull();
     expect((await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken })).status).toBe(404);
 
     await createItemWithFile(server, admin.accessToken, { title: "Later work", kind: "deck" }, {
@@ -425,16 +426,21 @@ describe("presentation events", () => {
 });
 
 describe("uploads nobody finished", () => {
-  it("are swept with their half-received files once a day has passed", async () => {
+  it("are swept with their half-received and their sent but never committed files once a day has passed", async () => {
     const created = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Given up", kind: "deck" } });
     const itemId = (created.body as { id: string }).id;
     const detail = await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken });
     const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
-    const ticket = await call(server, "POST", "/api/artifacts/upload", {
-      token: admin.accessToken,
-      body: { itemId, versionId, role: "source", filename: "x.pdf", mime: "application/pdf", sizeBytes: 10, checksumSha256: "b".repeat(64) },
-    });
-    const { artifactId } = ticket.body as { artifactId: string };
+    const open = async (bytes: Buffer) =>
+      (await call(server, "POST", "/api/artifacts/upload", {
+        token: admin.accessToken,
+        body: { itemId, versionId, role: "source", filename: "x.pdf", mime: "application/pdf", sizeBytes: bytes.length, checksumSha256: sha256(bytes) },
+      })).body as { artifactId: string; uploadUrl: string };
+    const { artifactId } = await open(Buffer.from("never sent"));
+    const sentBytes = Buffer.from("%PDF-1.4 sent, then the studio closed");
+    const sent = await open(sentBytes);
+    expect((await fetch(sent.uploadUrl, { method: "PUT", body: sentBytes })).status).toBe(200);
+    expect(await server.ctx.storage.sizeOf(sent.artifactId)).toBe(sentBytes.length);
     const leftover = join(server.dataDir, "incoming", `${artifactId}.cut`);
     writeFileSync(leftover, "half");
     const longAgo = new Date(Date.now() - 2 * ABANDONED_AFTER_MS);
@@ -443,6 +449,9 @@ describe("uploads nobody finished", () => {
     clock += ABANDONED_AFTER_MS + 60_000;
     await sweepAbandonedUploads(server.ctx);
     expect(existsSync(leftover)).toBe(false);
-    expect(server.ctx.db.prepare("SELECT 1 FROM artifacts WHERE id = ?").get(artifactId)).toBeUndefined();
+    for (const id of [artifactId, sent.artifactId]) {
+      expect(server.ctx.db.prepare("SELECT 1 FROM artifacts WHERE id = ?").get(id)).toBeUndefined();
+    }
+    expect(await server.ctx.storage.sizeOf(sent.artifactId)).toBeNull();
   });
 });

@@ -1,4 +1,5 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFile } from "node:fs/promises";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -34,7 +35,7 @@ describe.runIf(hasTool("bwrap"))("a cell", () => {
   afterEach(() => cell.close());
 
   it("reads what was brought in, writes only its own folder and sees none of the host's files", async () => {
-    const inside = await cell.bring(join(outside, "secret.txt"), "input.txt");
+    const inside = await cell.bring("input.txt", (hostPath) => copyFile(join(outside, "secret.txt"), hostPath));
     const outcome = await cell.run("sh", ["-c", `cat ${inside} > copy.txt; cat ${join(outside, "secret.txt")}; touch /usr/x /etc/x; ls /`], ROOMY);
     expect(outcome.ok).toBe(true);
     const seen = (outcome as { stdout: string }).stdout.split("\n");

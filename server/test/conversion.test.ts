@@ -127,7 +127,7 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("ho
     createItemWithFile(server, token, { title, kind: "deck" }, { name, mime, bytes });
   const rendition = (versionId: string) => {
     const row = server.ctx.db.prepare("SELECT id FROM artifacts WHERE version_id = ? AND role = 'rendition'").get(versionId) as { id: string } | undefined;
-    return row ? server.ctx.storage.pathOf(row.id) : null;
+    return row ? join(server.ctx.paths.objects, row.id) : null;
   };
   const imagesIn = (pdf: string) =>
     execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" })
@@ -143,7 +143,7 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("ho
       mime: "image/png",
       bytes: png(37, 23, [200, 30, 30]),
     });
-    const stored = `file://${server.ctx.storage.pathOf(draft.artifactId)}`;
+    const stored = `file://${join(server.ctx.paths.objects, draft.artifactId)}`;
     const linkedImage = `http://127.0.0.1:${(imageHost.address() as AddressInfo).port}/linked.png`;
 
     const bomb = await upload("Bomb", "Bomb.odp", "application/vnd.oasis.opendocument.presentation", odp(

@@ -1,4 +1,4 @@
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
@@ -7,13 +7,15 @@ import { ingestFile } from "../src/demo/ingest.ts";
 import { makeImage } from "../src/demo/media.ts";
 import { createItem } from "../src/services/catalog.ts";
 import { hasTool } from "../src/services/tools.ts";
+import { testObjectStore } from "../src/testing.ts";
 
 const dataDir = mkdtempSync(join(tmpdir(), "orvane-derive-"));
 afterAll(() => rmSync(dataDir, { recursive: true, force: true }));
 
 describe.runIf(hasTool("ffmpeg") && hasTool("bwrap"))("derivations across a restart", () => {
   it("leaves interrupted work pending and finishes it on the next start", async () => {
-    const first = createServerContext({ dataDir });
+    const objectStore = await testObjectStore();
+    const first = createServerContext({ dataDir, objectStore });
     const still = await makeImage(dataDir, "still.png", "Restart", "0x223344");
     const { id, versionId } = createItem(first, { title: "Still", kind: "image", summary: null, clientName: null });
     const sourceId = await ingestFile(first, id, versionId, { file: still, mime: "image/png", measured: {} });
@@ -21,16 +23,29 @@ describe.runIf(hasTool("ffmpeg") && hasTool("bwrap"))("derivations across a rest
     expect(first.db.prepare("SELECT role, derivation FROM artifacts WHERE version_id = ?").all(versionId)).toEqual([
       { role: "source", derivation: "pending" },
     ]);
+    first.storage.close();
     first.db.close();
 
-    const second = createServerContext({ dataDir });
+    const second = createServerContext({ dataDir, objectStore });
     await second.derivations.idle();
-    const roles = second.db.prepare("SELECT role, derivation FROM artifacts WHERE version_id = ? ORDER BY seq").all(versionId);
-    expect(roles).toEqual([
+    const rows = second.db.prepare("SELECT id, role, derivation, size_bytes FROM artifacts WHERE version_id = ? ORDER BY seq").all(versionId) as {
+      id: string;
+      role: string;
+      derivation: string | null;
+      size_bytes: number;
+    }[];
+    expect(rows.map(({ role, derivation }) => ({ role, derivation }))).toEqual([
       { role: "source", derivation: "done" },
       { role: "thumbnail", derivation: null },
     ]);
     expect(second.db.prepare("SELECT width FROM artifacts WHERE id = ?").get(sourceId)).toEqual({ width: 1280 });
+    // The thumbnail was made from the stored master and went into the same store.
+    const thumbnail = rows[1]!;
+    expect(await second.storage.sizeOf(thumbnail.id)).toBe(thumbnail.size_bytes);
+    const copy = join(dataDir, "thumbnail.jpg");
+    await second.storage.copyToFile(thumbnail.id, copy);
+    expect(readFileSync(copy).subarray(0, 3)).toEqual(Buffer.from([0xff, 0xd8, 0xff]));
+    second.storage.close();
     second.db.close();
   });
 });

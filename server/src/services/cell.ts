@@ -1,6 +1,6 @@
 import { spawn } from "node:child_process";
 import { lstatSync, readlinkSync } from "node:fs";
-import { chown, copyFile, mkdtemp, rm } from "node:fs/promises";
+import { chown, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
@@ -89,10 +89,13 @@ export class Cell {
     return new Cell(folder, identity);
   }
 
-  /** Copies a file in under a name of our choosing (the stored file cannot be reached from inside). */
-  async bring(file: string, name: string): Promise<string> {
+  /**
+   * Puts a file in under a name of our choosing: `fill` writes it at the host path given (the
+   * stored file itself cannot be reached from inside). Answers its path inside the cell.
+   */
+  async bring(name: string, fill: (hostPath: string) => Promise<void>): Promise<string> {
     const inside = join(this.folder, name);
-    await copyFile(file, inside);
+    await fill(inside);
     if (this.identity) await chown(inside, this.identity.uid, this.identity.gid);
     return `${CELL_FOLDER}/${name}`;
   }

@@ -91,7 +91,7 @@ export class Derivations {
       if (unsafe === null) {
         cell = await Cell.open();
         const sourceName = `source${extensionOf(source.filename)}`;
-        const input = await cell.bring(this.storage.pathOf(sourceId), sourceName);
+        const input = await cell.bring(sourceName, (hostPath) => this.storage.copyToFile(sourceId, hostPath));
         const probe = kind === "video" || kind === "image" ? await probeMedia(cell, input) : null;
         await this.measureSource(cell, source, input, kind, probe);
         const made: DerivedFile[] = [];

@@ -1,11 +1,11 @@
 import { createHash, randomBytes } from "node:crypto";
 import { createReadStream, createWriteStream, mkdirSync } from "node:fs";
-import { open, readdir, rename, rm, stat, type FileHandle } from "node:fs/promises";
+import { readdir, rm, stat } from "node:fs/promises";
 import { join } from "node:path";
 import type { Readable } from "node:stream";
 import { pipeline } from "node:stream/promises";
 import { Transform } from "node:stream";
-import { isIssuedId } from "../ids.ts";
+import { checkedKey, type ByteRange, type ObjectStore } from "./object-store.ts";
 
 export type ReceiveOutcome =
   | { ok: true; sizeBytes: number; checksumSha256: string }
@@ -14,48 +14,49 @@ export type ReceiveOutcome =
 class TooLarge extends Error {}
 
 /**
- * Stored objects are named by the artifact id the server issued, never by anything a client
- * sent, so no upload name or path segment can reach outside the objects folder.
+ * Stored files, named by the artifact id the server issued. Whatever the store, bytes arriving
+ * from outside (an upload, a file a tool made) are first written to a local scratch file and
+ * hashed, and only bytes that are exactly what was promised reach the store.
  */
 export class ObjectStorage {
   constructor(
-    private readonly objects: string,
+    private readonly store: ObjectStore,
     private readonly incoming: string,
   ) {
-    mkdirSync(objects, { recursive: true });
     mkdirSync(incoming, { recursive: true });
   }
 
-  pathOf(artifactId: string): string {
-    if (!isIssuedId(artifactId)) throw new Error(`not a storage id: ${artifactId}`);
-    return join(this.objects, artifactId);
+  sizeOf(artifactId: string): Promise<number | null> {
+    return this.store.sizeOf(artifactId);
   }
 
-  async sizeOf(artifactId: string): Promise<number | null> {
-    try {
-      return (await stat(this.pathOf(artifactId))).size;
-    } catch {
-      return null;
-    }
+  openRead(artifactId: string, range?: ByteRange): Promise<Readable | null> {
+    return this.store.openRead(artifactId, range);
   }
 
-  /** Null when the file is gone; opening first lets the caller answer that before any header is sent. */
-  async openRead(artifactId: string, range?: { start: number; end: number }): Promise<Readable | null> {
-    let handle: FileHandle;
-    try {
-      handle = await open(this.pathOf(artifactId), "r");
-    } catch {
-      return null;
-    }
-    return handle.createReadStream(range ? { start: range.start, end: range.end } : {});
+  /** A local copy of a stored file, for a tool that reads files (a conversion, a probe). */
+  copyToFile(artifactId: string, destination: string): Promise<void> {
+    return this.store.copyToFile(artifactId, destination);
+  }
+
+  remove(artifactId: string): Promise<boolean> {
+    return this.store.remove(artifactId);
+  }
+
+  checkReachable(): Promise<void> {
+    return this.store.checkReachable();
+  }
+
+  close(): void {
+    this.store.close();
   }
 
   /**
-   * Streams a body to a temporary file and moves it into place only when its size and SHA-256 are
-   * exactly what the ticket promised; anything else leaves nothing behind.
+   * Streams a body to a scratch file and stores it only when its size and SHA-256 are exactly
+   * what the ticket promised; anything else leaves nothing behind.
    */
   async receive(artifactId: string, body: Readable, expectedSize: number, expectedSha256: string): Promise<ReceiveOutcome> {
-    const temporary = join(this.incoming, `${artifactId}.${randomBytes(6).toString("hex")}`);
+    const temporary = this.scratchFor(artifactId);
     const hash = createHash("sha256");
     let received = 0;
     const counter = new Transform({
@@ -70,28 +71,25 @@ export class ObjectStorage {
       },
     });
     try {
-      await pipeline(body, counter, createWriteStream(temporary, { mode: 0o600 }));
-    } catch (error) {
+      try {
+        await pipeline(body, counter, createWriteStream(temporary, { mode: 0o600 }));
+      } catch (error) {
+        body.resume();
+        if (error instanceof TooLarge) return { ok: false, reason: "too-large", receivedBytes: received };
+        throw error;
+      }
+      if (received !== expectedSize) return { ok: false, reason: "too-short", receivedBytes: received };
+      const checksum = hash.digest("hex");
+      if (checksum !== expectedSha256.toLowerCase()) return { ok: false, reason: "checksum", receivedBytes: received };
+      await this.store.putFile(artifactId, temporary);
+      return { ok: true, sizeBytes: received, checksumSha256: checksum };
+    } finally {
       await rm(temporary, { force: true });
-      body.resume();
-      if (error instanceof TooLarge) return { ok: false, reason: "too-large", receivedBytes: received };
-      throw error;
     }
-    if (received !== expectedSize) {
-      await rm(temporary, { force: true });
-      return { ok: false, reason: "too-short", receivedBytes: received };
-    }
-    const checksum = hash.digest("hex");
-    if (checksum !== expectedSha256.toLowerCase()) {
-      await rm(temporary, { force: true });
-      return { ok: false, reason: "checksum", receivedBytes: received };
-    }
-    await rename(temporary, this.pathOf(artifactId));
-    return { ok: true, sizeBytes: received, checksumSha256: checksum };
   }
 
   /**
-   * Places a file the server made itself (a derived poster, a proxy) under a new id. Files made
+   * Stores a file the server made itself (a derived poster, a proxy) under a new id. Files made
    * in a cell belong to the cell's user and often live on another file system, so the bytes are
    * copied into a file of the server's own and hashed on the way.
    */
@@ -105,23 +103,14 @@ export class ObjectStorage {
         callback(null, chunk);
       },
     });
-    const temporary = join(this.incoming, `${artifactId}.${randomBytes(6).toString("hex")}`);
+    const temporary = this.scratchFor(artifactId);
     try {
       await pipeline(createReadStream(file), tee, createWriteStream(temporary, { mode: 0o600 }));
-      await rename(temporary, this.pathOf(artifactId));
+      await this.store.putFile(artifactId, temporary);
     } finally {
       await rm(temporary, { force: true });
     }
     return { sizeBytes, checksumSha256: hash.digest("hex") };
-  }
-
-  async remove(artifactId: string): Promise<boolean> {
-    try {
-      await rm(this.pathOf(artifactId), { force: true });
-      return true;
-    } catch {
-      return false;
-    }
   }
 
   /** Removes half-received uploads and scratch files that nothing has written to since `before`. */
@@ -135,5 +124,9 @@ export class ObjectStorage {
       removed += 1;
     }
     return removed;
+  }
+
+  private scratchFor(artifactId: string): string {
+    return join(this.incoming, `${checkedKey(artifactId)}.${randomBytes(6).toString("hex")}`);
   }
 }
