@@ -25,7 +25,7 @@ import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
 import { ManifestCache } from "./services/manifest-cache.ts";
-import { FolderObjectStore } from "./services/object-store.ts";
+import { FolderObjectStore, ObjectStoreFault } from "./services/object-store.ts";
 import { S3ObjectStore, type S3Location } from "./services/s3-object-store.ts";
 import { ObjectStorage } from "./services/storage.ts";
 
@@ -153,6 +153,10 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
   app.setErrorHandler((error, request, reply) => {
     if (error instanceof Refusal) {
       return reply.code(error.status).send(error.details ? { error: error.message, details: error.details } : { error: error.message });
+    }
+    if (error instanceof ObjectStoreFault) {
+      request.log.error(error);
+      return reply.code(503).send({ error: "The console cannot reach its file store right now. Try again in a moment." });
     }
     const status = (error as { statusCode?: number }).statusCode;
     if (status === 413) return reply.code(413).send({ error: "The request body is too large." });

@@ -30,6 +30,9 @@ export interface ObjectStore {
   close(): void;
 }
 
+/** The store could not be reached or refused an operation; a request that met it may be tried again. */
+export class ObjectStoreFault extends Error {}
+
 export function checkedKey(key: string): string {
   if (!isIssuedId(key)) throw new Error(`not a storage id: ${key}`);
   return key;

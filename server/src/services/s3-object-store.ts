@@ -5,7 +5,7 @@ import type { Readable } from "node:stream";
 import { pipeline } from "node:stream/promises";
 import { DeleteObjectCommand, GetObjectCommand, HeadBucketCommand, HeadObjectCommand, S3Client, S3ServiceException } from "@aws-sdk/client-s3";
 import { Upload } from "@aws-sdk/lib-storage";
-import { checkedKey, type ByteRange, type ObjectStore } from "./object-store.ts";
+import { checkedKey, ObjectStoreFault, type ByteRange, type ObjectStore } from "./object-store.ts";
 
 /** A bucket of an S3-compatible store, as `--object-store s3://bucket?endpoint=…&region=…` names it. */
 export interface S3Location {
@@ -60,7 +60,8 @@ function isMissing(error: unknown): boolean {
 }
 
 function reason(error: unknown): string {
-  return error instanceof Error ? error.message || error.name : String(error);
+  const text = error instanceof Error ? error.message || error.name : String(error);
+  return text.replace(/\.$/, "");
 }
 
 /** Any store that speaks the S3 API: Amazon S3, or one of the many compatible servers. */
@@ -131,7 +132,7 @@ export class S3ObjectStore implements ObjectStore {
 
   async copyToFile(key: string, destination: string): Promise<void> {
     const body = await this.openRead(key);
-    if (body === null) throw new Error(`the object store ${this.name} has no object ${key}`);
+    if (body === null) throw new Error(`The object store ${this.name} has no object ${key}; it may have been deleted.`);
     try {
       await pipeline(body, createWriteStream(destination, { mode: 0o600 }));
     } catch (error) {
@@ -152,7 +153,7 @@ export class S3ObjectStore implements ObjectStore {
     this.client.destroy();
   }
 
-  private failure(action: string, key: string, error: unknown): Error {
-    return new Error(`the object store ${this.name} could not ${action} ${key}: ${reason(error)}`);
+  private failure(action: string, key: string, error: unknown): ObjectStoreFault {
+    return new ObjectStoreFault(`The object store ${this.name} could not ${action} ${key}: ${reason(error)}.`);
   }
 }
