@@ -1,5 +1,5 @@
 import { randomBytes } from "node:crypto";
-import { existsSync, mkdtempSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
@@ -7,7 +7,8 @@ import { CreateBucketCommand, S3Client } from "@aws-sdk/client-s3";
 import S3rver from "s3rver";
 import { buildApp } from "../src/app.ts";
 import { uploadPath } from "../src/routes/storage.ts";
-import { createItem, openUpload } from "../src/services/catalog.ts";
+import { ingestFile } from "../src/demo/ingest.ts";
+import { createItem, openUpload, purgeItem } from "../src/services/catalog.ts";
 import { startTestServer, TEST_S3_ENDPOINT_VARIABLE } from "../src/testing.ts";
 import { call, createItemWithFile, sha256, signIn } from "./support.ts";
 
@@ -40,7 +41,7 @@ describe("stored files in an S3-compatible store", () => {
     }
   });
 
-  it("answers a sentence while its store is away, and takes the same upload once the store is back", async () => {
+  it("answers a sentence while its store is away, counts the files a purge had to leave, and takes the same upload once the store is back", async () => {
     const directory = join(scratch, "away");
     let store = new S3rver({ address: "127.0.0.1", port: 0, directory, silent: true });
     const { port } = await store.run();
@@ -54,7 +55,13 @@ describe("stored files in an S3-compatible store", () => {
       const { id: itemId, versionId } = createItem(ctx, { title: "Away", kind: "deck", summary: null, clientName: null });
       const { artifactId } = openUpload(ctx, { itemId, versionId, role: "source", filename: "away.pdf", mime: "application/pdf", sizeBytes: bytes.length, checksumSha256: sha256(bytes) });
       const url = uploadPath(ctx, artifactId);
+      const kept = createItem(ctx, { title: "Kept", kind: "deck", summary: null, clientName: null });
+      const keptFile = join(scratch, "kept.pdf");
+      writeFileSync(keptFile, bytes);
+      await ingestFile(ctx, kept.id, kept.versionId, { file: keptFile, mime: "application/pdf", measured: {} });
       await store.close();
+
+      expect(await purgeItem(ctx, kept.id)).toMatchObject({ files: 0, filesLeft: 1 });
 
       const refused = await app.inject({ method: "PUT", url, headers: { "content-type": "application/pdf" }, payload: bytes });
       expect(refused.statusCode).toBe(503);

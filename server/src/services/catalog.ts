@@ -121,8 +121,10 @@ export async function purgeItem(ctx: ServerContext, id: string): Promise<PurgeRe
   let files = 0;
   let filesLeft = 0;
   for (const artifactId of artifactIds) {
-    if ((await ctx.storage.sizeOf(artifactId)) === null) continue;
-    if (await ctx.storage.remove(artifactId)) files += 1;
+    // The item is gone already; a store that cannot be asked leaves its files, counted, not the purge unanswered.
+    const size = await ctx.storage.sizeOf(artifactId).catch(() => undefined);
+    if (size === null) continue;
+    if (size !== undefined && (await ctx.storage.remove(artifactId))) files += 1;
     else filesLeft += 1;
   }
   const { devices } = ctx.db.prepare("SELECT COUNT(*) AS devices FROM devices WHERE status = 'active'").get() as { devices: number };
