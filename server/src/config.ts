@@ -33,8 +33,8 @@ function commaList(text: string | undefined): string[] {
  */
 export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv): ListenConfig {
   const origins: string[] = [];
-  let objectStore = env.ORVANE_SERVER_OBJECT_STORE || undefined;
   const proxies: string[] = [];
+  let objectStore = env.ORVANE_SERVER_OBJECT_STORE || undefined;
   const config: ListenConfig = {
     host: env.ORVANE_SERVER_HOST || "127.0.0.1",
     port: Number(env.ORVANE_SERVER_PORT || 3000),

@@ -5,7 +5,7 @@ import type { Derivations } from "./services/derive.ts";
 import type { ManifestCache } from "./services/manifest-cache.ts";
 import type { ObjectStorage } from "./services/storage.ts";
 
-/** What every route and service shares: one database, one storage folder, the keys and the clock. */
+/** What every route and service shares: one database, one store of files, the keys and the clock. */
 export interface ServerContext {
   db: Db;
   paths: DataPaths;
