@@ -1,4 +1,5 @@
 import { formatBytes, formatRelative, type ManifestItem } from "@orvane/shared";
+import { memo } from "react";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
@@ -12,7 +13,7 @@ export function coverOf(state: AppState, item: ManifestItem | null): string | nu
 }
 
 /** A grid card wired to the window's store; it redraws when its own item changes, not another's. */
-export function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
+export const MediaCard = memo(function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: (itemId: string) => void }) {
   const store = usePresenterStore();
   const { item } = row;
   const cover = useAppSelector((state) => coverOf(state, item));
@@ -24,11 +25,11 @@ export function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: () => 
       cover={cover}
       queued={queued}
       transfer={transfer}
-      onSelect={onSelect}
+      onSelect={() => onSelect(item.itemId)}
       onToggleQueue={() => void store.togglePlanItem(item.itemId)}
     />
   );
-}
+});
 
 export interface MediaCardViewProps {
   row: LibraryRow;

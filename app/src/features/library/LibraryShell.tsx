@@ -1,5 +1,6 @@
 import { isStudioRole, type ManifestItem } from "@orvane/shared";
-import { useCallback, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
+import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import {
@@ -115,6 +116,13 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   );
   const chips = useAppSelector((state) => (view ? browseChips(state, view, filters) : []), sameChips);
   const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
+  const openItem = useCallback((itemId: string) => store.selectItem(itemId), [store]);
+  const keepGrid = useCallback((grid: GridPosition) => setPlace((current) => ({ ...current, grid })), [setPlace]);
+  const gridContext = `${view ?? ""}\n${JSON.stringify(filters)}`;
+  const gridMemory = useMemo(
+    () => ({ context: gridContext, restore: place.grid, keep: keepGrid }),
+    [gridContext, place.grid, keepGrid],
+  );
   const viewLabel = BROWSE.find((entry) => entry.id === view)?.label ?? "this view";
 
   function choose(id: string) {
@@ -197,7 +205,8 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
             <HomeScreen
               rows={rows}
               empty={emptyStateFor(items.length, filterLabels, viewLabel)}
-              onSelect={(itemId) => store.selectItem(itemId)}
+              onSelect={openItem}
+              memory={gridMemory}
               onClearFilters={() => {
                 setFilters(emptyFilters());
                 setPanelOpen(false);
