@@ -37,6 +37,13 @@ export interface DownloadPassResult {
   done: number;
 }
 
+/** What a pass has still to start, and every transfer it started. */
+interface PassQueue {
+  tasks: DownloadTask[];
+  cursor: number;
+  started: Set<string>;
+}
+
 /** A transfer that ended verified, with its cover when one came along. */
 interface StoredTransfer {
   blob: StoredBlob;
@@ -80,6 +87,7 @@ function messageOf(error: unknown): string {
  */
 export class DownloadCoordinator {
   private cancelled = false;
+  private following: ((next: { manifest: CatalogManifest; local: LocalLibraryState }) => void) | null = null;
   private readonly transfers = new Map<string, AbortController>();
 
   constructor(
@@ -94,19 +102,20 @@ export class DownloadCoordinator {
     options: DownloadPassOptions = {},
   ): Promise<DownloadPassResult> {
     this.cancelled = false;
-    const { downloads } = planSync(manifest, local, options);
     const result: DownloadPassResult = { done: 0 };
+    const { downloads } = planSync(manifest, local, options);
     if (downloads.length === 0) return result;
     let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
     const verified = await this.verifiedOnDisk();
-    let cursor = 0;
+    const queue: PassQueue = { tasks: downloads, cursor: 0, started: new Set() };
     // The grants of the next transfers are asked for together while the current ones run, so that
     // a transfer that ends is followed at once by the next instead of by a round trip to the server.
     const early = new Map<string, AttemptGrants>();
     const lacksGrants = (task: DownloadTask) => !early.has(task.key) && !keptFile(verified, task);
     const askAhead = () => {
-      if (!downloads.slice(cursor, cursor + GRANTS_AHEAD).some(lacksGrants)) return;
-      const batch = downloads.slice(cursor, cursor + GRANT_BATCH).filter(lacksGrants);
+      const { tasks, cursor } = queue;
+      if (!tasks.slice(cursor, cursor + GRANTS_AHEAD).some(lacksGrants)) return;
+      const batch = tasks.slice(cursor, cursor + GRANT_BATCH).filter(lacksGrants);
       for (const [key, grants] of this.askGrantsTogether(batch)) early.set(key, grants);
     };
     askAhead();
@@ -130,8 +139,9 @@ export class DownloadCoordinator {
       // turn: the shell fetches the next file while the page brings its state up to date.
       let finished: (() => void) | null = null;
       while (!this.cancelled) {
-        const task = downloads[cursor++];
+        const task = queue.tasks[queue.cursor++];
         if (!task) break;
+        queue.started.add(task.key);
         const kept = keptFile(verified, task);
         const grants = early.get(task.key);
         early.delete(task.key);
@@ -144,9 +154,38 @@ export class DownloadCoordinator {
       }
       finished?.();
     };
-    const workers = Math.max(1, Math.min(MAX_CONCURRENT, downloads.length));
-    await Promise.all(Array.from({ length: workers }, worker));
+    const workers = new Set<Promise<void>>();
+    const addWorkers = () => {
+      const wanted = Math.min(MAX_CONCURRENT, queue.tasks.length - queue.cursor + workers.size);
+      while (workers.size < wanted) {
+        const running: Promise<void> = worker().finally(() => workers.delete(running));
+        workers.add(running);
+      }
+    };
+    this.following = (next) => {
+      // What this pass already started is its own to finish; the rest is planned again.
+      queue.tasks = planSync(next.manifest, next.local, options).downloads.filter((task) => !queue.started.has(task.key));
+      queue.cursor = 0;
+      askAhead();
+      addWorkers();
+    };
+    try {
+      addWorkers();
+      while (workers.size > 0) await Promise.all(workers);
+    } finally {
+      this.following = null;
+    }
     return result;
+  }
+
+  /**
+   * Plans the running pass again from a catalogue that arrived while it ran, so a new title is
+   * fetched in this pass rather than after it. Answers whether a pass was running to take it.
+   */
+  follow(manifest: CatalogManifest, local: LocalLibraryState): boolean {
+    if (!this.following || this.cancelled) return false;
+    this.following({ manifest, local });
+    return true;
   }
 
   /** No further transfer starts; every transfer in flight is aborted and reports its failure. */
