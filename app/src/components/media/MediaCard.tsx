@@ -3,7 +3,7 @@ import { memo } from "react";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
-import type { LibraryRow } from "../../state/selectors.ts";
+import { plannedSet, type LibraryRow } from "../../state/selectors.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { Icon } from "../Icon.tsx";
 import { cardFlag, cornerNote, isInFlight, notableJudgements, transferKeyOf, transferPercent } from "./cardFacts.ts";
@@ -17,7 +17,7 @@ export const MediaCard = memo(function MediaCard({ row, onSelect }: { row: Libra
   const store = usePresenterStore();
   const { item } = row;
   const cover = useAppSelector((state) => coverOf(state, item));
-  const queued = useAppSelector((state) => state.planned.includes(item.itemId));
+  const queued = useAppSelector((state) => plannedSet(state.planned).has(item.itemId));
   const transfer = useAppSelector((state) => ownEntry(state.downloads, transferKeyOf(item)) ?? null);
   return (
     <MediaCardView

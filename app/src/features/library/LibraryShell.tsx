@@ -116,6 +116,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   );
   const chips = useAppSelector((state) => (view ? browseChips(state, view, filters) : []), sameChips);
   const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
+  const groups = useMemo(() => railGroups(items, plannedCount, studioShown), [items, plannedCount, studioShown]);
   const openItem = useCallback((itemId: string) => store.selectItem(itemId), [store]);
   const keepGrid = useCallback((grid: GridPosition) => setPlace((current) => ({ ...current, grid })), [setPlace]);
   const gridContext = `${view ?? ""}\n${JSON.stringify(filters)}`;
@@ -147,7 +148,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
         onOpenAccount={() => setAccountOpen(true)}
         onSignOut={() => void store.signOut()}
       />
-      <NavRail groups={railGroups(items, plannedCount, studioShown)} selection={selection} open={railOpen} onChoose={choose} />
+      <NavRail groups={groups} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
         {/* Drawn for any account that reaches a section: the screen itself locks out the others. */}
         {isStudioSection(selection) && <StudioScreen key={selection} section={selection} />}
