@@ -22,8 +22,10 @@ export interface DownloadApi {
 export interface DownloadCallbacks {
   onQueued(entry: DownloadEntry): void;
   onProgress(key: string, phase: DownloadPhase, bytesDone: number, totalBytes: number): void;
+  /** A transfer ended verified: the stored file is the item's ready copy of its version. */
   onDone(key: string, blob: StoredBlob, thumbnailHandle: string | null, thumbnailUrl: string | null): void;
   onFailed(key: string, message: string): void;
+  /** An eviction changed what the laptop holds. */
   onStateChanged(local: LocalLibraryState): void;
 }
 
@@ -82,7 +84,7 @@ function messageOf(error: unknown): string {
 
 /**
  * Runs the downloads of one sync pass. What to fetch and in which order is planning's decision;
- * this owns concurrency, retries with fresh grants, progress, cancellation, and committing each
+ * this owns concurrency, retries with fresh grants, progress, cancellation, and reporting each
  * finished download at once so that quitting halfway loses none of the finished work.
  */
 export class DownloadCoordinator {
@@ -105,7 +107,6 @@ export class DownloadCoordinator {
     const result: DownloadPassResult = { done: 0 };
     const { downloads } = planSync(manifest, local, options);
     if (downloads.length === 0) return result;
-    let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
     const verified = await this.verifiedOnDisk();
     const queue: PassQueue = { tasks: downloads, cursor: 0, started: new Set() };
     // The grants of the next transfers are asked for together while the current ones run, so that
@@ -120,19 +121,8 @@ export class DownloadCoordinator {
     };
     askAhead();
     const commit = (task: DownloadTask, stored: StoredTransfer) => {
-      const { blob } = stored;
       result.done += 1;
-      working = {
-        ...working,
-        versions: {
-          ...working.versions,
-          [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
-        },
-      };
-      // The ready record goes first: were the entry to leave `downloads` before it, the item's bytes
-      // would count neither as in flight nor as present, and the mirror's progress would dip.
-      this.callbacks.onStateChanged(working);
-      this.callbacks.onDone(task.key, blob, stored.thumbnailHandle, stored.thumbnailAddress);
+      this.callbacks.onDone(task.key, stored.blob, stored.thumbnailHandle, stored.thumbnailAddress);
     };
     const worker = async (): Promise<void> => {
       // A finished transfer is committed right after the next one's request has left, in the same

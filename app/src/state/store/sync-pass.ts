@@ -4,6 +4,7 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { DownloadPassOptions } from "./downloads.ts";
 import { DownloadCoordinator } from "./downloads.ts";
+import { Completions } from "./completions.ts";
 import { ProgressFrames } from "./progress-frames.ts";
 import { RecordWrites } from "./record-writes.ts";
 import type { RemovalResult } from "./removals.ts";
@@ -32,11 +33,25 @@ export function syncPasses(
   let pass: { epoch: number; done: Promise<void> } | null = null;
   /** The catalogue the running pass plans from, and whether it is a whole pass (no options). */
   let planning: { manifest: CatalogManifest; whole: boolean } | null = null;
-  // The local state a running pass started from; completions are merged relative to it so that a
-  // catalogue applied during the pass is not overwritten by the pass's older working copy.
-  let passBase: LocalLibraryState | null = null;
   const records = new RecordWrites(() => void core.persist().catch(() => undefined));
-  core.onDispose(() => records.flush());
+  // Each finished file becomes its item's ready record in the window's local state as it is at
+  // that moment, so a catalogue applied during the pass is never overwritten by an older copy.
+  const completions = new Completions((finished) => {
+    const { local } = core.state;
+    const versions = { ...local.versions };
+    for (const { blob } of finished) {
+      versions[blob.itemId] = { versionId: blob.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt };
+    }
+    // The ready records go first: were the entries to leave `downloads` before them, the items'
+    // bytes would count neither as in flight nor as present, and the mirror's progress would dip.
+    core.dispatch({ type: "local", local: { ...local, versions } });
+    core.dispatch({ type: "download-done", finished });
+    records.soon();
+  });
+  core.onDispose(() => {
+    completions.flush();
+    records.flush();
+  });
 
   const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
   const coordinator = new DownloadCoordinator(core.platform, core.api, {
@@ -47,20 +62,13 @@ export function syncPasses(
     onProgress: (key, phase, bytesDone, totalBytes) => progress.report({ key, phase, bytesDone, totalBytes }),
     onDone(key, blob, thumbnailHandle, thumbnailUrl) {
       progress.forget(key);
-      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl });
+      completions.add({ key, blob, thumbnailHandle, thumbnailUrl });
     },
     onFailed(key, error) {
       progress.forget(key);
       core.dispatch({ type: "download-failed", key, error });
     },
-    onStateChanged(reported) {
-      let local = reported;
-      if (passBase) {
-        const base = passBase;
-        const current = core.state.local;
-        const changed = Object.entries(reported.versions).filter(([id, record]) => base.versions[id] !== record);
-        local = { ...current, versions: { ...current.versions, ...Object.fromEntries(changed) } };
-      }
+    onStateChanged(local) {
       core.dispatch({ type: "local", local });
       records.soon();
     },
@@ -75,12 +83,11 @@ export function syncPasses(
     try {
       const manifest = from ?? (await core.fetchManifest());
       if (core.epoch !== epoch) return;
-      passBase = core.state.local;
       planning = { manifest, whole: options.prefetchItemIds === undefined && options.maxBytes === undefined };
-      await coordinator.sync(manifest, passBase, options);
+      await coordinator.sync(manifest, core.state.local, options);
+      completions.flush();
       const latest = planning.manifest;
       planning = null;
-      passBase = null;
       if (core.epoch !== epoch) return;
       // Always the window's local state as it is now: it carries every completion of this pass
       // and anything else (an eviction, a refresh) that happened while the pass ran.
@@ -90,12 +97,12 @@ export function syncPasses(
       endPass();
     } catch (error) {
       planning = null;
-      passBase = null;
       if (core.epoch !== epoch) return;
       endPass();
       core.error(messageOf(error, "Sync failed"));
     } finally {
       // A pass that ended on an error writes its last completions now rather than a second later.
+      completions.flush();
       records.flush();
     }
     void core.flushTelemetry();
