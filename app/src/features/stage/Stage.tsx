@@ -3,6 +3,7 @@ import type { StageState } from "@orvane/shared";
 import { DeckViewer } from "../deck/DeckViewer.tsx";
 import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
+import { useReadiedNext } from "./useReadiedNext.ts";
 
 export interface StageProps {
   state: StageState;
@@ -26,6 +27,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
 export function Stage(props: StageProps) {
   const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, video, zoomed, onToggleZoom } = props;
   const { url } = state;
+  useReadiedNext(state.next);
 
   // A link belongs to the page it was on, so a new address closes it.
   const [link, setLink] = useState<string | null>(null);
