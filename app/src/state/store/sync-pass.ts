@@ -33,7 +33,7 @@ export function syncPasses(
   let pass: { epoch: number; done: Promise<void> } | null = null;
   /** The catalogue the running pass plans from, and whether it is a whole pass (no options). */
   let planning: { manifest: CatalogManifest; whole: boolean } | null = null;
-  const records = new RecordWrites(() => void core.persist().catch(() => undefined));
+  const records = new RecordWrites(() => core.persist());
   // Each finished file becomes its item's ready record in the window's local state as it is at
   // that moment, so a catalogue applied during the pass is never overwritten by an older copy.
   const completions = new Completions((finished) => {
