@@ -15,7 +15,7 @@ import { median } from "./median.ts";
 // frame after the picture's load event.
 
 const ROUNDS = 10;
-const GOAL_MS = 33;
+const GOAL_MS = 16.7;
 
 /** Notes, in wall-clock milliseconds, the first animation frame after each picture loads. */
 const RECORD_FRAMES = `
