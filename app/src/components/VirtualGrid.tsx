@@ -1,5 +1,6 @@
 import { useWindowVirtualizer, type Range, type VirtualItem } from "@tanstack/react-virtual";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { useListPlace } from "./useListPlace.ts";
 
 /** The card grid's measures: each card at least this wide, these gaps between columns and rows. */
 export const MIN_CARD_WIDTH = 288;
@@ -55,8 +56,7 @@ function focusablesOf(card: Element): HTMLElement[] {
 export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName, memory }: VirtualGridProps<T>) {
   const list = useRef<HTMLUListElement>(null);
   const restore = memory?.restore?.context === memory?.context ? (memory?.restore ?? null) : null;
-  const [width, setWidth] = useState(restore?.width ?? 0);
-  const [margin, setMargin] = useState(restore?.margin ?? 0);
+  const { width, margin } = useListPlace(list, restore ? { width: restore.width, margin: restore.margin } : undefined);
   const [focusedRow, setFocusedRow] = useState<number | null>(null);
   const columns = columnsFor(width);
   const rowCount = Math.ceil(items.length / columns);
@@ -80,24 +80,6 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
       return indexes;
     },
   });
-
-  // The grid's width decides its columns and its place on the page where its rows start; both
-  // move when the window, the rail or the panels above the grid change size.
-  useLayoutEffect(() => {
-    const element = list.current;
-    if (!element) return;
-    const measure = () => {
-      const rect = element.getBoundingClientRect();
-      setWidth(rect.width);
-      setMargin(Math.round(rect.top + window.scrollY));
-    };
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(element);
-    if (element.parentElement) observer.observe(element.parentElement);
-    return () => observer.disconnect();
-  }, []);
 
   // Rows change height with their columns: what was measured at another width no longer holds.
   const measuredColumns = useRef(columns);
