@@ -323,15 +323,26 @@ export function sameRows(a: readonly LibraryRow[], b: readonly LibraryRow[]): bo
   );
 }
 
-export function facetCounts(rows: readonly LibraryRow[], key: FacetKey): Record<string, number> {
+// Counted once per list of rows and facet: the filter panel asks again at every change of the state.
+const countedFacets = new WeakMap<readonly LibraryRow[], Map<FacetKey, Record<string, number>>>();
+
+export function facetCounts(rows: readonly LibraryRow[], key: FacetKey): Readonly<Record<string, number>> {
+  let byFacet = countedFacets.get(rows);
+  if (!byFacet) {
+    byFacet = new Map();
+    countedFacets.set(rows, byFacet);
+  }
+  const known = byFacet.get(key);
+  if (known) return known;
   const counts: Record<string, number> = {};
   for (const row of rows) {
     for (const value of new Set(row.item.tags.facets[key])) counts[value] = (counts[value] ?? 0) + 1;
   }
+  byFacet.set(key, counts);
   return counts;
 }
 
-export function catalogueFacetCounts(state: AppState, key: FacetKey): Record<string, number> {
+export function catalogueFacetCounts(state: AppState, key: FacetKey): Readonly<Record<string, number>> {
   return facetCounts(selectRows(state, emptyFilters()), key);
 }
 
