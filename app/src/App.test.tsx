@@ -13,6 +13,8 @@ import { item, manifest } from "./state/testing/fixtures.ts";
 vi.mock("./features/presenter/PresenterScreen.tsx", () => ({ PresenterScreen: () => <p>Cockpit</p> }));
 
 afterEach(cleanup);
+// jsdom lays nothing out and cannot scroll; the library grid scrolls the window.
+window.scrollTo = () => {};
 
 const REP: SessionUser = { id: "u1", name: "Dana", email: "dana@example.com", role: "rep", mustChangePassword: false };
 const ITEMS = [item({ id: "a", title: "Alpha" }), item({ id: "b", title: "Beta" })];

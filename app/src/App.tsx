@@ -9,7 +9,7 @@ import { PresenterScreen } from "./features/presenter/PresenterScreen.tsx";
 import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
-import { selectMirrorProgress } from "./state/selectors.ts";
+import { selectMirrorDone, selectMirrorProgress } from "./state/selectors.ts";
 import type { AppState } from "./state/state.ts";
 import { PROGRESS_INTERVAL_MS } from "./state/store/progress-frames.ts";
 import { useAppSelector, usePresenterStore, useThrottledSelector } from "./state/store/react.ts";
@@ -123,7 +123,7 @@ export function App() {
   // is a door at launch: once the account's library has been complete, what is published later
   // is fetched behind the screen it is on, so a new item can never put the gate over the cockpit.
   const userId = useAppSelector((state) => state.user?.id ?? null);
-  const mirrorDone = useAppSelector((state) => selectMirrorProgress(state).done);
+  const mirrorDone = useAppSelector(selectMirrorDone);
   const [passed, setPassed] = useState({ userId, gatePassed: false });
   if (passed.userId !== userId) setPassed({ userId, gatePassed: false });
   else if (mirrorDone && userId !== null && !passed.gatePassed) setPassed({ userId, gatePassed: true });

@@ -11,13 +11,14 @@ import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { mirroredCount } from "../faults/mirror-check.ts";
 import { median } from "./median.ts";
 
-// From the app's process start to its library grid showing 1,000 mirrored items (signed in),
-// against a blank WebKitGTK window reaching its first paint. Both are started by WebKitWebDriver,
-// timed from the request that launches the process, and polled the same way.
+// From the app's process start to its library grid of 1,000 mirrored items painted (signed in),
+// against a blank WebKitGTK window's first paint. Both are started by WebKitWebDriver, timed from
+// the request that launches the process, polled the same way, and end at the same event: the
+// second animation frame after the content is on the page, when a frame with it has been drawn.
 
 const ITEMS = 1000;
 const ROUNDS = 3;
-const GOAL = 2;
+const GOAL = 1.3;
 /** The browser that ships with WebKitGTK: a plain window with one web view and nothing of ours. */
 function blankWindowBinary(): string {
   const found = readdirSync("/usr/lib")
@@ -49,9 +50,12 @@ async function timeLaunch(session: DesktopSession, browserName: string, binary: 
   }
 }
 
+// The grid draws the cards near the window; each names its place among all of the library's.
 const GRID_READY = `
   const done = arguments[arguments.length - 1];
-  done(document.querySelectorAll('ul[aria-label="Library"] > li').length >= ${ITEMS});
+  const card = document.querySelector('ul[aria-label="Library"] [role="listitem"]');
+  if (!card || card.getAttribute("aria-setsize") !== "${ITEMS}") done(false);
+  else requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 `;
 // The first paint of the blank page: a frame has been produced once a second animation frame runs.
 const FIRST_PAINT = `

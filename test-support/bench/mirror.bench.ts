@@ -1,5 +1,5 @@
 import { execFile } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
@@ -24,7 +24,7 @@ import { median } from "./median.ts";
 const GENERATED = 200;
 const PARALLEL = 3;
 const ROUNDS = 3;
-const GOAL = 1.3;
+const GOAL = 1.1;
 
 const run = promisify(execFile);
 
@@ -57,8 +57,39 @@ async function allRecorded(dataHome: string, manifest: CatalogManifest, deadline
 }
 
 function peakResidentMiB(pid: number): number {
-  const match = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
-  return match ? Number(match[1]) / 1024 : 0;
+  try {
+    const match = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+    return match ? Number(match[1]) / 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+/** The app and every process it started: the web and network processes hold most of its memory. */
+function withDescendants(roots: number[]): number[] {
+  const parents = new Map<number, number>();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      // The parent is the fourth field, after a command name that may itself hold spaces.
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  const found = new Set(roots);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!found.has(pid) && found.has(parent)) {
+        found.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return [...found];
 }
 
 async function baseline(urls: string[]): Promise<number> {
@@ -91,7 +122,9 @@ async function appMirror(proxy: FaultProxy, manifest: CatalogManifest): Promise<
       await signIn(shell.driver);
       const started = await syncStarted;
       const ms = (await allRecorded(session.dataHome, manifest, 600_000)) - started;
-      return { ms, residentMiB: Math.max(...appPids(session).map(peakResidentMiB)) };
+      // Each process's own peak, summed: an upper bound of what the app held at once.
+      const residentMiB = withDescendants(appPids(session)).reduce((sum, pid) => sum + peakResidentMiB(pid), 0);
+      return { ms, residentMiB };
     } finally {
       await killApp(session);
       await shell.stop().catch(() => undefined);
@@ -129,7 +162,7 @@ async function main(): Promise<void> {
     console.log(
       `mirror: ${manifest.items.length} files (${(bytes / 1e6).toFixed(1)} MB), median of ${ROUNDS} rounds, app ${seconds(appMs)} s vs curl --parallel ${PARALLEL} + openssl dgst ${seconds(curlMs)} s: ` +
         `ratio ${(appMs / curlMs).toFixed(2)} (goal at most ${GOAL}); rounds app/curl ${appRuns.map((run, index) => `${seconds(run.ms)}/${seconds(curlRuns[index]!)}`).join(", ")} s; ` +
-        `the app's peak resident memory ${residentMiB.toFixed(0)} MiB`,
+        `peak resident memory of the app's processes ${residentMiB.toFixed(0)} MiB`,
     );
   } finally {
     await proxy.close();

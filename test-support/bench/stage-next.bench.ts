@@ -1,3 +1,8 @@
+import { execFile } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { promisify } from "node:util";
 import { By, type WebDriver } from "selenium-webdriver";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor, type DesktopSession } from "../desktop-session.ts";
@@ -8,14 +13,19 @@ import { startKeyPresser } from "./key-presser.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
 import { median } from "./median.ts";
 
-// From Ctrl+Right to the first frame of the next picture on the Stage, against the same pictures
-// swapped by a script into a plain page in the same window. Ours is timed from the moment the key
-// goes down on the display, the plain page's from the moment its script starts in the page, so
-// ours also carries the way from the display through the shell; both end at the first animation
-// frame after the picture's load event.
+const run = promisify(execFile);
 
-const ROUNDS = 10;
-const GOAL_MS = 33;
+// Ctrl+Right through ten different 12-megapixel photographs, from the key to the first frame of
+// the next one decoded on the Stage, against the same photographs swapped by a script into a plain
+// page in the same window. Ours is timed from the moment the key goes down on the display, the
+// plain page's from the moment its script starts in the page, so ours also carries the way from
+// the display through the shell; both end at the first animation frame after the picture's load
+// event and its decoding, so a picture drawn before it is decoded is not counted as shown.
+
+const PHOTOGRAPHS = 10;
+const WIDTH = 4000;
+const HEIGHT = 3000;
+const GOAL_MS = 16.7;
 
 /** Notes, in wall-clock milliseconds, the first animation frame after each picture loads. */
 const RECORD_FRAMES = `
@@ -23,7 +33,8 @@ const RECORD_FRAMES = `
   document.addEventListener("load", (event) => {
     const picture = event.target;
     if (picture instanceof HTMLImageElement) {
-      requestAnimationFrame(() => window.__frames.push({ src: picture.src, at: performance.timeOrigin + performance.now() }));
+      picture.decode().catch(() => undefined).then(() =>
+        requestAnimationFrame(() => window.__frames.push({ src: picture.src, at: performance.timeOrigin + performance.now() })));
     }
   }, true);
 `;
@@ -40,9 +51,22 @@ async function nextFrame(driver: WebDriver, seen: number): Promise<Frame> {
   }, 30_000);
 }
 
+/** Photographs as a camera takes them: each its own picture, with the fine detail that makes JPEG decoding dear. */
+async function takePhotographs(folder: string): Promise<{ file: string; width: number; height: number }[]> {
+  const photographs = [];
+  for (let index = 0; index < PHOTOGRAPHS; index += 1) {
+    const file = join(folder, `photograph-${index}.jpg`);
+    const scene = `testsrc2=size=${WIDTH}x${HEIGHT}:rate=1,hue=h=${index * 36},noise=alls=24:allf=t`;
+    await run("ffmpeg", ["-v", "error", "-f", "lavfi", "-i", scene, "-frames:v", "1", "-q:v", "2", "-y", file]);
+    photographs.push({ file, width: WIDTH, height: HEIGHT });
+  }
+  return photographs;
+}
+
 async function main(): Promise<void> {
   const port = Number(new URL(libraryServerUrl).port || 80);
-  const server = await startLibraryServer({ generated: 0, demo: true }, `http://127.0.0.1:${port}`);
+  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-photographs-"));
+  const server = await startLibraryServer({ generated: 0, photographs: await takePhotographs(folder) }, `http://127.0.0.1:${port}`);
   const proxy = await startFaultProxy(port, () => server.port);
   const session: DesktopSession = await startDesktopSession();
   const shell = await startShellDriver(session);
@@ -67,10 +91,10 @@ async function main(): Promise<void> {
     // The first synthetic key of a display can be slow to map; it is not what a rep waits for.
     await keys.press("Shift_L");
     const ours: number[] = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
+    for (let step = 1; step < PHOTOGRAPHS; step += 1) {
       // Counted before each key, so that a frame the key did not cause cannot shift every later round onto the wrong one.
       const seen = await driver.executeScript<number>("return window.__frames.length;");
-      const sent = await keys.press(round % 2 === 0 ? "ctrl+Right" : "ctrl+Left");
+      const sent = await keys.press("ctrl+Right");
       ours.push((await nextFrame(driver, seen)).at - sent);
     }
     const pictures = (await driver.executeScript<Frame[]>("return window.__frames;")).map((frame) => frame.src);
@@ -78,7 +102,7 @@ async function main(): Promise<void> {
     await driver.executeScript(`document.open(); document.write("<!doctype html><body style='margin:0;background:#000'></body>"); document.close();`);
     await driver.executeScript(RECORD_FRAMES);
     const plain: number[] = [];
-    for (let round = 0; round < ROUNDS; round += 1) {
+    for (let round = 0; round < pictures.length; round += 1) {
       const started = await driver.executeScript<number>(
         `const started = performance.timeOrigin + performance.now();
          const picture = document.createElement("img");
@@ -93,7 +117,8 @@ async function main(): Promise<void> {
     const oursMs = median(ours);
     const plainMs = median(plain);
     console.log(
-      `stage next: Ctrl+Right to the next picture's first frame ${oursMs.toFixed(1)} ms vs the same picture swapped into a plain page ${plainMs.toFixed(1)} ms: ` +
+      `stage next: Ctrl+Right through ${PHOTOGRAPHS} photographs of ${(WIDTH * HEIGHT) / 1e6} megapixels, to the next one's first decoded frame ${oursMs.toFixed(1)} ms ` +
+        `vs the same photograph swapped into a plain page ${plainMs.toFixed(1)} ms: ` +
         `${(oursMs - plainMs).toFixed(1)} ms slower (goal within ${GOAL_MS} ms)`,
     );
   } finally {
@@ -103,6 +128,7 @@ async function main(): Promise<void> {
     await session.stop();
     await proxy.close();
     await server.close();
+    rmSync(folder, { recursive: true, force: true });
   }
 }
 

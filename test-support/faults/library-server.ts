@@ -33,6 +33,8 @@ export interface LibraryContents {
    * picture has no cover at all).
    */
   readonly kind?: "deck" | "image";
+  /** JPEG photographs to publish as pictures, each with its width and height. */
+  readonly photographs?: readonly { file: string; width: number; height: number }[];
 }
 
 /**
@@ -67,6 +69,13 @@ async function seed(dataDir: string, publicOrigin: string, contents: LibraryCont
         await ingestFile(ctx, id, versionId, deck
           ? { file, mime: "application/pdf", measured: { pageCount: 1 } }
           : { file, mime: "image/png", measured: { width: 1280, height: 720 } });
+        updateItem(ctx, id, { status: "published" });
+      }
+      for (const [index, photograph] of (contents.photographs ?? []).entries()) {
+        const title = `Photograph ${String(index + 1).padStart(2, "0")}`;
+        const { id, versionId } = createItem(ctx, { title, kind: "image", summary: null, clientName: null });
+        const { width, height } = photograph;
+        await ingestFile(ctx, id, versionId, { file: photograph.file, mime: "image/jpeg", measured: { width, height } });
         updateItem(ctx, id, { status: "published" });
       }
     } finally {

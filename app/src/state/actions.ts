@@ -2,6 +2,14 @@ import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggesti
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 
+/** A transfer that ended verified, with its cover when one came along. */
+export interface FinishedDownload {
+  key: string;
+  blob: StoredBlob;
+  thumbnailHandle: string | null;
+  thumbnailUrl: string | null;
+}
+
 export type Action =
   | { type: "booting" }
   | { type: "signed-out"; notice?: string | null; error?: string | null }
@@ -28,13 +36,7 @@ export type Action =
   | { type: "sync-status"; running: boolean; passes?: number }
   | { type: "download-queued"; entry: DownloadEntry }
   | { type: "download-progress"; key: string; phase: DownloadPhase; bytesDone: number; totalBytes: number }
-  | {
-      type: "download-done";
-      key: string;
-      blob: StoredBlob;
-      thumbnailHandle: string | null;
-      thumbnailUrl: string | null;
-    }
+  | { type: "download-done"; finished: FinishedDownload[] }
   | { type: "download-failed"; key: string; error: string }
   | { type: "thumbnail"; key: string; url: string }
   | { type: "select-item"; itemId: string | null }

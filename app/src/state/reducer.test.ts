@@ -80,7 +80,8 @@ describe("reducer", () => {
     const again = reducer(failed, { type: "download-queued", entry: entry("a:v1") });
     expect(again.downloads["a:v1"]).toEqual(entry("a:v1"));
     const done = reducer(again, {
-      type: "download-done", key: "a:v1", blob: blob("a"), thumbnailHandle: "/blobs/a-thumb.jpg", thumbnailUrl: "asset://thumb",
+      type: "download-done",
+      finished: [{ key: "a:v1", blob: blob("a"), thumbnailHandle: "/blobs/a-thumb.jpg", thumbnailUrl: "asset://thumb" }],
     });
     expect(done.downloads).toEqual({});
     expect(done.blobs).toEqual({ a: blob("a") });
@@ -91,7 +92,7 @@ describe("reducer", () => {
     ["a handle without an address", "/blobs/a-thumb.jpg", null],
     ["an address without a handle", null, "asset://thumb"],
   ])("records no cover for %s", (_name, thumbnailHandle, thumbnailUrl) => {
-    const done = reducer(initialState(), { type: "download-done", key: "a:v1", blob: blob("a"), thumbnailHandle, thumbnailUrl });
+    const done = reducer(initialState(), { type: "download-done", finished: [{ key: "a:v1", blob: blob("a"), thumbnailHandle, thumbnailUrl }] });
     expect(done.thumbnails).toEqual({});
     expect(done.blobs.a).toEqual(blob("a"));
   });

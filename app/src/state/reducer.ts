@@ -72,12 +72,19 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, downloads: { ...state.downloads, [action.key]: next } };
     }
     case "download-done": {
-      const { [action.key]: _finished, ...downloads } = state.downloads;
-      const thumbnails =
-        action.thumbnailHandle !== null && action.thumbnailUrl !== null
-          ? { ...state.thumbnails, [action.thumbnailHandle]: action.thumbnailUrl }
-          : state.thumbnails;
-      return { ...state, downloads, thumbnails, blobs: { ...state.blobs, [action.blob.itemId]: action.blob } };
+      // Several at once: a mirror ends files faster than a library's worth of records can be copied per file.
+      const downloads = { ...state.downloads };
+      const blobs = { ...state.blobs };
+      let thumbnails = state.thumbnails;
+      for (const { key, blob, thumbnailHandle, thumbnailUrl } of action.finished) {
+        delete downloads[key];
+        blobs[blob.itemId] = blob;
+        if (thumbnailHandle !== null && thumbnailUrl !== null) {
+          if (thumbnails === state.thumbnails) thumbnails = { ...thumbnails };
+          thumbnails[thumbnailHandle] = thumbnailUrl;
+        }
+      }
+      return { ...state, downloads, thumbnails, blobs };
     }
     case "download-failed": {
       const entry = ownEntry(state.downloads, action.key);

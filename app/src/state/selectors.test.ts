@@ -12,6 +12,7 @@ import {
   selectCurrentItem,
   selectFacetOptions,
   selectFacetValues,
+  selectMirrorDone,
   selectMirrorProgress,
   selectPlannedItems,
   selectRows,
@@ -91,6 +92,33 @@ describe("selectRows", () => {
 
   it("is empty without a catalogue", () => {
     expect(selectRows(initialState(), emptyFilters())).toEqual([]);
+  });
+
+  it("derives the rows once per change of what they come from, and keeps the rows a change did not touch", () => {
+    const state = library([{ id: "a" }, { id: "b" }, { id: "c" }], { ready: ["a", "b"] });
+    const rows = selectRows(state, filters({ q: "" }));
+    // Another view's filters, a progress event, the same filters again: nothing to derive anew.
+    selectRows(state, filters({ kind: "deck" }));
+    expect(selectRows({ ...state, downloads: {} }, filters({ q: "" }))).toBe(rows);
+
+    const local = { ...state.local, versions: { ...state.local.versions, c: { versionId: "c-v1", state: "ready" as const } } };
+    const after = selectRows({ ...state, local }, emptyFilters());
+    expect(ids(after)).toEqual(["a", "b", "c"]);
+    expect(after[0]).toBe(rows[0]);
+    expect(after[1]).toBe(rows[1]);
+    expect(after[2]).not.toBe(rows[2]);
+  });
+});
+
+describe("selectMirrorDone", () => {
+  it.each<[string, { ready?: string[]; stale?: string[] }, boolean]>([
+    ["everything published is here", { ready: ["a", "b"] }, true],
+    ["one published item is missing", { ready: ["a"] }, false],
+    ["one copy is of an older version", { ready: ["a"], stale: ["b"] }, false],
+  ])("agrees with the progress when %s", (_case, held, done) => {
+    const state = library([{ id: "a" }, { id: "b" }, { id: "draft", status: "draft" }], held);
+    expect(selectMirrorDone(state)).toBe(done);
+    expect(selectMirrorProgress(state).done).toBe(done);
   });
 });
 

@@ -90,6 +90,21 @@ const textOrder = new Intl.Collator();
 const compareText = (a: string, b: string): number => textOrder.compare(a, b);
 const compareCodes = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
+/**
+ * The last answer of `compute`, given again while its inputs are the same objects: the state's
+ * parts are replaced, never changed in place, so what a library of twenty thousand items costs
+ * is paid once per change of what it is derived from, not once per view that draws it.
+ */
+function lastAnswer<A extends readonly unknown[], R>(compute: (...args: A) => R): (...args: A) => R {
+  let last: { args: A; value: R } | null = null;
+  return (...args: A): R => {
+    if (last && args.every((arg, index) => Object.is(arg, last!.args[index]))) return last.value;
+    const value = compute(...args);
+    last = { args, value };
+    return value;
+  };
+}
+
 export function emptyFilters(): LibraryFilters {
   return {
     q: "",
@@ -117,65 +132,102 @@ export function activeFilterChips(filters: LibraryFilters): FilterChip[] {
 }
 
 export function selectHealth(state: AppState): LibraryHealth | null {
-  return state.manifest ? assessLibraryHealth(state.manifest, state.local) : null;
+  return state.manifest ? health(state.manifest, state.local) : null;
 }
+
+const health = lastAnswer(assessLibraryHealth);
 
 export function selectMirrorProgress(state: AppState): MirrorProgress {
-  const published = (state.manifest?.items ?? []).filter((item) => item.status === "published");
-  let bytesTotal = 0;
-  let stillToFetch = 0;
-  let present = 0;
-  let missing = 0;
-  let outdated = 0;
-  for (const item of published) {
-    bytesTotal += item.payloadBytes;
-    const playability = resolvePlayability(item, state.local);
-    if (playability === "ready") {
-      present += 1;
-    } else if (playability === "stale") {
-      present += 1;
-      outdated += 1;
-      stillToFetch += item.payloadBytes;
-    } else {
-      missing += 1;
-      stillToFetch += item.payloadBytes;
-    }
-  }
-  const inFlight: MirrorInFlight[] = [];
-  const failures: MirrorFailure[] = [];
-  let partialBytes = 0;
-  for (const entry of Object.values(state.downloads)) {
-    if (entry.phase === "failed") {
-      failures.push({ key: entry.key, title: entry.title, error: entry.error || "Could not be fetched" });
-    } else {
-      inFlight.push({
-        key: entry.key,
-        title: entry.title,
-        phase: entry.phase,
-        bytesDone: entry.bytesDone,
-        bytesTotal: entry.totalBytes,
-      });
-      partialBytes += entry.bytesDone;
-    }
-  }
-  const bytesFetched = Math.min(Math.max(bytesTotal - stillToFetch + partialBytes, 0), bytesTotal);
-  return {
-    total: published.length,
-    present,
-    missing,
-    outdated,
-    inFlight,
-    failures,
-    bytesTotal,
-    bytesFetched,
-    fraction: bytesTotal === 0 ? 1 : bytesFetched / bytesTotal,
-    done: published.length === 0 || (missing === 0 && outdated === 0),
-    settled: !state.sync.running && inFlight.length === 0 && state.sync.passes > 0,
-  };
+  return mirrorProgress(state.manifest, state.local, state.downloads, state.sync.running, state.sync.passes);
 }
 
-function toRow(state: AppState, item: ManifestItem): LibraryRow {
-  return { item, playability: resolvePlayability(item, state.local), blob: ownEntry(state.blobs, item.itemId) ?? null };
+const mirrorProgress = lastAnswer(
+  (
+    manifest: AppState["manifest"],
+    local: AppState["local"],
+    downloads: AppState["downloads"],
+    running: boolean,
+    passes: number,
+  ): MirrorProgress => {
+    const published = (manifest?.items ?? []).filter((item) => item.status === "published");
+    let bytesTotal = 0;
+    let stillToFetch = 0;
+    let present = 0;
+    let missing = 0;
+    let outdated = 0;
+    for (const item of published) {
+      bytesTotal += item.payloadBytes;
+      const playability = resolvePlayability(item, local);
+      if (playability === "ready") {
+        present += 1;
+      } else if (playability === "stale") {
+        present += 1;
+        outdated += 1;
+        stillToFetch += item.payloadBytes;
+      } else {
+        missing += 1;
+        stillToFetch += item.payloadBytes;
+      }
+    }
+    const inFlight: MirrorInFlight[] = [];
+    const failures: MirrorFailure[] = [];
+    let partialBytes = 0;
+    for (const entry of Object.values(downloads)) {
+      if (entry.phase === "failed") {
+        failures.push({ key: entry.key, title: entry.title, error: entry.error || "Could not be fetched" });
+      } else {
+        inFlight.push({
+          key: entry.key,
+          title: entry.title,
+          phase: entry.phase,
+          bytesDone: entry.bytesDone,
+          bytesTotal: entry.totalBytes,
+        });
+        partialBytes += entry.bytesDone;
+      }
+    }
+    const bytesFetched = Math.min(Math.max(bytesTotal - stillToFetch + partialBytes, 0), bytesTotal);
+    return {
+      total: published.length,
+      present,
+      missing,
+      outdated,
+      inFlight,
+      failures,
+      bytesTotal,
+      bytesFetched,
+      fraction: bytesTotal === 0 ? 1 : bytesFetched / bytesTotal,
+      done: published.length === 0 || (missing === 0 && outdated === 0),
+      settled: !running && inFlight.length === 0 && passes > 0,
+    };
+  },
+);
+
+/**
+ * Whether everything published is here at its current version: `selectMirrorProgress(state).done`
+ * without the sums, stopping at the first item that is not, so a mirror in progress answers it
+ * at once whatever the library's size.
+ */
+export function selectMirrorDone(state: AppState): boolean {
+  return mirrorDone(state.manifest, state.local);
+}
+
+const mirrorDone = lastAnswer((manifest: AppState["manifest"], local: AppState["local"]): boolean =>
+  (manifest?.items ?? []).every((item) => item.status !== "published" || resolvePlayability(item, local) === "ready"),
+);
+
+// A row is kept while its item, readiness and stored file stay the same, so a card drawn from it
+// is not drawn again when another item changes.
+const keptRows = new WeakMap<ManifestItem, LibraryRow>();
+
+function toRow(state: Pick<AppState, "local" | "blobs">, item: ManifestItem): LibraryRow {
+  const playability = resolvePlayability(item, state.local);
+  const blob = ownEntry(state.blobs, item.itemId) ?? null;
+  const kept = keptRows.get(item);
+  if (kept && kept.playability === playability && kept.blob === blob) return kept;
+  const row = { item, playability, blob };
+  keptRows.set(item, row);
+  return row;
 }
 
 const readinessRank = (playability: Playability): number =>
@@ -184,7 +236,20 @@ const readinessRank = (playability: Playability): number =>
 const judgement = (item: ManifestItem): number =>
   (item.tags.signals.crowdPleaser ?? 0) + (item.tags.signals.dealCloser ?? 0);
 
-function passes(item: ManifestItem, filters: LibraryFilters): boolean {
+// What the search reads, lowered once per item rather than once per item per keystroke.
+const searchTexts = new WeakMap<ManifestItem, string>();
+
+function searchTextOf(item: ManifestItem): string {
+  let text = searchTexts.get(item);
+  if (text === undefined) {
+    // Title and summary only: a match on a field nobody can see (the client) would look arbitrary.
+    text = `${item.title} ${item.summary ?? ""}`.toLowerCase();
+    searchTexts.set(item, text);
+  }
+  return text;
+}
+
+function passes(item: ManifestItem, filters: LibraryFilters, q: string): boolean {
   const { facets, signals } = item.tags;
   if (filters.kind !== null && item.kind !== filters.kind) return false;
   if (filters.sector !== null && !facets.sectors.includes(filters.sector)) return false;
@@ -193,23 +258,51 @@ function passes(item: ManifestItem, filters: LibraryFilters): boolean {
   if (filters.audience !== null && !(signals.audienceFit as readonly string[]).includes(filters.audience)) return false;
   if (filters.minCrowdPleaser !== null && (signals.crowdPleaser ?? 0) < filters.minCrowdPleaser) return false;
   if (filters.minDealCloser !== null && (signals.dealCloser ?? 0) < filters.minDealCloser) return false;
-  const q = filters.q.trim().toLowerCase();
-  // Title and summary only: a match on a field nobody can see (the client) would look arbitrary.
-  if (q && !`${item.title} ${item.summary ?? ""}`.toLowerCase().includes(q)) return false;
+  if (q && !searchTextOf(item).includes(q)) return false;
   return true;
 }
 
+/** Each item's place in title order, compared once per catalogue. */
+const titleRanks = lastAnswer((items: readonly ManifestItem[]): Map<ManifestItem, number> => {
+  const sorted = [...items].sort((a, b) => compareText(a.title, b.title));
+  return new Map(sorted.map((item, rank) => [item, rank]));
+});
+
+/** Every catalogue item as a row in the grid's order, once per change of the catalogue, the records or the stored files. */
+const orderedRows = lastAnswer(
+  (manifest: NonNullable<AppState["manifest"]>, local: AppState["local"], blobs: AppState["blobs"]): LibraryRow[] => {
+    const ranks = titleRanks(manifest.items);
+    return manifest.items
+      .map((item) => toRow({ local, blobs }, item))
+      .sort(
+        (a, b) =>
+          readinessRank(a.playability) - readinessRank(b.playability) ||
+          judgement(b.item) - judgement(a.item) ||
+          ranks.get(a.item)! - ranks.get(b.item)!,
+      );
+  },
+);
+
+/** How many narrowings of one ordering are kept: the views' own, and a few steps of typing back. */
+const NARROWINGS_KEPT = 8;
+const narrowings = new WeakMap<LibraryRow[], Map<string, LibraryRow[]>>();
+
 export function selectRows(state: AppState, filters: LibraryFilters): LibraryRow[] {
   if (!state.manifest) return [];
-  return state.manifest.items
-    .filter((item) => passes(item, filters))
-    .map((item) => toRow(state, item))
-    .sort(
-      (a, b) =>
-        readinessRank(a.playability) - readinessRank(b.playability) ||
-        judgement(b.item) - judgement(a.item) ||
-        compareText(a.item.title, b.item.title),
-    );
+  const ordered = orderedRows(state.manifest, state.local, state.blobs);
+  let kept = narrowings.get(ordered);
+  if (!kept) {
+    kept = new Map();
+    narrowings.set(ordered, kept);
+  }
+  const key = JSON.stringify(filters);
+  const known = kept.get(key);
+  if (known) return known;
+  const q = filters.q.trim().toLowerCase();
+  const rows = ordered.filter((row) => passes(row.item, filters, q));
+  if (kept.size >= NARROWINGS_KEPT) kept.delete(kept.keys().next().value!);
+  kept.set(key, rows);
+  return rows;
 }
 
 /** The row of one catalogue item, whatever the filters say: an opened item stays open while they change. */
@@ -221,23 +314,35 @@ export function selectRow(state: AppState, itemId: string | null): LibraryRow | 
 /** Rows that draw the same: the same items, in the same order, with the same readiness and stored file. */
 export function sameRows(a: readonly LibraryRow[], b: readonly LibraryRow[]): boolean {
   return (
-    a.length === b.length &&
-    a.every((row, index) => {
-      const other = b[index];
-      return other !== undefined && row.item === other.item && row.playability === other.playability && row.blob === other.blob;
-    })
+    a === b ||
+    (a.length === b.length &&
+      a.every((row, index) => {
+        const other = b[index];
+        return other !== undefined && row.item === other.item && row.playability === other.playability && row.blob === other.blob;
+      }))
   );
 }
 
-export function facetCounts(rows: readonly LibraryRow[], key: FacetKey): Record<string, number> {
+// Counted once per list of rows and facet: the filter panel asks again at every change of the state.
+const countedFacets = new WeakMap<readonly LibraryRow[], Map<FacetKey, Record<string, number>>>();
+
+export function facetCounts(rows: readonly LibraryRow[], key: FacetKey): Readonly<Record<string, number>> {
+  let byFacet = countedFacets.get(rows);
+  if (!byFacet) {
+    byFacet = new Map();
+    countedFacets.set(rows, byFacet);
+  }
+  const known = byFacet.get(key);
+  if (known) return known;
   const counts: Record<string, number> = {};
   for (const row of rows) {
     for (const value of new Set(row.item.tags.facets[key])) counts[value] = (counts[value] ?? 0) + 1;
   }
+  byFacet.set(key, counts);
   return counts;
 }
 
-export function catalogueFacetCounts(state: AppState, key: FacetKey): Record<string, number> {
+export function catalogueFacetCounts(state: AppState, key: FacetKey): Readonly<Record<string, number>> {
   return facetCounts(selectRows(state, emptyFilters()), key);
 }
 
@@ -256,9 +361,16 @@ export function selectFacetValues(state: AppState, key: FacetKey, valuesInUse: r
   return facetVocabulary(key, state.addedFacets[key], inUse);
 }
 
+const itemsById = lastAnswer(
+  (items: readonly ManifestItem[]): Map<string, ManifestItem> => new Map(items.map((item) => [item.itemId, item])),
+);
+
 function itemById(state: AppState, itemId: string): ManifestItem | null {
-  return state.manifest?.items.find((item) => item.itemId === itemId) ?? null;
+  return state.manifest ? (itemsById(state.manifest.items).get(itemId) ?? null) : null;
 }
+
+/** The run of show as a set, for the many cards that each ask whether they are in it. */
+export const plannedSet = lastAnswer((planned: readonly string[]): ReadonlySet<string> => new Set(planned));
 
 /** Rounded per item so that the run-of-show estimate and the cockpit clock agree. */
 export function secondsFor(state: AppState, itemIds: readonly string[]): number {
@@ -313,9 +425,13 @@ const SCORE_CHIPS: { field: ScoreField; filter: "minCrowdPleaser" | "minDealClos
 ];
 
 export function browseChips(state: AppState, view: LibraryView, filters: LibraryFilters): BrowseChip[] {
-  if (!state.manifest) return [];
+  return state.manifest ? chipsOf(state.manifest.items, view, JSON.stringify(filters)) : [];
+}
+
+const chipsOf = lastAnswer((items: readonly ManifestItem[], view: LibraryView, filtersText: string): BrowseChip[] => {
+  const filters = JSON.parse(filtersText) as LibraryFilters;
   const kind = VIEW_KINDS[view];
-  const inView = state.manifest.items.filter((item) => kind === null || item.kind === kind);
+  const inView = items.filter((item) => kind === null || item.kind === kind);
   const narrowed = filters.sector !== null || filters.minCrowdPleaser !== null || filters.minDealCloser !== null;
   const chips: BrowseChip[] = [
     { id: "all", label: "All", count: inView.length, active: !narrowed, next: { ...emptyFilters(), q: filters.q } },
@@ -352,7 +468,7 @@ export function browseChips(state: AppState, view: LibraryView, filters: Library
     });
   }
   return chips;
-}
+});
 
 function shared(a: readonly string[], b: readonly string[]): number {
   return a.filter((value) => b.includes(value)).length;
@@ -374,18 +490,24 @@ export function affinity(target: ManifestItem, candidate: ManifestItem, candidat
 }
 
 export function relatedItems(state: AppState, itemId: string, limit = 8): LibraryRow[] {
-  const target = itemById(state, itemId);
-  if (!state.manifest || !target) return [];
-  return state.manifest.items
-    .filter((item) => item.itemId !== itemId)
-    .map((item) => {
-      const row = toRow(state, item);
-      return { row, score: affinity(target, item, row.playability === "ready") };
-    })
-    .sort((a, b) => b.score - a.score || compareText(a.row.item.title, b.row.item.title))
-    .slice(0, limit)
-    .map(({ row }) => row);
+  return related(state.manifest, state.local, state.blobs, itemId, limit);
 }
+
+const related = lastAnswer(
+  (manifest: AppState["manifest"], local: AppState["local"], blobs: AppState["blobs"], itemId: string, limit: number): LibraryRow[] => {
+    const target = manifest ? (itemsById(manifest.items).get(itemId) ?? null) : null;
+    if (!manifest || !target) return [];
+    return manifest.items
+      .filter((item) => item.itemId !== itemId)
+      .map((item) => {
+        const row = toRow({ local, blobs }, item);
+        return { row, score: affinity(target, item, row.playability === "ready") };
+      })
+      .sort((a, b) => b.score - a.score || compareText(a.row.item.title, b.row.item.title))
+      .slice(0, limit)
+      .map(({ row }) => row);
+  },
+);
 
 export function selectStaleItemIds(state: AppState): string[] {
   if (!state.manifest) return [];

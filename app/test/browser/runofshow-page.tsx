@@ -15,9 +15,14 @@ export interface RunOfShowPage {
 
 // A store that keeps the run of show the way the real one does and nothing else, so the page
 // needs no library server; the test is about what only a real browser does with the rows.
-const ITEMS = ["Atrium flythrough", "Bridge deck", "Canal still", "Dockside film"].map((title) =>
-  item({ id: title.charAt(0).toLowerCase(), title, runtimeMs: 60_000 }),
-);
+// `?items=N` queues N numbered items instead, the run of show of a rep who added a whole library.
+const queued = Number(new URLSearchParams(location.search).get("items") ?? 0);
+const ITEMS =
+  queued > 0
+    ? Array.from({ length: queued }, (_, index) => item({ id: `item-${index}`, title: `Item ${String(index).padStart(5, "0")}`, runtimeMs: 60_000 }))
+    : ["Atrium flythrough", "Bridge deck", "Canal still", "Dockside film"].map((title) =>
+        item({ id: title.charAt(0).toLowerCase(), title, runtimeMs: 60_000 }),
+      );
 const base = initialState();
 let state: AppState = {
   ...base,

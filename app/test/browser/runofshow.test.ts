@@ -93,3 +93,51 @@ describe("the run of show in Chromium", () => {
     await page.waitForFunction(() => getComputedStyle(document.querySelector(".ros-row .thumb")!).display === "none");
   });
 });
+
+describe("a run of show of twenty thousand items in Chromium", () => {
+  const QUEUED = 20_000;
+  /** A screenful of rows and those drawn around it. */
+  const MOST_ROWS_DRAWN = 60;
+
+  beforeEach(async () => {
+    await page.goto(`${bundle.origin}/?items=${QUEUED}`);
+    await rows().first().waitFor();
+  });
+
+  it("draws a bounded number of rows and reaches the last one by scrolling", async () => {
+    expect(await rows().count()).toBeLessThanOrEqual(MOST_ROWS_DRAWN);
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await grip("Item 19999").waitFor();
+    expect(await grip("Item 19999").getAttribute("aria-label")).toContain(`position ${QUEUED} of ${QUEUED}`);
+    expect(await rows().count()).toBeLessThanOrEqual(MOST_ROWS_DRAWN);
+  });
+
+  it("drops a row carried far down the list into the gap under the pointer", async () => {
+    await page.evaluate(() => window.scrollTo(0, 60_000));
+    const title = await page
+      .waitForFunction(() => {
+        const titles = [...document.querySelectorAll<HTMLElement>(".ros-row")].filter((row) => row.getBoundingClientRect().top > 100);
+        return titles[0]?.querySelector("[title^='Look at ']")?.getAttribute("title")?.replace("Look at ", "");
+      })
+      .then((handle) => handle.jsonValue() as Promise<string>);
+    const id = `item-${Number(title.replace("Item ", ""))}`;
+    const from = (await planned()).indexOf(id);
+    const row = (await page.locator(".ros-row", { has: page.getByTitle(`Look at ${title}`) }).boundingBox())!;
+    // Two rows and their 6 px gaps down, and a little more: past the middle of the row two below.
+    await drag(page.getByTitle(`Look at ${title}`), 2 * (row.height + 6) + 8);
+    expect((await planned()).indexOf(id)).toBe(from + 2);
+  });
+
+  it("walks a row down past the first screenful with the arrow keys, the grip keeping the focus", async () => {
+    await grip("Item 00000").focus();
+    for (let press = 1; press <= 30; press += 1) {
+      await page.keyboard.press("ArrowDown");
+      await page.waitForFunction(
+        (position) => document.activeElement?.getAttribute("aria-label")?.startsWith(`Reorder Item 00000, position ${position} `) ?? false,
+        press + 1,
+      );
+    }
+    expect((await planned()).indexOf("item-0")).toBe(30);
+    expect(await rows().count()).toBeLessThanOrEqual(MOST_ROWS_DRAWN);
+  });
+});

@@ -1,4 +1,4 @@
-// Planning a pass must cost about as much as reading the manifest it plans from, so the
+// Planning a pass must cost a fraction of reading the manifest it plans from, so the
 // ratio of planSync + assessLibraryHealth to JSON.parse of the manifest's text is the figure.
 import {
   AUDIENCE_FITS,
@@ -23,7 +23,7 @@ import {
 
 const ITEM_COUNT = 10_000;
 const ROUNDS = 15;
-const GOAL = 2.0;
+const GOAL = 0.2;
 
 function pick<T>(list: readonly T[], n: number): T {
   return list[n % list.length]!;

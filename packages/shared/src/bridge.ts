@@ -174,7 +174,16 @@ export interface StageState {
   cueOutMs: number | null;
   /** The bytes on disk are superseded; the Stage shows a warning chip. */
   stale: boolean;
+  /** The entry after this one, when it is on the laptop: the Stage readies it, unseen, before Next. */
+  next?: StageNext;
 }
+
+export interface StageNext {
+  kind: StageKind;
+  url: string;
+}
+export const zStageNext = z.object({ kind: z.enum(STAGE_KINDS), url: z.string() }) satisfies z.ZodType<StageNext>;
+
 export const zStageState = z.object({
   blank: z.boolean(),
   kind: z.enum(STAGE_KINDS).nullable(),
@@ -187,6 +196,7 @@ export const zStageState = z.object({
   cueInMs: z.number().nonnegative().nullable(),
   cueOutMs: z.number().nonnegative().nullable(),
   stale: z.boolean(),
+  next: zStageNext.optional(),
 }) satisfies z.ZodType<StageState>;
 
 export const emptyStageState: Readonly<StageState> = Object.freeze({

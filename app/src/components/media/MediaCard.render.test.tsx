@@ -22,6 +22,8 @@ vi.mock("./cardFacts.ts", async (importOriginal) => {
 });
 
 afterEach(cleanup);
+// jsdom lays nothing out and cannot scroll; the library grid scrolls the window.
+window.scrollTo = () => {};
 
 const entry = (itemId: string, bytesDone: number): DownloadEntry => ({
   key: `${itemId}:${itemId}-v1`, itemId, title: itemId, phase: "downloading", bytesDone, totalBytes: 1000,

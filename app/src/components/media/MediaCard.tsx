@@ -1,8 +1,9 @@
 import { formatBytes, formatRelative, type ManifestItem } from "@orvane/shared";
+import { memo } from "react";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
-import type { LibraryRow } from "../../state/selectors.ts";
+import { plannedSet, type LibraryRow } from "../../state/selectors.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { Icon } from "../Icon.tsx";
 import { cardFlag, cornerNote, isInFlight, notableJudgements, transferKeyOf, transferPercent } from "./cardFacts.ts";
@@ -12,11 +13,11 @@ export function coverOf(state: AppState, item: ManifestItem | null): string | nu
 }
 
 /** A grid card wired to the window's store; it redraws when its own item changes, not another's. */
-export function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
+export const MediaCard = memo(function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: (itemId: string) => void }) {
   const store = usePresenterStore();
   const { item } = row;
   const cover = useAppSelector((state) => coverOf(state, item));
-  const queued = useAppSelector((state) => state.planned.includes(item.itemId));
+  const queued = useAppSelector((state) => plannedSet(state.planned).has(item.itemId));
   const transfer = useAppSelector((state) => ownEntry(state.downloads, transferKeyOf(item)) ?? null);
   return (
     <MediaCardView
@@ -24,11 +25,11 @@ export function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: () => 
       cover={cover}
       queued={queued}
       transfer={transfer}
-      onSelect={onSelect}
+      onSelect={() => onSelect(item.itemId)}
       onToggleQueue={() => void store.togglePlanItem(item.itemId)}
     />
   );
-}
+});
 
 export interface MediaCardViewProps {
   row: LibraryRow;

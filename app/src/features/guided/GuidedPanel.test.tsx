@@ -11,6 +11,8 @@ import { LibraryShell } from "../library/LibraryShell.tsx";
 import { fakeStore } from "../testing/fakeStore.ts";
 import { GuidedPanel } from "./GuidedPanel.tsx";
 
+// jsdom lays nothing out and cannot scroll; the library grid scrolls the window.
+window.scrollTo = () => {};
 afterEach(cleanup);
 
 const CATALOGUE = [

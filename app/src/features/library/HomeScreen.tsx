@@ -1,4 +1,5 @@
 import { MediaCard } from "../../components/media/MediaCard.tsx";
+import { VirtualGrid, type VirtualGridProps } from "../../components/VirtualGrid.tsx";
 import type { LibraryRow } from "../../state/selectors.ts";
 import type { EmptyState } from "./emptyState.ts";
 
@@ -7,9 +8,11 @@ export interface HomeScreenProps {
   empty: EmptyState;
   onSelect: (itemId: string) => void;
   onClearFilters: () => void;
+  /** Where the grid was left, so that going back from an opened item returns to it. */
+  memory: VirtualGridProps<LibraryRow>["memory"];
 }
 
-export function HomeScreen({ rows, empty, onSelect, onClearFilters }: HomeScreenProps) {
+export function HomeScreen({ rows, empty, onSelect, onClearFilters, memory }: HomeScreenProps) {
   if (rows.length === 0) {
     return (
       <section className="empty-state" data-cause={empty.cause}>
@@ -24,12 +27,12 @@ export function HomeScreen({ rows, empty, onSelect, onClearFilters }: HomeScreen
     );
   }
   return (
-    <ul className="media-grid" aria-label="Library">
-      {rows.map((row) => (
-        <li key={row.item.itemId}>
-          <MediaCard row={row} onSelect={() => onSelect(row.item.itemId)} />
-        </li>
-      ))}
-    </ul>
+    <VirtualGrid
+      items={rows}
+      label="Library"
+      keyOf={(row) => row.item.itemId}
+      renderItem={(row) => <MediaCard row={row} onSelect={onSelect} />}
+      memory={memory}
+    />
   );
 }

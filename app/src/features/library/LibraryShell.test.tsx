@@ -9,6 +9,8 @@ import { useLibraryPlace } from "./libraryPlace.ts";
 import { LibraryShell } from "./LibraryShell.tsx";
 
 afterEach(cleanup);
+// jsdom lays nothing out and cannot scroll; the library grid scrolls the window.
+window.scrollTo = () => {};
 
 const ITEMS = [
   item({ id: "v1", title: "Harbour walkthrough", kind: "video" }),

@@ -1,5 +1,6 @@
 import { isStudioRole, type ManifestItem } from "@orvane/shared";
-import { useCallback, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
+import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import {
@@ -115,6 +116,14 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   );
   const chips = useAppSelector((state) => (view ? browseChips(state, view, filters) : []), sameChips);
   const filterLabels = activeFilterChips(filters).map((chip) => chip.label);
+  const groups = useMemo(() => railGroups(items, plannedCount, studioShown), [items, plannedCount, studioShown]);
+  const openItem = useCallback((itemId: string) => store.selectItem(itemId), [store]);
+  const keepGrid = useCallback((grid: GridPosition) => setPlace((current) => ({ ...current, grid })), [setPlace]);
+  const gridContext = `${view ?? ""}\n${JSON.stringify(filters)}`;
+  const gridMemory = useMemo(
+    () => ({ context: gridContext, restore: place.grid, keep: keepGrid }),
+    [gridContext, place.grid, keepGrid],
+  );
   const viewLabel = BROWSE.find((entry) => entry.id === view)?.label ?? "this view";
 
   function choose(id: string) {
@@ -139,7 +148,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
         onOpenAccount={() => setAccountOpen(true)}
         onSignOut={() => void store.signOut()}
       />
-      <NavRail groups={railGroups(items, plannedCount, studioShown)} selection={selection} open={railOpen} onChoose={choose} />
+      <NavRail groups={groups} selection={selection} open={railOpen} onChoose={choose} />
       <main className="library__main">
         {/* Drawn for any account that reaches a section: the screen itself locks out the others. */}
         {isStudioSection(selection) && <StudioScreen key={selection} section={selection} />}
@@ -197,7 +206,8 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
             <HomeScreen
               rows={rows}
               empty={emptyStateFor(items.length, filterLabels, viewLabel)}
-              onSelect={(itemId) => store.selectItem(itemId)}
+              onSelect={openItem}
+              memory={gridMemory}
               onClearFilters={() => {
                 setFilters(emptyFilters());
                 setPanelOpen(false);

@@ -1,5 +1,6 @@
 import { emptyBuyerContext, type BuyerContext } from "@orvane/shared";
-import { useState, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
+import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
 
 /** Where the rep was in the library: the rail entry, the rail's width and the filters. */
@@ -9,10 +10,12 @@ export interface LibraryPlace {
   filters: LibraryFilters;
   /** The meeting the guided panel plans for: a glance at the library must not lose it. */
   buyerContext: BuyerContext;
+  /** Where the grid was when an item was opened from it. */
+  grid: GridPosition | null;
 }
 
 export function startingPlace(): LibraryPlace {
-  return { selection: "all", railOpen: true, filters: emptyFilters(), buyerContext: emptyBuyerContext(30) };
+  return { selection: "all", railOpen: true, filters: emptyFilters(), buyerContext: emptyBuyerContext(30), grid: null };
 }
 
 export type LibraryPlaceState = [LibraryPlace, Dispatch<SetStateAction<LibraryPlace>>];
@@ -25,10 +28,13 @@ export function useLibraryPlace(userId: string | null): LibraryPlaceState {
   const [kept, setKept] = useState({ userId, place: startingPlace() });
   const current = kept.userId === userId ? kept : { userId, place: startingPlace() };
   if (current !== kept) setKept(current);
-  const setPlace: Dispatch<SetStateAction<LibraryPlace>> = (change) =>
-    setKept((previous) => ({
-      userId: previous.userId,
-      place: typeof change === "function" ? change(previous.place) : change,
-    }));
+  const setPlace: Dispatch<SetStateAction<LibraryPlace>> = useCallback(
+    (change) =>
+      setKept((previous) => ({
+        userId: previous.userId,
+        place: typeof change === "function" ? change(previous.place) : change,
+      })),
+    [],
+  );
   return [current.place, setPlace];
 }

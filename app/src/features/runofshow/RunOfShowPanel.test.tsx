@@ -35,6 +35,9 @@ beforeEach(() => {
   });
 });
 
+// jsdom lays nothing out and cannot scroll; the run of show scrolls the window.
+window.scrollTo = () => {};
+
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();

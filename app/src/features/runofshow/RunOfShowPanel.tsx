@@ -1,7 +1,9 @@
 import { formatClock } from "@orvane/shared";
-import { useCallback, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
+import { useWindowVirtualizer } from "@tanstack/react-virtual";
+import { useCallback, useRef, useState, type FocusEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { PreviewDialog } from "../../components/media/PreviewDialog.tsx";
+import { useListPlace } from "../../components/useListPlace.ts";
 import { secondsFor, selectPlannedItems } from "../../state/selectors.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
 import { sameElements, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
@@ -11,6 +13,12 @@ import { isGrip, isOwnControl, useRowDrag } from "./useRowDrag.ts";
 
 const ESTIMATE_TOOLTIP =
   "Roughly how long this runs. A deck counts as thirty seconds a page and a still as a minute, because that is how long they take to show.";
+
+/** A row's height before it is measured, and the gap the style sheet leaves between rows. */
+const ROW_ESTIMATE = 62;
+const ROW_GAP = 6;
+/** Rows drawn beyond each edge of the window, so the Tab key and the arrow keys find the next one drawn. */
+const OVERSCAN_ROWS = 8;
 
 const isReady = (state: AppState, itemId: string): boolean =>
   ownEntry(state.local.versions, itemId)?.state === "ready";
@@ -27,6 +35,31 @@ function EmptyState() {
       the plan it suggests as a starting point.
     </p>
   );
+}
+
+function rowItemOf(event: FocusEvent<HTMLOListElement>): string | null {
+  const row = (event.target as Element).closest<HTMLElement>("[data-index]");
+  return row?.dataset.key ?? null;
+}
+
+/**
+ * The unbroken run of rows to draw: those near the window and every row that must stay drawn,
+ * with the space the rows above and below it would take.
+ */
+function drawnRows(
+  virtualizer: ReturnType<typeof useWindowVirtualizer<HTMLLIElement>>,
+  kept: readonly (number | null)[],
+  margin: number,
+): { first: number; last: number; before: number; after: number } {
+  const near = virtualizer.getVirtualItems();
+  const positions = [...near.map((row) => row.index), ...kept.filter((index): index is number => index !== null && index >= 0)];
+  if (positions.length === 0) return { first: 0, last: -1, before: 0, after: 0 };
+  const first = Math.min(...positions);
+  const last = Math.max(...positions);
+  const measured = virtualizer.measurementsCache;
+  const before = (measured[first]?.start ?? margin) - margin;
+  const after = virtualizer.getTotalSize() - ((measured[last]?.end ?? margin) - margin);
+  return { first, last, before, after: Math.max(0, after) };
 }
 
 /** The run of show the rep builds by hand; it becomes the cockpit's queue when presenting starts. */
@@ -48,6 +81,18 @@ export function RunOfShowPanel() {
 
   const list = useRef<HTMLOListElement>(null);
   const grips = useRef(new Map<string, HTMLButtonElement>());
+  const [focused, setFocused] = useState<string | null>(null);
+  const { margin } = useListPlace(list);
+  // A run of show can hold the whole library: only the rows near the window are drawn, in one
+  // unbroken run that also takes in the row being carried and the row whose grip has the focus.
+  const virtualizer = useWindowVirtualizer<HTMLLIElement>({
+    count,
+    estimateSize: () => ROW_ESTIMATE,
+    gap: ROW_GAP,
+    overscan: OVERSCAN_ROWS,
+    scrollMargin: margin,
+    getItemKey: (index) => listed[index]?.itemId ?? index,
+  });
 
   // The store moves ids within the stored list, which may still name items that left the catalogue.
   function moveTo(itemId: string, position: number) {
@@ -68,10 +113,17 @@ export function RunOfShowPanel() {
     const target = keyTarget(event.key, position, count);
     if (target === null) return;
     moveTo(itemId, target);
+    virtualizer.scrollToIndex(target);
     // Reordering moves the grip's element, which drops its focus; taking it back on the next frame
     // lets a rep hold an arrow key down.
     requestAnimationFrame(() => grips.current.get(itemId)?.focus());
   }
+
+  const drawn = drawnRows(
+    virtualizer,
+    [drag.carried?.start ?? null, focused === null ? null : listedIds.indexOf(focused)],
+    margin,
+  );
 
   return (
     <section className="panel ros" aria-labelledby="ros-heading">
@@ -92,28 +144,42 @@ export function RunOfShowPanel() {
         <EmptyState />
       ) : (
         <>
-          <ol ref={list} className={drag.carried ? "ros__list ros__list--dragging" : "ros__list"} aria-label="Run of show">
-            {listed.map((item, position) => (
-              <RunOfShowRow
-                key={item.itemId}
-                item={item}
-                position={position}
-                count={count}
-                ready={readiness[position] ?? false}
-                carried={drag.carried?.itemId === item.itemId}
-                slotAbove={drag.dropSlot === position}
-                slotBelow={drag.dropSlot === count && position === count - 1}
-                gripRef={(element) => {
-                  if (element) grips.current.set(item.itemId, element);
-                  else grips.current.delete(item.itemId);
-                }}
-                onPress={(event) => drag.pressRow(event, item.itemId, position)}
-                onClick={(event) => openPreview(event, item.itemId)}
-                onGripKey={(event) => onGripKey(event, item.itemId, position)}
-                onPresent={() => void store.present(listedIds, position)}
-                onRemove={() => void store.removeFromPlan(item.itemId)}
-              />
-            ))}
+          <ol
+            ref={list}
+            className={drag.carried ? "ros__list ros__list--dragging" : "ros__list"}
+            aria-label="Run of show"
+            start={drawn.first + 1}
+            style={{ paddingTop: drawn.before, paddingBottom: drawn.after }}
+            onFocus={(event) => setFocused(rowItemOf(event))}
+            onBlur={(event) => {
+              if (!(event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget))) setFocused(null);
+            }}
+          >
+            {listed.slice(drawn.first, drawn.last + 1).map((item, offset) => {
+              const position = drawn.first + offset;
+              return (
+                <RunOfShowRow
+                  key={item.itemId}
+                  rowRef={virtualizer.measureElement}
+                  item={item}
+                  position={position}
+                  count={count}
+                  ready={readiness[position] ?? false}
+                  carried={drag.carried?.itemId === item.itemId}
+                  slotAbove={drag.dropSlot === position}
+                  slotBelow={drag.dropSlot === count && position === count - 1}
+                  gripRef={(element) => {
+                    if (element) grips.current.set(item.itemId, element);
+                    else grips.current.delete(item.itemId);
+                  }}
+                  onPress={(event) => drag.pressRow(event, item.itemId, position)}
+                  onClick={(event) => openPreview(event, item.itemId)}
+                  onGripKey={(event) => onGripKey(event, item.itemId, position)}
+                  onPresent={() => void store.present(listedIds, position)}
+                  onRemove={() => void store.removeFromPlan(item.itemId)}
+                />
+              );
+            })}
           </ol>
           <div className="ros__controls">
             <button

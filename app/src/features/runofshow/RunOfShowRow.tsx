@@ -14,6 +14,8 @@ export interface RunOfShowRowProps {
   slotAbove: boolean;
   slotBelow: boolean;
   gripRef: Ref<HTMLButtonElement>;
+  /** Measures the drawn row, for a list that draws only the rows near the window. */
+  rowRef?: Ref<HTMLLIElement>;
   onPress: (event: PointerEvent<HTMLElement>) => void;
   onClick: (event: MouseEvent<HTMLElement>) => void;
   onGripKey: (event: KeyboardEvent<HTMLButtonElement>) => void;
@@ -39,7 +41,15 @@ export function RunOfShowRow(props: RunOfShowRowProps) {
   const dragSurface = { [DRAG_SURFACE_ATTRIBUTE]: "" };
 
   return (
-    <li className={rowClass(props)} {...{ [ROW_ATTRIBUTE]: "" }} onPointerDown={props.onPress} onClick={props.onClick}>
+    <li
+      ref={props.rowRef}
+      className={rowClass(props)}
+      {...{ [ROW_ATTRIBUTE]: "" }}
+      data-index={position}
+      data-key={item.itemId}
+      onPointerDown={props.onPress}
+      onClick={props.onClick}
+    >
       <button
         ref={props.gripRef}
         type="button"

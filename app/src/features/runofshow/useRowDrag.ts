@@ -34,12 +34,19 @@ export function isGrip(target: EventTarget): boolean {
   return target instanceof Element && target.closest(`[${DRAG_SURFACE_ATTRIBUTE}="grip"]`) !== null;
 }
 
-function rowMiddles(list: HTMLElement | null): number[] {
-  if (!list) return [];
-  return [...list.querySelectorAll(`:scope > [${ROW_ATTRIBUTE}]`)].map((row) => {
+/**
+ * The gap under the pointer, counted over the whole list: a long list draws only some of its
+ * rows, and each drawn row names its listed position.
+ */
+function slotUnder(list: HTMLElement | null, pointerY: number): number {
+  if (!list) return 0;
+  const rows = [...list.querySelectorAll<HTMLElement>(`:scope > [${ROW_ATTRIBUTE}]`)];
+  const first = Number(rows[0]?.dataset.index ?? 0);
+  const middles = rows.map((row) => {
     const box = row.getBoundingClientRect();
     return box.top + box.height / 2;
   });
+  return first + slotAt(middles, pointerY);
 }
 
 export interface RowDrag {
@@ -91,7 +98,7 @@ export function useRowDrag(
         if (travelledBeyondThreshold(gesture.current.press, { x: event.clientX, y: event.clientY })) {
           gesture.current.moved = true;
         }
-        slot = slotAt(rowMiddles(listRef.current), event.clientY);
+        slot = slotUnder(listRef.current, event.clientY);
         setDropSlot(slot);
       };
       const onEnd = (event: PointerEvent) => {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import type { StageState } from "@orvane/shared";
 import type { DeckViewerProps } from "../deck/DeckViewer.tsx";
 import { UNFRAMED_PAGE } from "../../lib/deck/links.ts";
@@ -49,6 +49,27 @@ describe("Stage", () => {
   it("shows nothing of the item but its asset", () => {
     const { stage } = drawStage({ ...PICTURE, stale: true, url: "asset://localhost/%2Fhome%2Frep%2Fquay.png", deckPage: 4 });
     expect(stage.textContent).toBe("outdated version on this deviceOrvane");
+  });
+
+  it("decodes the next entry's picture while this one shows, and nothing for a next deck", () => {
+    const decoded: string[] = [];
+    const decode = vi.fn(function (this: HTMLImageElement) {
+      decoded.push(this.src);
+      return Promise.resolve();
+    });
+    // jsdom decodes nothing, so it has no `decode` to watch.
+    Object.defineProperty(HTMLImageElement.prototype, "decode", { value: decode, configurable: true });
+    onTestFinished(() => {
+      delete (HTMLImageElement.prototype as Partial<HTMLImageElement>).decode;
+    });
+    const { view } = drawStage({ ...DECK, next: { kind: "image", url: "asset://harbour-12mp.jpg" } });
+    expect(decoded).toEqual(["asset://harbour-12mp.jpg"]);
+    view.rerender(
+      <Stage state={{ ...PICTURE, next: { kind: "deck", url: "asset://b.pdf" } }} deckPage={1} zoomed={false} onToggleZoom={() => undefined} />,
+    );
+    expect(decoded).toEqual(["asset://harbour-12mp.jpg"]);
+    // The picture drawn is not one the Stage readies: it is the element on screen.
+    expect(screen.getAllByRole("img")).toHaveLength(1);
   });
 
   it("reports whether the picture could be read", () => {

@@ -4,6 +4,7 @@ import { DeckViewer } from "../deck/DeckViewer.tsx";
 import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
+import { useReadiedNext } from "./useReadiedNext.ts";
 
 export interface StageProps {
   state: StageState;
@@ -29,6 +30,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
 export function Stage(props: StageProps) {
   const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, zoomed, onToggleZoom } = props;
   const { url } = state;
+  useReadiedNext(state.next);
 
   // A link belongs to the page it was on, so a new address closes it.
   const [link, setLink] = useState<string | null>(null);

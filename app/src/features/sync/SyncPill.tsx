@@ -5,22 +5,36 @@ import { ProgressBar } from "../../components/ProgressBar.tsx";
 import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
 import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
 import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import type { AppState } from "../../state/state.ts";
+import { PROGRESS_INTERVAL_MS } from "../../state/store/progress-frames.ts";
+import { usePresenterStore, useThrottledSelector } from "../../state/store/react.ts";
 import { FailureBox } from "./FailureBox.tsx";
 import { entryPercent, NAMED_ROWS, pillLabel, plural } from "./mirror.ts";
 import { useNow } from "./useNow.ts";
 
-/** The mirror chip of the app bar, wired to the window's store. */
+/** What the chip shows, all of it read from one state. */
+function pillFacts(state: AppState) {
+  return {
+    progress: selectMirrorProgress(state),
+    health: selectHealth(state),
+    running: state.sync.running,
+    outage: selectServerOutage(state),
+  };
+}
+
+/**
+ * The mirror chip of the app bar, wired to the window's store. Like the gate it follows a mirror
+ * at most twice a second: above a library being fetched, every redraw is time the transfers lose.
+ */
 export function SyncPill() {
   const store = usePresenterStore();
-  const state = useAppState();
-  const outage = selectServerOutage(state);
+  const { progress, health, running, outage } = useThrottledSelector(pillFacts, PROGRESS_INTERVAL_MS);
   const nowMs = useNow(outage !== null);
   return (
     <SyncPillView
-      progress={selectMirrorProgress(state)}
-      health={selectHealth(state)}
-      running={state.sync.running}
+      progress={progress}
+      health={health}
+      running={running}
       outage={outage}
       nowMs={nowMs}
       onSync={() => void store.syncNow()}

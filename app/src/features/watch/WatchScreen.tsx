@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { coverOf } from "../../components/media/MediaCard.tsx";
 import { RelatedCard } from "../../components/media/RelatedCard.tsx";
-import type { LibraryRow } from "../../state/selectors.ts";
+import { plannedSet, type LibraryRow } from "../../state/selectors.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { canPresent, copyNotice, scoreMeters, watchFacts } from "./watchFacts.ts";
 
@@ -27,7 +27,7 @@ function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
   const store = usePresenterStore();
   const { item, blob, playability } = row;
   const cover = useAppSelector((state) => coverOf(state, item));
-  const queued = useAppSelector((state) => state.planned.includes(item.itemId));
+  const queued = useAppSelector((state) => plannedSet(state.planned).has(item.itemId));
   const [preview, setPreview] = useState<string | null>(null);
   const [rating, setRating] = useState<Rating | null>(null);
   const top = useRef<HTMLDivElement>(null);

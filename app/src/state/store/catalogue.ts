@@ -5,7 +5,7 @@ import { REFRESH_UNREACHABLE } from "../connection.ts";
 import { ownEntry } from "../state.ts";
 import { startAutomaticSync } from "./auto-sync.ts";
 import type { StoreCore } from "./core.ts";
-import { messageOf, wait } from "./core.ts";
+import { messageOf } from "./core.ts";
 import type { DownloadCoordinator } from "./downloads.ts";
 import type { RemovalResult } from "./removals.ts";
 import { announceDeferred, announceRemovals, purgeDestroyed, withoutGone } from "./removals.ts";
@@ -21,9 +21,6 @@ export interface CatalogueOperations {
   syncNow(options?: SyncOptions): Promise<void>;
   refreshCatalogue(): Promise<void>;
 }
-
-const REFRESH_POLL_MS = 250;
-const REFRESH_PATIENCE_MS = 30_000;
 
 function markSuperseded(local: LocalLibraryState, manifest: CatalogManifest): LocalLibraryState {
   const versions = { ...local.versions };
@@ -95,21 +92,20 @@ export function catalogueOperations(core: StoreCore): {
     core.dispatch({ type: "manifest", manifest });
     core.dispatch({ type: "local", local: nextLocal });
     core.dispatch({ type: "blobs", blobs, thumbnails });
+    passes.follow(manifest);
     await core.persist();
     return { removals: gone, files, bytes };
   }
 
-  const { syncNow, coordinator } = syncPasses(core, applyManifest);
+  const passes = syncPasses(core, applyManifest);
+  const { syncNow, coordinator } = passes;
 
   async function refreshCatalogue(): Promise<void> {
     if (core.state.status !== "ready") return;
     const epoch = core.epoch;
-    // The running pass read its manifest before the change; a second answer in flight gains nothing.
-    const deadline = Date.now() + REFRESH_PATIENCE_MS;
-    while (core.state.sync.running && Date.now() < deadline) await wait(REFRESH_POLL_MS);
-    if (core.epoch !== epoch) return;
+    // Read at once, whatever a pass is doing: a pass takes the new catalogue from the one door.
     try {
-      const manifest = await core.api.getManifest();
+      const manifest = await core.fetchManifest();
       if (core.epoch !== epoch) return;
       announceRemovals(core, await applyManifest(manifest, core.state.local));
     } catch (error) {
@@ -124,7 +120,13 @@ export function catalogueOperations(core: StoreCore): {
     }
   }
 
-  startAutomaticSync(core, syncNow, refreshCatalogue);
+  // The automatic pass starts from the catalogue that was just applied, so a cold start reads the
+  // manifest once; a catalogue opened from what the laptop kept is read again by the pass.
+  const automaticPass = (): Promise<void> => {
+    const held = core.state.manifest;
+    return held !== null && held === core.manifestFromServer ? passes.syncFrom(held) : syncNow();
+  };
+  startAutomaticSync(core, automaticPass, refreshCatalogue);
 
   return {
     operations: { applyManifest, announceRemovals: (result) => announceRemovals(core, result), syncNow, refreshCatalogue },

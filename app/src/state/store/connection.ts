@@ -45,7 +45,7 @@ export function watchConnection(core: StoreCore, catalogue: Pick<CatalogueOperat
   async function probe(): Promise<void> {
     const epoch = core.epoch;
     try {
-      const manifest = await core.api.getManifest();
+      const manifest = await core.fetchManifest();
       if (core.epoch !== epoch) return;
       catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
     } catch {

@@ -40,6 +40,7 @@ export class StoreCore {
   /** Whose run of show and telemetry the window holds; nobody's while signed out. */
   private owner: string | null = null;
   private lastManifest: CatalogManifest | null = null;
+  private heardManifest: CatalogManifest | null = null;
 
   constructor(
     readonly platform: Platform,
@@ -65,6 +66,18 @@ export class StoreCore {
     this.accounts = record.accounts;
     this.unclaimed = record.unclaimed;
     this.lastManifest = record.manifest;
+  }
+
+  /** Reads the catalogue from the server, remembering the answer as the newest it gave. */
+  async fetchManifest(): Promise<CatalogManifest> {
+    const manifest = await this.api.getManifest();
+    this.heardManifest = manifest;
+    return manifest;
+  }
+
+  /** The last catalogue the server gave this window; a kept one read from disk never is. */
+  get manifestFromServer(): CatalogManifest | null {
+    return this.heardManifest;
   }
 
   /** The catalogue last applied on this laptop, whoever was signed in. */

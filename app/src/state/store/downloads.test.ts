@@ -50,13 +50,12 @@ function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: 
   const callbacks: DownloadCallbacks = {
     onQueued: (entry) => events.push(`queued ${entry.key} ${entry.totalBytes}`),
     onProgress: (key, phase) => events.push(`${phase} ${key}`),
-    onDone: (key, _blob, handle, url) => events.push(`done ${key} ${handle} ${url}`),
-    onFailed: (key, message) => events.push(`failed ${key} ${message}`),
-    onStateChanged: (local) => {
-      states.push(local);
+    onDone: (key, _blob, handle, url) => {
       startedAtCommit.push(transfers.length);
-      events.push(`state ${Object.keys(local.versions).join(",")}`);
+      events.push(`done ${key} ${handle} ${url}`);
     },
+    onFailed: (key, message) => events.push(`failed ${key} ${message}`),
+    onStateChanged: (local) => states.push(local),
   };
   const coordinator = new DownloadCoordinator(platform, api, callbacks);
   return { coordinator, transfers, events, states, startedAtCommit, api, platform };
@@ -122,24 +121,20 @@ describe("DownloadCoordinator", () => {
     expect(api.getDownloadGrant.mock.calls.map(([id]) => id)).toEqual(["i11-v1-file"]);
   });
 
-  it("commits each completion at once as a ready record and reports the thumbnail's address", async () => {
-    const { coordinator, transfers, events, states } = harness();
+  it("reports each completion at once with its stored file and the thumbnail's address", async () => {
+    const { coordinator, transfers, events } = harness();
     const pass = coordinator.sync(catalogue(1, { id: "", thumbnail: true }), emptyLocalState());
     await settle();
     expect(transfers).toHaveLength(1);
     expect(transfers[0]?.request.thumbnailUrl).toBe("https://storage/i0-v1-thumb");
     transfers[0]?.finish();
     expect(await pass).toEqual({ done: 1 });
-    // The ready record lands before the entry leaves the transfers, so the mirror's progress never dips.
-    expect(events.slice(-2)).toEqual(["state i0", "done i0:i0-v1 /b/t.thumb.jpg asset:///b/t.thumb.jpg"]);
-    expect(states.at(-1)?.versions.i0).toEqual({
-      versionId: "i0-v1", state: "ready", path: blob("i0").handle, verifiedAt: blob("i0").verifiedAt,
-    });
+    expect(events.at(-1)).toBe("done i0:i0-v1 /b/t.thumb.jpg asset:///b/t.thumb.jpg");
   });
 
   it("takes a file the shell already verified against the planned checksum instead of fetching it", async () => {
     const stale = { ...blob("i1"), checksumSha256: "1".repeat(64) };
-    const { coordinator, transfers, events, states, api } = harness({ onDisk: [blob("i0"), stale] });
+    const { coordinator, transfers, events, api } = harness({ onDisk: [blob("i0"), stale] });
     const pass = coordinator.sync(catalogue(2), emptyLocalState());
     await settle();
     expect(transfers.map((t) => t.request.itemId)).toEqual(["i1"]);
@@ -147,7 +142,6 @@ describe("DownloadCoordinator", () => {
     expect(events).toContain("done i0:i0-v1 null null");
     transfers[0]?.finish();
     expect(await pass).toEqual({ done: 2 });
-    expect(states.at(-1)?.versions.i0).toMatchObject({ versionId: "i0-v1", state: "ready", path: blob("i0").handle });
   });
 
   it("sends the task's size when the grant says 0", async () => {

@@ -22,8 +22,10 @@ export interface DownloadApi {
 export interface DownloadCallbacks {
   onQueued(entry: DownloadEntry): void;
   onProgress(key: string, phase: DownloadPhase, bytesDone: number, totalBytes: number): void;
+  /** A transfer ended verified: the stored file is the item's ready copy of its version. */
   onDone(key: string, blob: StoredBlob, thumbnailHandle: string | null, thumbnailUrl: string | null): void;
   onFailed(key: string, message: string): void;
+  /** An eviction changed what the laptop holds. */
   onStateChanged(local: LocalLibraryState): void;
 }
 
@@ -35,6 +37,13 @@ export interface DownloadPassOptions {
 
 export interface DownloadPassResult {
   done: number;
+}
+
+/** What a pass has still to start, and every transfer it started. */
+interface PassQueue {
+  tasks: DownloadTask[];
+  cursor: number;
+  started: Set<string>;
 }
 
 /** A transfer that ended verified, with its cover when one came along. */
@@ -75,11 +84,12 @@ function messageOf(error: unknown): string {
 
 /**
  * Runs the downloads of one sync pass. What to fetch and in which order is planning's decision;
- * this owns concurrency, retries with fresh grants, progress, cancellation, and committing each
+ * this owns concurrency, retries with fresh grants, progress, cancellation, and reporting each
  * finished download at once so that quitting halfway loses none of the finished work.
  */
 export class DownloadCoordinator {
   private cancelled = false;
+  private following: ((next: { manifest: CatalogManifest; local: LocalLibraryState }) => void) | null = null;
   private readonly transfers = new Map<string, AbortController>();
 
   constructor(
@@ -94,44 +104,34 @@ export class DownloadCoordinator {
     options: DownloadPassOptions = {},
   ): Promise<DownloadPassResult> {
     this.cancelled = false;
-    const { downloads } = planSync(manifest, local, options);
     const result: DownloadPassResult = { done: 0 };
+    const { downloads } = planSync(manifest, local, options);
     if (downloads.length === 0) return result;
-    let working: LocalLibraryState = { ...local, versions: { ...local.versions } };
     const verified = await this.verifiedOnDisk();
-    let cursor = 0;
+    const queue: PassQueue = { tasks: downloads, cursor: 0, started: new Set() };
     // The grants of the next transfers are asked for together while the current ones run, so that
     // a transfer that ends is followed at once by the next instead of by a round trip to the server.
     const early = new Map<string, AttemptGrants>();
     const lacksGrants = (task: DownloadTask) => !early.has(task.key) && !keptFile(verified, task);
     const askAhead = () => {
-      if (!downloads.slice(cursor, cursor + GRANTS_AHEAD).some(lacksGrants)) return;
-      const batch = downloads.slice(cursor, cursor + GRANT_BATCH).filter(lacksGrants);
+      const { tasks, cursor } = queue;
+      if (!tasks.slice(cursor, cursor + GRANTS_AHEAD).some(lacksGrants)) return;
+      const batch = tasks.slice(cursor, cursor + GRANT_BATCH).filter(lacksGrants);
       for (const [key, grants] of this.askGrantsTogether(batch)) early.set(key, grants);
     };
     askAhead();
     const commit = (task: DownloadTask, stored: StoredTransfer) => {
-      const { blob } = stored;
       result.done += 1;
-      working = {
-        ...working,
-        versions: {
-          ...working.versions,
-          [task.itemId]: { versionId: task.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt },
-        },
-      };
-      // The ready record goes first: were the entry to leave `downloads` before it, the item's bytes
-      // would count neither as in flight nor as present, and the mirror's progress would dip.
-      this.callbacks.onStateChanged(working);
-      this.callbacks.onDone(task.key, blob, stored.thumbnailHandle, stored.thumbnailAddress);
+      this.callbacks.onDone(task.key, stored.blob, stored.thumbnailHandle, stored.thumbnailAddress);
     };
     const worker = async (): Promise<void> => {
       // A finished transfer is committed right after the next one's request has left, in the same
       // turn: the shell fetches the next file while the page brings its state up to date.
       let finished: (() => void) | null = null;
       while (!this.cancelled) {
-        const task = downloads[cursor++];
+        const task = queue.tasks[queue.cursor++];
         if (!task) break;
+        queue.started.add(task.key);
         const kept = keptFile(verified, task);
         const grants = early.get(task.key);
         early.delete(task.key);
@@ -144,9 +144,38 @@ export class DownloadCoordinator {
       }
       finished?.();
     };
-    const workers = Math.max(1, Math.min(MAX_CONCURRENT, downloads.length));
-    await Promise.all(Array.from({ length: workers }, worker));
+    const workers = new Set<Promise<void>>();
+    const addWorkers = () => {
+      const wanted = Math.min(MAX_CONCURRENT, queue.tasks.length - queue.cursor + workers.size);
+      while (workers.size < wanted) {
+        const running: Promise<void> = worker().finally(() => workers.delete(running));
+        workers.add(running);
+      }
+    };
+    this.following = (next) => {
+      // What this pass already started is its own to finish; the rest is planned again.
+      queue.tasks = planSync(next.manifest, next.local, options).downloads.filter((task) => !queue.started.has(task.key));
+      queue.cursor = 0;
+      askAhead();
+      addWorkers();
+    };
+    try {
+      addWorkers();
+      while (workers.size > 0) await Promise.all(workers);
+    } finally {
+      this.following = null;
+    }
     return result;
+  }
+
+  /**
+   * Plans the running pass again from a catalogue that arrived while it ran, so a new title is
+   * fetched in this pass rather than after it. Answers whether a pass was running to take it.
+   */
+  follow(manifest: CatalogManifest, local: LocalLibraryState): boolean {
+    if (!this.following || this.cancelled) return false;
+    this.following({ manifest, local });
+    return true;
   }
 
   /** No further transfer starts; every transfer in flight is aborted and reports its failure. */

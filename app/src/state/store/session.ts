@@ -223,7 +223,7 @@ export function sessionOperations(
       core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
       return false;
     }
-    const manifest = await core.api.getManifest();
+    const manifest = await core.fetchManifest();
     core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
     catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
     return true;

@@ -118,6 +118,26 @@ describe("sign-in and the automatic pass", () => {
     });
   });
 
+  /** How a window comes up: `prepare` readies the laptop and answers how to start the window. */
+  it.each([
+    ["signing in", async () => () => signedIn()],
+    [
+      "starting signed in",
+      async () => {
+        const disk = new MemoryDisk();
+        await until(mirrored((await signedIn("rep", disk)).store), "the first pass");
+        return () => launch(disk);
+      },
+    ],
+  ])("reads the manifest from the server once when %s, the automatic pass included", async (_case, prepare) => {
+    const start = await prepare();
+    const requests = vi.spyOn(globalThis, "fetch");
+    const { store } = await start();
+    await until(() => store.state.sync.passes === 1 && !store.state.sync.running, "the automatic pass");
+    const manifestReads = requests.mock.calls.filter(([url]) => String(url).endsWith("/api/sync/manifest"));
+    expect(manifestReads).toHaveLength(1);
+  });
+
   it("restarts signed in from the stored session with the mirror and fetches nothing again", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
@@ -654,20 +674,24 @@ describe("a refresh during a pass", () => {
 
   afterEach(() => vi.useRealTimers());
 
-  it("reads the catalogue only once the pass has ended", async () => {
+  it("applies a catalogue read during the pass at once, and the pass fetches its new title", async () => {
     const { store, getManifest, release } = await hangingPass();
-    const refresh = store.refreshCatalogue();
-    await vi.advanceTimersByTimeAsync(10_000);
-    expect(getManifest).toHaveBeenCalledTimes(1);
+    const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
+    getManifest.mockResolvedValue(changed);
+    await store.refreshCatalogue();
+    expect(store.state.manifest).toBe(changed);
+    expect(store.state.sync.running).toBe(true);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.state.downloads["b:b-v1"]).toBeDefined();
     release();
     await vi.advanceTimersByTimeAsync(1_200);
-    expect(store.state.sync.running).toBe(false);
-    await vi.advanceTimersByTimeAsync(250);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.state.sync).toMatchObject({ running: false, passes: 1 });
+    // The pass took the new catalogue as its own: nothing reads it a third time.
     expect(getManifest).toHaveBeenCalledTimes(2);
-    await refresh;
   });
 
-  it("gives a catalogue that changed during the pass its own pass once that pass ends", async () => {
+  it("gives a catalogue that changed during the pass without being read its own pass once that pass ends", async () => {
     const { store, getManifest, release } = await hangingPass();
     const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
     store.core.dispatch({ type: "manifest", manifest: changed });
@@ -676,17 +700,6 @@ describe("a refresh during a pass", () => {
     await vi.advanceTimersByTimeAsync(1_200);
     await vi.advanceTimersByTimeAsync(0);
     expect(getManifest).toHaveBeenCalledTimes(2);
-    expect(store.state.sync.running).toBe(true);
-  });
-
-  it("stops waiting after 30 seconds", async () => {
-    const { store, getManifest } = await hangingPass();
-    const refresh = store.refreshCatalogue();
-    await vi.advanceTimersByTimeAsync(29_750);
-    expect(getManifest).toHaveBeenCalledTimes(1);
-    await vi.advanceTimersByTimeAsync(500);
-    expect(getManifest).toHaveBeenCalledTimes(2);
-    await refresh;
     expect(store.state.sync.running).toBe(true);
   });
 });

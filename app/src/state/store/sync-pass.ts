@@ -1,8 +1,10 @@
 import type { CatalogManifest, LocalLibraryState } from "@orvane/shared";
+import { mirrorKey } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { DownloadPassOptions } from "./downloads.ts";
 import { DownloadCoordinator } from "./downloads.ts";
+import { Completions } from "./completions.ts";
 import { ProgressFrames } from "./progress-frames.ts";
 import { RecordWrites } from "./record-writes.ts";
 import type { RemovalResult } from "./removals.ts";
@@ -13,6 +15,10 @@ export type SyncOptions = DownloadPassOptions;
 export interface SyncPasses {
   /** Completes when the pass has ended; a pass already running for this session is joined. */
   syncNow(options?: SyncOptions): Promise<void>;
+  /** A whole pass planned from a catalogue the server has just given, which it does not read again. */
+  syncFrom(manifest: CatalogManifest): Promise<void>;
+  /** Hands a catalogue just applied to the running pass, which plans its remaining downloads from it. */
+  follow(manifest: CatalogManifest): void;
   readonly coordinator: DownloadCoordinator;
 }
 
@@ -25,11 +31,27 @@ export function syncPasses(
   applyManifest: (manifest: CatalogManifest, local: LocalLibraryState) => Promise<RemovalResult>,
 ): SyncPasses {
   let pass: { epoch: number; done: Promise<void> } | null = null;
-  // The local state a running pass started from; completions are merged relative to it so that a
-  // catalogue applied during the pass is not overwritten by the pass's older working copy.
-  let passBase: LocalLibraryState | null = null;
-  const records = new RecordWrites(() => void core.persist().catch(() => undefined));
-  core.onDispose(() => records.flush());
+  /** The catalogue the running pass plans from, and whether it is a whole pass (no options). */
+  let planning: { manifest: CatalogManifest; whole: boolean } | null = null;
+  const records = new RecordWrites(() => core.persist());
+  // Each finished file becomes its item's ready record in the window's local state as it is at
+  // that moment, so a catalogue applied during the pass is never overwritten by an older copy.
+  const completions = new Completions((finished) => {
+    const { local } = core.state;
+    const versions = { ...local.versions };
+    for (const { blob } of finished) {
+      versions[blob.itemId] = { versionId: blob.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt };
+    }
+    // The ready records go first: were the entries to leave `downloads` before them, the items'
+    // bytes would count neither as in flight nor as present, and the mirror's progress would dip.
+    core.dispatch({ type: "local", local: { ...local, versions } });
+    core.dispatch({ type: "download-done", finished });
+    records.soon();
+  });
+  core.onDispose(() => {
+    completions.flush();
+    records.flush();
+  });
 
   const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
   const coordinator = new DownloadCoordinator(core.platform, core.api, {
@@ -40,20 +62,13 @@ export function syncPasses(
     onProgress: (key, phase, bytesDone, totalBytes) => progress.report({ key, phase, bytesDone, totalBytes }),
     onDone(key, blob, thumbnailHandle, thumbnailUrl) {
       progress.forget(key);
-      core.dispatch({ type: "download-done", key, blob, thumbnailHandle, thumbnailUrl });
+      completions.add({ key, blob, thumbnailHandle, thumbnailUrl });
     },
     onFailed(key, error) {
       progress.forget(key);
       core.dispatch({ type: "download-failed", key, error });
     },
-    onStateChanged(reported) {
-      let local = reported;
-      if (passBase) {
-        const base = passBase;
-        const current = core.state.local;
-        const changed = Object.entries(reported.versions).filter(([id, record]) => base.versions[id] !== record);
-        local = { ...current, versions: { ...current.versions, ...Object.fromEntries(changed) } };
-      }
+    onStateChanged(local) {
       core.dispatch({ type: "local", local });
       records.soon();
     },
@@ -63,28 +78,31 @@ export function syncPasses(
     core.dispatch({ type: "sync-status", running: false, passes: core.state.sync.passes + 1 });
   }
 
-  async function runPass(epoch: number, options: SyncOptions): Promise<void> {
+  async function runPass(epoch: number, options: SyncOptions, from: CatalogManifest | null): Promise<void> {
     core.dispatch({ type: "sync-status", running: true });
     try {
-      const manifest = await core.api.getManifest();
+      const manifest = from ?? (await core.fetchManifest());
       if (core.epoch !== epoch) return;
-      passBase = core.state.local;
-      await coordinator.sync(manifest, passBase, options);
-      passBase = null;
+      planning = { manifest, whole: options.prefetchItemIds === undefined && options.maxBytes === undefined };
+      await coordinator.sync(manifest, core.state.local, options);
+      completions.flush();
+      const latest = planning.manifest;
+      planning = null;
       if (core.epoch !== epoch) return;
       // Always the window's local state as it is now: it carries every completion of this pass
       // and anything else (an eviction, a refresh) that happened while the pass ran.
-      const removal = await applyManifest(manifest, core.state.local);
+      const removal = await applyManifest(latest, core.state.local);
       if (core.epoch !== epoch) return;
       announceRemovals(core, removal);
       endPass();
     } catch (error) {
-      passBase = null;
+      planning = null;
       if (core.epoch !== epoch) return;
       endPass();
       core.error(messageOf(error, "Sync failed"));
     } finally {
       // A pass that ended on an error writes its last completions now rather than a second later.
+      completions.flush();
       records.flush();
     }
     void core.flushTelemetry();
@@ -96,14 +114,18 @@ export function syncPasses(
    * end (a catalogue that arrived meanwhile, a server back from an outage) ask for a new pass
    * while the old one is still returning.
    */
-  async function syncNow(options: SyncOptions = {}): Promise<void> {
+  function syncNow(options: SyncOptions = {}): Promise<void> {
+    return startPass(options, null);
+  }
+
+  async function startPass(options: SyncOptions, from: CatalogManifest | null): Promise<void> {
     if (pass && pass.epoch === core.epoch && core.state.sync.running) return pass.done;
     const previous = pass?.done;
     const epoch = core.epoch;
     const done = (async () => {
       // A pass left over from the previous account was cancelled; let it wind down first.
       if (previous) await previous.catch(() => undefined);
-      await runPass(epoch, options);
+      await runPass(epoch, options, from);
     })();
     const current = { epoch, done };
     pass = current;
@@ -114,5 +136,14 @@ export function syncPasses(
     }
   }
 
-  return { syncNow, coordinator };
+  function follow(manifest: CatalogManifest): void {
+    if (!planning || planning.manifest === manifest || !coordinator.follow(manifest, core.state.local)) return;
+    planning = { ...planning, manifest };
+    const { user, device } = core.state;
+    // A whole pass that took the new catalogue is that catalogue's pass: another after it would
+    // read the same manifest again only to find nothing left to fetch.
+    if (planning.whole) core.dispatch({ type: "mirrored", key: mirrorKey(user?.id ?? null, device?.id ?? null, manifest.contentHash) });
+  }
+
+  return { syncNow, syncFrom: (manifest) => startPass({}, manifest), follow, coordinator };
 }

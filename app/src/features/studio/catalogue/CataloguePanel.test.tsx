@@ -7,6 +7,9 @@ import { studioItem } from "../testing/board.ts";
 import { deferred, studioStore } from "../testing/studioStore.tsx";
 import { CataloguePanel } from "./CataloguePanel.tsx";
 
+// jsdom lays nothing out and cannot scroll; the catalogue grid scrolls the window.
+window.scrollTo = () => {};
+
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();

@@ -14,6 +14,7 @@ import {
 } from "./catalogueView.ts";
 import { NewItemDialog } from "./NewItemDialog.tsx";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
+import { VirtualGrid } from "../../../components/VirtualGrid.tsx";
 
 export interface CataloguePanelProps {
   /** Asks for an item to be opened in the editor. */
@@ -97,13 +98,15 @@ export function CataloguePanel({ onOpenItem, returns }: CataloguePanelProps) {
           <p className="dim">{emptyCatalogueText(filter, query)}</p>
         </section>
       ) : (
-        <ul className="media-grid" aria-label="Catalogue">
-          {shown.map((item) => (
-            <li key={item.id} className="media-card">
-              <CatalogueCard item={item} cover={catalogueCover(item, localCovers)} onOpen={() => onOpenItem(item.id)} />
-            </li>
-          ))}
-        </ul>
+        <VirtualGrid
+          items={shown}
+          label="Catalogue"
+          keyOf={(item) => item.id}
+          itemClassName="media-card"
+          renderItem={(item) => (
+            <CatalogueCard item={item} cover={catalogueCover(item, localCovers)} onOpen={() => onOpenItem(item.id)} />
+          )}
+        />
       )}
       {adding && (
         <NewItemDialog
