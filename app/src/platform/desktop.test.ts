@@ -384,6 +384,7 @@ describe("the shell's command table", () => {
     await platform.listBlobs();
     await platform.checkForUpdate("http://srv");
     await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
+    await platform.restart("{}");
     await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], () => undefined);
     await platform.unregisterShortcuts();
     await platform.openStageWindow();

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "platform/web_context.hpp"
 #include "update/release_key.hpp"
+#include "update/restart.hpp"
 #include "update/signed_offers.hpp"
 #include "update/updater.hpp"
 
@@ -46,6 +48,19 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                    auto outcome = install_update(local_data_dir, published, launcher);
                    if (!outcome) return outcome.error();
                    return to_json(*outcome);
+               }});
+    // Ends this process only once the new one has been started, so a failure leaves the rep where they were.
+    table.add({"app_restart",
+               {{"resume", ArgType::text}},
+               CommandKind::immediate,
+               [arguments = context.launch_arguments](const Args& args, const Caller&) -> Result<Json> {
+                   auto program = installed_program();
+                   if (!program) return program.error();
+                   if (auto started = start_replacement(*program, arguments, args.text("resume")); !started) {
+                       return started.error();
+                   }
+                   platform::quit_main_loop();
+                   return Json();
                }});
 }
 

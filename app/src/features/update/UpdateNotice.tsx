@@ -4,6 +4,7 @@ import { Icon } from "../../components/Icon.tsx";
 import { offeredBuild } from "../../lib/update.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import type { UpdateNoticeModel } from "../../state/store/update-notice.ts";
+import { placeToResume } from "./resume.ts";
 import "./update.css";
 
 /** The app bar's offer of a newer build, wired to the window's store. */
@@ -53,9 +54,18 @@ export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
             </p>
           )}
           {notice.started ? (
-            <p className="update-notice__started" role="status">
-              {notice.started}
-            </p>
+            <>
+              <p className="update-notice__started" role="status">
+                {notice.started}
+              </p>
+              {notice.installed && (
+                <div className="update-notice__actions">
+                  <button type="button" className="btn btn--primary" disabled={notice.busy} onClick={() => void model.restart(placeToResume())}>
+                    {notice.busy ? "Restarting…" : "Restart now"}
+                  </button>
+                </div>
+              )}
+            </>
           ) : (
             <div className="update-notice__actions">
               <button type="button" className="btn btn--primary" disabled={notice.busy} onClick={() => void model.install(build)}>
