@@ -5,11 +5,12 @@ import { tmpdir } from "node:os";
 import { basename, join } from "node:path";
 import { promisify } from "node:util";
 import { startTestServer } from "@orvane/server/src/testing.ts";
-import { By } from "selenium-webdriver";
+import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
 import { libraryServerUrl } from "../../build-settings.ts";
-import { DEADLINE_MS, signInAsRep, startAppSession, type AppSession } from "../desktop/app-session.ts";
+import { buttonLabelled, DEADLINE_MS, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "../desktop/app-session.ts";
+import { attachDriver, isRunning, sessionOwner } from "./restarted-app.ts";
 import {
   aptInstall,
   aptRemove,
@@ -52,7 +53,7 @@ afterAll(async () => {
 });
 
 /** A session of the installed program whose administrator prompt runs the installer as this test's user. */
-function startInstalledApp(): Promise<AppSession> {
+function startInstalledApp(demoCatalogue = false): Promise<AppSession> {
   const bin = join(work, "bin");
   const pkexec = join(bin, "pkexec");
   if (!existsSync(pkexec)) {
@@ -60,11 +61,18 @@ function startInstalledApp(): Promise<AppSession> {
     writeFileSync(pkexec, `#!/bin/sh\n# Grants what the prompt would: this test already has the rights.\nexec ${asRootPrefix!.join(" ")} "$@"\n`);
     chmodSync(pkexec, 0o755);
   }
-  return startAppSession({ binary: INSTALLED_BINARY, demoCatalogue: false, env: { PATH: `${bin}:${process.env.PATH ?? ""}` } });
+  return startAppSession({ binary: INSTALLED_BINARY, demoCatalogue, env: { PATH: `${bin}:${process.env.PATH ?? ""}` } });
+}
+
+/** The titles in the run of show, read from its own view. */
+async function runOfShow(driver: WebDriver): Promise<string[]> {
+  await (await buttonLabelled(driver, "Run of show")).click();
+  await waitFor("the run of show", () => driver.findElements(By.css('ol[aria-label="Run of show"]')).then((found) => found[0]), DEADLINE_MS);
+  return Promise.all((await driver.findElements(By.css('ol[aria-label="Run of show"] .ros-row__title'))).map((row) => row.getText()));
 }
 
 /** A command of the installed shell, called from the main window's page. */
-function bridgeCall(app: AppSession, command: string, args: unknown): Promise<{ ok: unknown } | { error: string }> {
+function bridgeCall(app: Pick<AppSession, "driver">, command: string, args: unknown): Promise<{ ok: unknown } | { error: string }> {
   return app.driver.executeAsyncScript(
     `const [command, args, done] = arguments;
      window.__ORVANE_BRIDGE__.invoke(command, args).then((ok) => done({ ok }), (error) => done({ error: error.message }));`,
@@ -74,9 +82,9 @@ function bridgeCall(app: AppSession, command: string, args: unknown): Promise<{ 
 }
 
 /** Signs in, opens the update notice and answers "Update now"; resolves with what the panel said. */
-async function acceptUpdate(app: AppSession, offered: string): Promise<{ started: string | null; problem: string | null }> {
+async function acceptUpdate(app: AppSession, offered: string, signIn = true): Promise<{ started: string | null; problem: string | null }> {
   const { driver } = app;
-  await signInAsRep(app);
+  if (signIn) await signInAsRep(app);
   const chip = await waitFor("the update notice", () => driver.findElements(By.css(".update-notice__chip")).then((found) => found[0]), DEADLINE_MS);
   expect(await chip.getText()).toBe(`Update ${offered}`);
   await chip.click();
@@ -137,9 +145,10 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
   describe("updating itself from the library server", () => {
     const newer = nextVersion(version);
     let newerPackage: string;
+    let newerProgram: string;
 
     beforeAll(async () => {
-      if (asRootPrefix) newerPackage = await relabelledPackage(newer, work);
+      if (asRootPrefix) ({ file: newerPackage, program: newerProgram } = await relabelledPackage(newer, work));
     });
 
     it.each<[Signer, string]>([
@@ -188,18 +197,48 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
       }
     });
 
-    it("downloads, verifies and installs the newer package it is offered", async () => {
-      const app = await startInstalledApp();
+    it("installs the newer package it is offered and restarts into it where the rep was", async () => {
+      const app = await startInstalledApp(true);
+      let restarted: Awaited<ReturnType<typeof attachDriver>> | null = null;
       try {
+        const { driver } = app;
         const downloads = join(app.server.dataDir, "downloads");
         copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
         writeManifest(downloads, { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size });
+        await signInAsRep(app);
+        await waitForLibraryGrid(driver);
+        await (await buttonLabelled(driver, "Images")).click();
+        await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]), DEADLINE_MS)).click();
+        const planned = await runOfShow(driver);
+        expect(planned.length).toBeGreaterThan(0);
+        await (await buttonLabelled(driver, "Images")).click();
 
-        const outcome = await acceptUpdate(app, newer);
-        expect(outcome.problem).toBeNull();
-        expect(outcome.started).toMatch(/^The installer is starting\./);
+        const outcome = await acceptUpdate(app, newer, false);
+        expect(outcome).toEqual({ started: `Orvane Presenter ${newer} is installed. Restart to use it.`, problem: null });
         expect(await installedVersion()).toBe(newer);
+        const before = await waitFor("the running shell on the session bus", () => sessionOwner(app.desktop.env).then((pid) => pid ?? undefined));
+
+        // The window it is pressed in ends with its process, which may be before WebDriver hears
+        // the click answered; the new process taking over is what tells.
+        await (await buttonLabelled(driver, "Restart now")).click().catch(() => undefined);
+        const after = await waitFor(
+          "a new shell to take over the session",
+          async () => {
+            const pid = await sessionOwner(app.desktop.env);
+            return pid !== null && pid !== before && !isRunning(before) ? pid : undefined;
+          },
+          DEADLINE_MS,
+        );
+        // The process that answers now runs the program the newer package put in place.
+        expect(sha256(`/proc/${after}/exe`)).toBe(sha256(newerProgram));
+        expect((await run(INSTALLED_BINARY, ["--version"])).stdout.trim()).toBe(`Orvane Presenter ${newer}`);
+        restarted = await attachDriver(app.desktop.env, after);
+        await waitForLibraryGrid(restarted.driver);
+        const current = await restarted.driver.findElement(By.css('[aria-current="page"]'));
+        expect(await current.getText()).toMatch(/^Images/);
+        expect(await runOfShow(restarted.driver)).toEqual(planned);
       } finally {
+        await restarted?.stop();
         await app.stop();
       }
     });

@@ -1,5 +1,5 @@
 import { execFile } from "node:child_process";
-import { createPrivateKey, generateKeyPairSync, sign, type KeyObject } from "node:crypto";
+import { createHash, createPrivateKey, generateKeyPairSync, sign, type KeyObject } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -76,17 +76,30 @@ export function nextVersion(current: string): string {
 }
 
 /**
- * The built package under a newer version number, as the next release would be published.
- * Only its control data changes, so no second build is needed to have something to update to.
+ * The built package under a newer version number, as the next release would be published, and
+ * the program inside it. The program's version text is rewritten too, so it prints the version it
+ * is published as and its bytes differ from the installed one's; no second build of the shell is
+ * needed to have something to update to.
  */
-export async function relabelledPackage(newVersion: string, folder: string): Promise<string> {
+export async function relabelledPackage(newVersion: string, folder: string): Promise<{ file: string; program: string }> {
+  if (newVersion.length !== version.length) throw new Error(`${newVersion} cannot stand in the program's text for ${version}: their lengths differ`);
   const tree = join(folder, "tree");
   await run("dpkg-deb", ["--raw-extract", builtPackage, tree]);
   const controlFile = join(tree, "DEBIAN/control");
   writeFileSync(controlFile, readFileSync(controlFile, "utf8").replace(/^Version: .*$/m, `Version: ${newVersion}`));
+  const program = `usr/lib/${PACKAGE_NAME}/${PACKAGE_NAME}`;
+  const bytes = readFileSync(join(tree, program));
+  const [from, to] = [Buffer.from(version), Buffer.from(newVersion)];
+  let replaced = 0;
+  for (let at = bytes.indexOf(from); at >= 0; at = bytes.indexOf(from, at + from.length), replaced += 1) to.copy(bytes, at);
+  if (replaced === 0) throw new Error(`the program in ${builtPackage} does not carry its version text ${version}`);
+  writeFileSync(join(tree, program), bytes);
+  const sums = join(tree, "DEBIAN/md5sums");
+  const sum = createHash("md5").update(bytes).digest("hex");
+  writeFileSync(sums, readFileSync(sums, "utf8").replace(new RegExp(`^[0-9a-f]{32}(  ${program})$`, "m"), `${sum}$1`));
   const file = join(folder, `${PACKAGE_NAME}_${newVersion}_${architecture}.deb`);
   await run("dpkg-deb", ["--root-owner-group", "-Zgzip", "--build", tree, file]);
-  return file;
+  return { file, program: join(tree, program) };
 }
 
 /** Who signs a manifest a test publishes: the release key, a key of somebody else's, or nobody. */
