@@ -132,7 +132,9 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
       await run(publishScript, ["--data-dir", server.dataDir]);
       const manifest = (await (await fetch(`${server.baseUrl}/downloads/latest-linux.json`)).json()) as Record<string, unknown>;
       expect(manifest).toMatchObject({ version, path: `/downloads/${basename(builtPackage)}`, sha256: sha256(builtPackage) });
-      expect(typeof manifest.notes).toBe("string");
+      // The release's own notes as scripts/package read them, or none.
+      const notesFile = process.env.ORVANE_RELEASE_NOTES;
+      expect(manifest.notes).toBe(notesFile ? readFileSync(notesFile, "utf8").trimEnd() : null);
       expect(manifest.signature).toMatch(/^[0-9a-f]{128}$/);
       const served = Buffer.from(await (await fetch(`${server.baseUrl}${String(manifest.path)}`)).arrayBuffer());
       expect(served.length).toBe(manifest.bytes);
