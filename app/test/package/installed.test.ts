@@ -9,14 +9,25 @@ import { By, type WebDriver } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { waitFor } from "../../../test-support/desktop-session.ts";
 import { libraryServerUrl } from "../../build-settings.ts";
-import { buttonLabelled, DEADLINE_MS, signInAsRep, startAppSession, waitForLibraryGrid, type AppSession } from "../desktop/app-session.ts";
+import {
+  buttonLabelled,
+  DEADLINE_MS,
+  signInAsRep,
+  startAppSession,
+  startLibrary,
+  waitForLibraryGrid,
+  type AppSession,
+  type Library,
+} from "../desktop/app-session.ts";
 import { attachDriver, isRunning, sessionOwner } from "./restarted-app.ts";
 import {
   aptInstall,
   aptRemove,
   asRootPrefix,
   builtPackage,
+  confinedApt,
   INSTALLED_BINARY,
+  INSTALLED_SOURCES,
   installedVersion,
   nextVersion,
   publishScript,
@@ -48,6 +59,7 @@ afterAll(async () => {
     await aptRemove();
     expect(await installedVersion()).toBeNull();
     expect(existsSync(INSTALLED_BINARY)).toBe(false);
+    expect(existsSync(INSTALLED_SOURCES)).toBe(false);
   }
   if (work) rmSync(work, { recursive: true, force: true });
 });
@@ -144,15 +156,57 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
     }
   });
 
-  describe("updating itself from the library server", () => {
-    const newer = nextVersion(version);
-    let newerPackage: string;
-    let newerProgram: string;
+  const newer = nextVersion(version);
+  let newerPackage: string;
+  let newerProgram: string;
+
+  beforeAll(async () => {
+    if (asRootPrefix) ({ file: newerPackage, program: newerProgram } = await relabelledPackage(newer, work));
+  });
+
+  describe("updating through the system's updates from the library server's apt repository", () => {
+    let library: Library;
 
     beforeAll(async () => {
-      if (asRootPrefix) ({ file: newerPackage, program: newerProgram } = await relabelledPackage(newer, work));
+      library = await startLibrary({ demoCatalogue: false });
     });
 
+    afterAll(async () => {
+      await library?.stop();
+      // The installed version is the one the other tests start from.
+      if ((await installedVersion()) !== version) await aptInstall(builtPackage, "downgrade");
+    });
+
+    it("verifies the repository against the package's own keyring and upgrades to the release published in it", async () => {
+      expect(readFileSync(INSTALLED_SOURCES, "utf8")).toContain(`URIs: ${libraryServerUrl}/downloads/apt\n`);
+      await run(publishScript, ["--data-dir", library.server.dataDir]);
+      // The repository indexes every package in its pool, so the next release joins it there.
+      copyFileSync(newerPackage, join(library.server.dataDir, "downloads/apt/pool/main", basename(newerPackage)));
+      await run(publishScript, ["--data-dir", library.server.dataDir]);
+
+      const apt = confinedApt(join(work, "apt-trusted"));
+      const updated = await apt.update();
+      expect(updated.code, updated.output).toBe(0);
+      const upgraded = await apt.upgrade();
+      expect(upgraded.code, upgraded.output).toBe(0);
+      expect(await installedVersion()).toBe(newer);
+    });
+
+    it("refuses a repository signed by another key", async () => {
+      const strangerKey = join(work, "stranger-key");
+      await run(join(publishScript, "../repository-key"), [strangerKey]);
+      await run(publishScript, ["--data-dir", library.server.dataDir], {
+        env: { ...process.env, ORVANE_APT_KEY: join(strangerKey, "repository-private.asc") },
+      });
+
+      // A laptop that never read the repository: one that did keeps its earlier lists and says so.
+      const updated = await confinedApt(join(work, "apt-stranger")).update();
+      expect(updated.code).not.toBe(0);
+      expect(updated.output).toMatch(/NO_PUBKEY/);
+    });
+  });
+
+  describe("updating itself from the library server", () => {
     it.each<[Signer, string]>([
       ["nobody", "the manifest is not signed, so nothing it names is installed"],
       ["stranger", "the manifest's signature is not the release key's, so nothing it names is installed"],

@@ -60,12 +60,48 @@ export async function installedVersion(): Promise<string | null> {
 // Another apt run (an unattended upgrade) may hold the lock for a while; wait for it rather than fail.
 const LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"];
 
-export async function aptInstall(file: string): Promise<void> {
-  await asRoot("apt-get", ["install", "--yes", ...LOCK_WAIT, file]);
+/** Installs a package file; an older one than is installed only when `downgrade` says so. */
+export async function aptInstall(file: string, downgrade: "downgrade" | "upgrade" = "upgrade"): Promise<void> {
+  await asRoot("apt-get", ["install", "--yes", ...LOCK_WAIT, ...(downgrade === "downgrade" ? ["--allow-downgrades"] : []), file]);
 }
 
+/** Purged rather than removed: the package's apt entry is a conffile, and must not outlive it here. */
 export async function aptRemove(): Promise<void> {
-  await asRoot("apt-get", ["remove", "--yes", ...LOCK_WAIT, PACKAGE_NAME]);
+  await asRoot("apt-get", ["purge", "--yes", ...LOCK_WAIT, PACKAGE_NAME]);
+}
+
+/** The apt entry the package installs, which the system's updates read. */
+export const INSTALLED_SOURCES = `/etc/apt/sources.list.d/${PACKAGE_NAME}.sources`;
+
+/**
+ * apt reading only the package's own entry, with lists and downloads in a folder of the test's,
+ * so nothing of this machine's own sources or caches is read or changed; only the install itself
+ * reaches the system.
+ */
+export function confinedApt(folder: string) {
+  for (const part of ["lists/partial", "archives/partial"]) mkdirSync(join(folder, part), { recursive: true });
+  const options = [
+    ...LOCK_WAIT,
+    "-o", `Dir::Etc::sourcelist=${INSTALLED_SOURCES}`,
+    "-o", "Dir::Etc::sourceparts=-",
+    "-o", `Dir::State::Lists=${join(folder, "lists")}`,
+    "-o", `Dir::Cache::archives=${join(folder, "archives")}`,
+    "-o", "Dir::Cache::pkgcache=",
+    "-o", "Dir::Cache::srcpkgcache=",
+  ];
+  const apt = async (args: string[]): Promise<{ code: number; output: string }> => {
+    try {
+      const stdout = await asRoot("apt-get", [...options, ...args]);
+      return { code: 0, output: stdout };
+    } catch (error) {
+      const failed = error as { code?: number; stdout?: string; stderr?: string };
+      return { code: failed.code ?? 1, output: `${failed.stdout ?? ""}${failed.stderr ?? ""}` };
+    }
+  };
+  return {
+    update: () => apt(["update"]),
+    upgrade: () => apt(["install", "--only-upgrade", "--yes", PACKAGE_NAME]),
+  };
 }
 
 /** The version one patch release after this one: "0.1.28" → "0.1.29". */
