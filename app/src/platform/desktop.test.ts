@@ -24,7 +24,7 @@ const WELL_FORMED: Record<string, unknown> = {
   sha256_hex: "b".repeat(64),
   blob_delete_item: { files: 1, bytes: 3, filesLeft: 0 },
   blob_list: [storedBlob],
-  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest" },
+  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest", channel: "self" },
   close_stage_window: { existed: true, labels: ["main"] },
   download_artifact: { blob: storedBlob, thumbnailHandle: null },
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },

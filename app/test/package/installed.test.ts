@@ -221,7 +221,7 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
 
         const check = await bridgeCall(app, "update_check", { baseUrl: libraryServerUrl });
         expect(check).toEqual({
-          ok: { running: version, build: null, unavailable: `${libraryServerUrl}/downloads/latest-linux.json: ${sentence}` },
+          ok: { running: version, build: null, unavailable: `${libraryServerUrl}/downloads/latest-linux.json: ${sentence}`, channel: "self" },
         });
         // Asked straight through the bridge, as a page of its own choosing would, the shell still installs nothing.
         const offered = { version: newer, notes: `What is new in ${newer}.`, url: `${libraryServerUrl}/downloads/${basename(newerPackage)}`, sha256: build.sha256, bytes: build.bytes };

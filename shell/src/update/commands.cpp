@@ -1,11 +1,13 @@
 #include "update/commands.hpp"
 
+#include <atomic>
 #include <memory>
 
 #include "platform/web_context.hpp"
 #include "update/release_key.hpp"
 #include "update/restart.hpp"
 #include "update/signed_offers.hpp"
+#include "update/system_updates.hpp"
 #include "update/updater.hpp"
 
 namespace orv::update {
@@ -17,12 +19,16 @@ using bridge::CommandKind;
 
 void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
     auto offers = std::make_shared<SignedOffers>();
+    // As the last check found it: an install goes the way the notice said it would.
+    auto system_managed = std::make_shared<std::atomic<bool>>(false);
     table.add({"update_check",
                {{"baseUrl", ArgType::text}},
                CommandKind::update,
-               [offers](const Args& args, const Caller&) -> Result<Json> {
+               [offers, system_managed](const Args& args, const Caller&) -> Result<Json> {
                    auto check = check_for_update(args.text("baseUrl"), release_public_key);
                    if (check.build) offers->remember(*check.build);
+                   if (managed_by_system_updates(args.text("baseUrl"))) check.channel = UpdateChannel::system;
+                   system_managed->store(check.channel == UpdateChannel::system);
                    return to_json(check);
                }});
     table.add({"update_install",
@@ -34,7 +40,8 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
                CommandKind::update,
-               [offers, local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
+               [offers, system_managed, local_data_dir = context.local_data_dir](const Args& args,
+                                                                                 const Caller&) -> Result<Json> {
                    const Args build = args.object("build");
                    const PublishedBuild published{
                        .version = build.text("version"),
@@ -44,6 +51,12 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                        .bytes = build.integer("bytes"),
                    };
                    if (auto vouched = offers->vouch_for(published); !vouched) return vouched.error();
+                   if (system_managed->load()) {
+                       if (auto upgraded = upgrade_through_system_updates(published.version); !upgraded) {
+                           return upgraded.error();
+                       }
+                       return to_json(UpdateOutcome{.kind = "system", .filename = "orvane-presenter", .path = ""});
+                   }
                    PkexecLauncher launcher;
                    auto outcome = install_update(local_data_dir, published, launcher);
                    if (!outcome) return outcome.error();

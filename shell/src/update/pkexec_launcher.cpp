@@ -20,7 +20,12 @@ constexpr int not_authorised = 127;
 
 Status PkexecLauncher::start(const std::filesystem::path& installer) {
     // The path is absolute, so the package installer cannot read it as an option.
-    std::vector<std::string> argv_text = {"pkexec", "apt-get", "install", "--yes", installer.string()};
+    return run_as_administrator({"apt-get", "install", "--yes", installer.string()});
+}
+
+Status run_as_administrator(const std::vector<std::string>& command) {
+    std::vector<std::string> argv_text{"pkexec"};
+    argv_text.insert(argv_text.end(), command.begin(), command.end());
     std::vector<char*> argv;
     argv.reserve(argv_text.size() + 1);
     for (auto& argument : argv_text) argv.push_back(argument.data());

@@ -5,6 +5,7 @@ import { createHash } from "node:crypto";
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { UpdateChannel } from "@orvane/shared";
 import type { PublishedBuild, UpdateCheck, UpdateOutcome } from "../../platform/types.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { UPDATE_RECHECK_MS } from "../../lib/update.ts";
@@ -17,18 +18,18 @@ import { UpdateNoticeView } from "./UpdateNotice.tsx";
 const RUNNING = "0.1.28";
 const MANIFEST = "latest-windows.json";
 
-async function readSite(baseUrl: string): Promise<UpdateCheck> {
+async function readSite(baseUrl: string, channel: UpdateChannel = "self"): Promise<UpdateCheck> {
   const address = `${baseUrl}/downloads/${MANIFEST}`;
   const response = await fetch(address);
   if (!response.ok) {
     // Drained, so the connection goes idle and the server can close at the end of the suite.
     await response.arrayBuffer();
-    return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}` };
+    return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}`, channel };
   }
   const manifest = (await response.json()) as { version: string; notes?: string; path: string; sha256: string; bytes?: number };
   const path = manifest.path.startsWith("/") ? manifest.path : `/${manifest.path}`;
   const build = { version: manifest.version, notes: manifest.notes ?? null, url: baseUrl + path, sha256: manifest.sha256, bytes: manifest.bytes ?? 0 };
-  return { running: RUNNING, build, unavailable: null };
+  return { running: RUNNING, build, unavailable: null, channel };
 }
 
 async function fetchAndVerify(build: PublishedBuild): Promise<UpdateOutcome> {
@@ -41,9 +42,9 @@ async function fetchAndVerify(build: PublishedBuild): Promise<UpdateOutcome> {
   return { kind: "installer", filename, path: `updates/${filename}` };
 }
 
-function updateSitePlatform() {
+function updateSitePlatform(channel: UpdateChannel = "self") {
   const platform = new MemoryPlatform({ capabilities: { selfUpdate: true } });
-  vi.spyOn(platform, "checkForUpdate").mockImplementation(() => readSite(server.baseUrl));
+  vi.spyOn(platform, "checkForUpdate").mockImplementation(() => readSite(server.baseUrl, channel));
   const install = vi.spyOn(platform, "installUpdate").mockImplementation(fetchAndVerify);
   return { platform, install };
 }
@@ -91,8 +92,8 @@ function presentingSwitch() {
   return { signal, turn };
 }
 
-function show() {
-  const { platform, install } = updateSitePlatform();
+function show(channel: UpdateChannel = "self") {
+  const { platform, install } = updateSitePlatform(channel);
   const presenting = presentingSwitch();
   const model = new UpdateNoticeModel(platform, server.baseUrl, { now: () => clock, presenting: presenting.signal });
   render(<UpdateNoticeView model={model} />);
@@ -149,6 +150,22 @@ describe("UpdateNotice against the update site", () => {
     fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
     expect(screen.getByRole("button", { name: "Restarting…" })).toHaveProperty("disabled", true);
     expect(platform.restarts).toHaveLength(1);
+  });
+
+  it("says a laptop whose system updates bring the release gets it through them, and restarts into it", async () => {
+    publish("0.1.29");
+    const { install, answered } = show("system");
+    install.mockResolvedValueOnce({ kind: "system", filename: "orvane-presenter", path: "" });
+    await answered();
+    fireEvent.click(chip() as HTMLElement);
+    expect(
+      screen.getByText(
+        "You are running 0.1.28. This laptop gets Orvane Presenter through the system's updates, which check the release's signature; Update now asks them for it.",
+      ),
+    ).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Update now" }));
+    await screen.findByText(installedSentence("0.1.29"));
+    expect(screen.getByRole("button", { name: "Restart now" })).toBeTruthy();
   });
 
   it("says in one sentence why a restart failed and offers it again", async () => {

@@ -46,7 +46,9 @@ export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
           {build.notes && <p className="update-notice__notes">{build.notes}</p>}
           <p className="update-notice__meta">
             {running && `You are running ${running}. `}
-            Downloading it verifies it against the digest the site published before anything is installed.
+            {notice.result?.channel === "system"
+              ? "This laptop gets Orvane Presenter through the system's updates, which check the release's signature; Update now asks them for it."
+              : "Downloading it verifies it against the digest the site published before anything is installed."}
           </p>
           {notice.problem && (
             <p className="update-notice__problem" role="alert">

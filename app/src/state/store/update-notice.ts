@@ -124,9 +124,9 @@ export class UpdateNoticeModel {
     try {
       const outcome = await this.platform.installUpdate(build);
       this.set(
-        outcome.kind === "installer"
-          ? { started: installedSentence(build.version), installed: build.version }
-          : { started: DISK_IMAGE_OPENED },
+        outcome.kind === "disk-image"
+          ? { started: DISK_IMAGE_OPENED }
+          : { started: installedSentence(build.version), installed: build.version },
       );
     } catch (error) {
       this.set({ problem: installProblem(error) });

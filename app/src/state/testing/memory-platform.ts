@@ -198,7 +198,7 @@ export class MemoryPlatform implements Platform {
   }
 
   async checkForUpdate(): Promise<UpdateCheck> {
-    return { running: "0.1.28", build: null, unavailable: "updates are not offered here" };
+    return { running: "0.1.28", build: null, unavailable: "updates are not offered here", channel: "self" };
   }
 
   async installUpdate(_build: PublishedBuild): Promise<UpdateOutcome> {
