@@ -26,11 +26,13 @@ import {
   asRootPrefix,
   builtPackage,
   confinedApt,
+  forgetRepositoryLists,
   INSTALLED_BINARY,
   INSTALLED_SOURCES,
   installedVersion,
   nextVersion,
   publishScript,
+  readRepositoryIntoSystemLists,
   relabelledPackage,
   version,
   writeManifest,
@@ -65,12 +67,16 @@ afterAll(async () => {
 });
 
 /** A session of the installed program whose administrator prompt runs the installer as this test's user. */
-function startInstalledApp(demoCatalogue = false): Promise<AppSession> {
-  const bin = join(work, "bin");
+function startInstalledApp(demoCatalogue = false, prompt: "granted" | "refused" = "granted"): Promise<AppSession> {
+  const bin = join(work, `bin-${prompt}`);
   const pkexec = join(bin, "pkexec");
   if (!existsSync(pkexec)) {
     mkdirSync(bin, { recursive: true });
-    writeFileSync(pkexec, `#!/bin/sh\n# Grants what the prompt would: this test already has the rights.\nexec ${asRootPrefix!.join(" ")} "$@"\n`);
+    const answer =
+      prompt === "granted"
+        ? `# Grants what the prompt would: this test already has the rights.\nexec ${asRootPrefix!.join(" ")} "$@"`
+        : "# Answers as pkexec does when the administrator prompt is dismissed.\nexit 126";
+    writeFileSync(pkexec, `#!/bin/sh\n${answer}\n`);
     chmodSync(pkexec, 0o755);
   }
   return startAppSession({ binary: INSTALLED_BINARY, demoCatalogue, env: { PATH: `${bin}:${process.env.PATH ?? ""}` } });
@@ -94,12 +100,16 @@ function bridgeCall(app: Pick<AppSession, "driver">, command: string, args: unkn
 }
 
 /** Signs in, opens the update notice and answers "Update now"; resolves with what the panel said. */
-async function acceptUpdate(app: AppSession, offered: string, signIn = true): Promise<{ started: string | null; problem: string | null }> {
+async function acceptUpdate(
+  app: AppSession,
+  offered: string,
+  from: "signed-out" | "signed-in" = "signed-out",
+): Promise<{ started: string | null; problem: string | null }> {
   const { driver } = app;
-  if (signIn) await signInAsRep(app);
+  if (from === "signed-out") await signInAsRep(app);
   const chip = await waitFor("the update notice", () => driver.findElements(By.css(".update-notice__chip")).then((found) => found[0]), DEADLINE_MS);
   expect(await chip.getText()).toBe(`Update ${offered}`);
-  await chip.click();
+  if ((await chip.getAttribute("aria-expanded")) !== "true") await chip.click();
   await driver.findElement(By.xpath("//button[normalize-space()='Update now']")).click();
   return waitFor(
     "the end of the install",
@@ -206,6 +216,36 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
     });
   });
 
+  describe("updating through the system's updates from inside the app", () => {
+    afterAll(async () => {
+      await forgetRepositoryLists();
+      if ((await installedVersion()) !== version) await aptInstall(builtPackage, "downgrade");
+    });
+
+    it("says the release comes through the system's updates, and Update now brings it from the repository", async () => {
+      const app = await startInstalledApp();
+      try {
+        const { dataDir } = app.server;
+        await run(publishScript, ["--data-dir", dataDir]);
+        copyFileSync(newerPackage, join(dataDir, "downloads/apt/pool/main", basename(newerPackage)));
+        await run(publishScript, ["--data-dir", dataDir]);
+        writeManifest(join(dataDir, "downloads"), { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size });
+        // What the system's own daily update does: after it, apt offers the package from the repository.
+        await readRepositoryIntoSystemLists();
+
+        await signInAsRep(app);
+        const chip = await waitFor("the update notice", () => app.driver.findElements(By.css(".update-notice__chip")).then((found) => found[0]), DEADLINE_MS);
+        await chip.click();
+        expect(await app.driver.findElement(By.css(".update-notice__meta")).getText()).toContain("through the system's updates");
+        const outcome = await acceptUpdate(app, newer, "signed-in");
+        expect(outcome).toEqual({ started: `Orvane Presenter ${newer} is installed. Restart to use it.`, problem: null });
+        expect(await installedVersion()).toBe(newer);
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+
   describe("updating itself from the library server", () => {
     it.each<[Signer, string]>([
       ["nobody", "the manifest is not signed, so nothing it names is installed"],
@@ -245,8 +285,29 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
         const outcome = await acceptUpdate(app, newer);
         expect(outcome.started).toBeNull();
         expect(outcome.problem).toBe(
-          `the build that arrived is not the build that was published (expected ${published}, got ${sha256(newerPackage)}). Nothing was installed.`,
+          `The build that arrived is not the build that was published (expected ${published}, got ${sha256(newerPackage)}). Nothing was installed.`,
         );
+        expect(await installedVersion()).toBe(version);
+      } finally {
+        await app.stop();
+      }
+    });
+
+    it("says in one sentence inside its box why a dismissed administrator prompt installed nothing", async () => {
+      const app = await startInstalledApp(false, "refused");
+      try {
+        const downloads = join(app.server.dataDir, "downloads");
+        copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
+        writeManifest(downloads, { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size });
+
+        const outcome = await acceptUpdate(app, newer);
+        const verified = join(app.desktop.dataHome, APP_ID, "updates", basename(newerPackage));
+        expect(outcome.problem).toBe(
+          `The build is downloaded and verified at ${verified}, but could not be started: the administrator prompt was dismissed or refused, and the package cannot be installed without it.`,
+        );
+        const problem = await app.driver.findElement(By.css(".update-notice__problem"));
+        const [inner, outer] = await app.driver.executeScript<[number, number]>("const box = arguments[0]; return [box.scrollWidth, box.clientWidth];", problem);
+        expect(inner).toBeLessThanOrEqual(outer);
         expect(await installedVersion()).toBe(version);
       } finally {
         await app.stop();
@@ -269,7 +330,7 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
         expect(planned.length).toBeGreaterThan(0);
         await (await buttonLabelled(driver, "Images")).click();
 
-        const outcome = await acceptUpdate(app, newer, false);
+        const outcome = await acceptUpdate(app, newer, "signed-in");
         expect(outcome).toEqual({ started: `Orvane Presenter ${newer} is installed. Restart to use it.`, problem: null });
         expect(await installedVersion()).toBe(newer);
         const before = await waitFor("the running shell on the session bus", () => sessionOwner(app.desktop.env).then((pid) => pid ?? undefined));

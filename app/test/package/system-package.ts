@@ -1,9 +1,10 @@
 import { execFile } from "node:child_process";
 import { createHash, createPrivateKey, generateKeyPairSync, sign, type KeyObject } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
+import { libraryServerUrl } from "../../build-settings.ts";
 
 // The package `make package` built, and the machine's own package manager to put it in place.
 // Installing needs root: CI runs as root, a developer's machine may offer password-less sudo.
@@ -73,6 +74,22 @@ export async function aptRemove(): Promise<void> {
 /** The apt entry the package installs, which the system's updates read. */
 export const INSTALLED_SOURCES = `/etc/apt/sources.list.d/${PACKAGE_NAME}.sources`;
 
+const ENTRY_ONLY = ["-o", `Dir::Etc::sourcelist=${INSTALLED_SOURCES}`, "-o", "Dir::Etc::sourceparts=-"];
+
+/** The machine's own apt reads the package's repository, as its daily update would; the other lists stay. */
+export async function readRepositoryIntoSystemLists(): Promise<void> {
+  await asRoot("apt-get", ["update", ...LOCK_WAIT, ...ENTRY_ONLY, "-o", "APT::Get::List-Cleanup=0"]);
+}
+
+/** Removes what apt keeps of the package's repository in the machine's lists, so it ends as it began. */
+export async function forgetRepositoryLists(): Promise<void> {
+  const lists = "/var/lib/apt/lists";
+  // apt names a list after its address, with "/" turned into "_".
+  const prefix = `${libraryServerUrl.replace(/^[a-z]+:\/\//, "").replace(/\/+$/, "").replaceAll("/", "_")}_downloads_apt_`;
+  const kept = readdirSync(lists).filter((name) => name.startsWith(prefix)).map((name) => join(lists, name));
+  if (kept.length > 0) await asRoot("rm", ["-f", ...kept]);
+}
+
 /**
  * apt reading only the package's own entry, with lists and downloads in a folder of the test's,
  * so nothing of this machine's own sources or caches is read or changed; only the install itself
@@ -82,8 +99,7 @@ export function confinedApt(folder: string) {
   for (const part of ["lists/partial", "archives/partial"]) mkdirSync(join(folder, part), { recursive: true });
   const options = [
     ...LOCK_WAIT,
-    "-o", `Dir::Etc::sourcelist=${INSTALLED_SOURCES}`,
-    "-o", "Dir::Etc::sourceparts=-",
+    ...ENTRY_ONLY,
     "-o", `Dir::State::Lists=${join(folder, "lists")}`,
     "-o", `Dir::Cache::archives=${join(folder, "archives")}`,
     "-o", "Dir::Cache::pkgcache=",
