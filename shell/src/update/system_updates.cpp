@@ -35,6 +35,7 @@ std::optional<std::string> output_of(std::vector<std::string> argv_text) {
     ::posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
+    argv.reserve(argv_text.size() + 1);
     for (auto& argument : argv_text) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;
