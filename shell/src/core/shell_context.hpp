@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/meeting_gate.hpp"
+
 namespace orv::store {
 class ShellStore;
 }
@@ -30,6 +32,7 @@ struct ShellContext {
     // Whether the page in the current Stage window said it runs. A stale read
     // only delays a title change, so no lock.
     std::atomic<bool> stage_mounted{false};
+    MeetingGate meeting{};
 };
 
 }  // namespace orv

@@ -12,6 +12,26 @@
 
 namespace orv::update {
 
+namespace {
+
+// Nothing installs in front of a client: a build verified while a Stage is up
+// waits for it to close before the administrator prompt can appear.
+class AfterTheMeeting final : public InstallerLauncher {
+  public:
+    AfterTheMeeting(InstallerLauncher& inner, MeetingGate& meeting) : m_inner(inner), m_meeting(meeting) {}
+    [[nodiscard]] bool can_start(const std::string& extension) const override { return m_inner.can_start(extension); }
+    Status start(const std::filesystem::path& installer) override {
+        m_meeting.wait_until_clear();
+        return m_inner.start(installer);
+    }
+
+  private:
+    InstallerLauncher& m_inner;
+    MeetingGate& m_meeting;
+};
+
+}  // namespace
+
 using bridge::Args;
 using bridge::ArgType;
 using bridge::Caller;
@@ -40,8 +60,8 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
                CommandKind::update,
-               [offers, system_managed, local_data_dir = context.local_data_dir](const Args& args,
-                                                                                 const Caller&) -> Result<Json> {
+               [offers, system_managed, &meeting = context.meeting, local_data_dir = context.local_data_dir](
+                   const Args& args, const Caller&) -> Result<Json> {
                    const Args build = args.object("build");
                    const PublishedBuild published{
                        .version = build.text("version"),
@@ -52,12 +72,14 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                    };
                    if (auto vouched = offers->vouch_for(published); !vouched) return vouched.error();
                    if (system_managed->load()) {
+                       meeting.wait_until_clear();
                        if (auto upgraded = upgrade_through_system_updates(published.version); !upgraded) {
                            return upgraded.error();
                        }
                        return to_json(UpdateOutcome{.kind = "system", .filename = "orvane-presenter", .path = ""});
                    }
-                   PkexecLauncher launcher;
+                   PkexecLauncher pkexec;
+                   AfterTheMeeting launcher(pkexec, meeting);
                    auto outcome = install_update(local_data_dir, published, launcher);
                    if (!outcome) return outcome.error();
                    return to_json(*outcome);
