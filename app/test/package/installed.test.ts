@@ -314,6 +314,38 @@ describe.skipIf(!asRootPrefix)("the Debian package, installed with apt-get", () 
       }
     });
 
+    it("holds a build verified while the Stage is up until the Stage closes", async () => {
+      const app = await startInstalledApp();
+      try {
+        const downloads = join(app.server.dataDir, "downloads");
+        copyFileSync(newerPackage, join(downloads, basename(newerPackage)));
+        writeManifest(downloads, { version: newer, file: newerPackage, sha256: sha256(newerPackage), bytes: statSync(newerPackage).size });
+        await signInAsRep(app);
+        const check = (await bridgeCall(app, "update_check", { baseUrl: libraryServerUrl })) as { ok: { build: unknown } };
+        expect(await bridgeCall(app, "open_stage_window", {})).toEqual({ ok: null });
+
+        // Asked for just before Present, the install is under way when the Stage comes up.
+        await app.driver.executeScript(
+          `window.__installed = null;
+           window.__ORVANE_BRIDGE__.invoke("update_install", { build: arguments[0] }).then((ok) => (window.__installed = { ok }), (error) => (window.__installed = { error: error.message }));`,
+          check.ok.build,
+        );
+        const verified = join(app.desktop.dataHome, APP_ID, "updates", basename(newerPackage));
+        await waitFor("the verified build", () => (existsSync(verified) ? true : undefined), DEADLINE_MS);
+        expect(await app.driver.executeScript("return window.__installed")).toBeNull();
+        expect(await installedVersion()).toBe(version);
+
+        await bridgeCall(app, "close_stage_window", {});
+        const installed = await waitFor("the install", () => app.driver.executeScript<unknown>("return window.__installed").then((answer) => answer ?? undefined), DEADLINE_MS);
+        expect(installed).toMatchObject({ ok: { kind: "installer" } });
+        expect(await installedVersion()).toBe(newer);
+      } finally {
+        await app.stop();
+        // The tests after this one start from the packaged version.
+        if ((await installedVersion()) !== version) await aptInstall(builtPackage, "downgrade");
+      }
+    });
+
     it("installs the newer package it is offered and restarts into it where the rep was", async () => {
       const app = await startInstalledApp(true);
       let restarted: Awaited<ReturnType<typeof attachDriver>> | null = null;
