@@ -1,4 +1,4 @@
-import { chmodSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
+import { chmodSync, mkdirSync, mkdtempSync, rmSync, statSync, symlinkSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -60,8 +60,21 @@ describe("the self-update site", () => {
     const response = await fetch(`${server.baseUrl}/downloads/latest-linux.json`);
     expect(response.status).toBe(200);
     expect(await response.json()).toEqual(manifest);
+    mkdirSync(join(server.dataDir, "downloads", "apt", "dists", "stable"), { recursive: true });
+    writeFileSync(join(server.dataDir, "downloads", "apt", "dists", "stable", "InRelease"), "signed");
+    expect(await (await fetch(`${server.baseUrl}/downloads/apt/dists/stable/InRelease`)).text()).toBe("signed");
     symlinkSync(join(server.dataDir, "secrets.json"), join(server.dataDir, "downloads", "keys.json"));
-    for (const path of ["/downloads/..%2Flibrary.db", "/downloads/../secrets.json", "/downloads/missing.deb", "/downloads/.hidden", "/downloads/keys.json"]) {
+    symlinkSync(server.dataDir, join(server.dataDir, "downloads", "linked"));
+    for (const path of [
+      "/downloads/..%2Flibrary.db",
+      "/downloads/../secrets.json",
+      "/downloads/missing.deb",
+      "/downloads/.hidden",
+      "/downloads/keys.json",
+      "/downloads/linked/secrets.json",
+      "/downloads/apt/dists",
+      "/downloads/apt//dists/stable/InRelease",
+    ]) {
       expect((await fetch(`${server.baseUrl}${path}`)).status, path).toBe(404);
     }
   });

@@ -13,6 +13,7 @@ const answer = (version: string | null): UpdateCheck => ({
   running: "0.1.28",
   build: version === null ? null : build(version),
   unavailable: version === null ? "http://127.0.0.1/downloads/latest-windows.json: the site answered 404 Not Found" : null,
+  channel: "self",
 });
 
 describe("update verdict", () => {

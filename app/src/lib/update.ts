@@ -35,7 +35,12 @@ export interface NoticeSnapshot {
   /** The version the rep answered "Not now" to; forgotten when the application restarts. */
   deferred: string | null;
   busy: boolean;
+  /** The sentence shown once an install ended, in place of the buttons. */
   started: string | null;
+  /** The build installed over the running one, which "Restart now" brings up; null until then. */
+  installed: string | null;
+  /** "Update now" was pressed while presenting; the install waits for Stop. */
+  waiting: PublishedBuild | null;
   problem: string | null;
 }
 

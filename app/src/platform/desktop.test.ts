@@ -24,7 +24,7 @@ const WELL_FORMED: Record<string, unknown> = {
   sha256_hex: "b".repeat(64),
   blob_delete_item: { files: 1, bytes: 3, filesLeft: 0 },
   blob_list: [storedBlob],
-  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest" },
+  update_check: { running: "0.1.28", build: null, unavailable: "no build manifest", channel: "self" },
   close_stage_window: { existed: true, labels: ["main"] },
   download_artifact: { blob: storedBlob, thumbnailHandle: null },
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
@@ -384,6 +384,7 @@ describe("the shell's command table", () => {
     await platform.listBlobs();
     await platform.checkForUpdate("http://srv");
     await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
+    await platform.restart("{}");
     await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], () => undefined);
     await platform.unregisterShortcuts();
     await platform.openStageWindow();

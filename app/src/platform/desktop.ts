@@ -263,6 +263,10 @@ export class DesktopPlatform implements Platform {
     return this.ask(zUpdateOutcome, "update_install", { build });
   }
 
+  restart(resume: string): Promise<void> {
+    return this.run("app_restart", { resume });
+  }
+
   registerShortcuts(bindings: readonly ShortcutBinding[], handler: (action: ShortcutAction) => void): Promise<void> {
     return this.serializeShortcuts(async () => {
       await this.releaseShortcuts();

@@ -116,6 +116,11 @@ export interface Platform {
   checkForUpdate(baseUrl: string): Promise<UpdateCheck>;
   /** Fetches, verifies and hands over in one step. */
   installUpdate(build: PublishedBuild): Promise<UpdateOutcome>;
+  /**
+   * Starts the build now installed and ends this process once it is starting; `resume` is handed
+   * to the new window's page, which opens where the rep was.
+   */
+  restart(resume: string): Promise<void>;
 
   /** Replaces every binding this object registered with `bindings`. */
   registerShortcuts(

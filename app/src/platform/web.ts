@@ -335,6 +335,10 @@ export class WebPlatform implements Platform {
     throw new Error("Installing updates is not available in a browser tab.");
   }
 
+  async restart(): Promise<void> {
+    throw new Error("Restarting is not available in a browser tab; reload the page instead.");
+  }
+
   async registerShortcuts(
     bindings: readonly ShortcutBinding[],
     handler: (action: ShortcutAction) => void,

@@ -129,28 +129,36 @@ export const zPublishedBuild = z.object({
   bytes: zCount,
 }) satisfies z.ZodType<PublishedBuild>;
 
+/** Who brings a new release: the app's own download, or the system's updates from the site's apt repository. */
+export type UpdateChannel = "self" | "system";
+
 export interface UpdateCheck {
   /** Version of the running build. */
   running: string;
   build: PublishedBuild | null;
   /** Why there is nothing to compare, for diagnosis only; null when `build` is present. */
   unavailable: string | null;
+  channel: UpdateChannel;
 }
 export const zUpdateCheck = z.object({
   running: z.string(),
   build: zPublishedBuild.nullable(),
   unavailable: z.string().nullable(),
+  channel: z.enum(["self", "system"]),
 }) satisfies z.ZodType<UpdateCheck>;
 
 export interface UpdateOutcome {
-  /** "installer": started over the running installation; "disk-image": opened for a manual install. */
-  kind: "installer" | "disk-image";
+  /**
+   * "installer": installed over the running installation; "system": brought by the system's
+   * updates; "disk-image": opened for a manual install.
+   */
+  kind: "installer" | "system" | "disk-image";
   filename: string;
   /** Where the verified file was put. */
   path: string;
 }
 export const zUpdateOutcome = z.object({
-  kind: z.enum(["installer", "disk-image"]),
+  kind: z.enum(["installer", "system", "disk-image"]),
   filename: z.string(),
   path: z.string(),
 }) satisfies z.ZodType<UpdateOutcome>;

@@ -13,13 +13,21 @@ const TYPES: Record<string, string> = {
   ".mp4": "video/mp4",
 };
 
-/** Serves the plain files of one folder; only bare file names in that folder are reachable. */
+/**
+ * Serves the plain files of one folder and of the folders inside it (an apt repository lays its
+ * indexes out in folders); every part of the path must be a bare name.
+ */
 export function registerStaticFolder(app: FastifyInstance, prefix: string, folder: string): void {
-  app.get(`${prefix}/:name`, async (request, reply) => {
-    const { name } = request.params as { name: string };
-    if (!SAFE_NAME.test(name) || name.includes("..")) return reply.code(404).send();
-    const file = join(folder, name);
-    // A link could point anywhere on the machine; only plain files placed in the folder are served.
+  app.get(`${prefix}/*`, async (request, reply) => {
+    const parts = (request.params as { "*": string })["*"].split("/");
+    if (parts.some((part) => !SAFE_NAME.test(part) || part.includes(".."))) return reply.code(404).send();
+    const name = parts[parts.length - 1]!;
+    // A link could point anywhere on the machine; only plain files and folders placed here are served.
+    for (let depth = 1; depth < parts.length; depth += 1) {
+      const inside = await lstat(join(folder, ...parts.slice(0, depth))).catch(() => null);
+      if (!inside?.isDirectory()) return reply.code(404).send();
+    }
+    const file = join(folder, ...parts);
     const info = await lstat(file).catch(() => null);
     if (!info?.isFile()) return reply.code(404).send();
     const handle = await open(file, constants.O_RDONLY | constants.O_NOFOLLOW).catch(() => null);

@@ -14,6 +14,7 @@
 #include "bridge/webkit_bridge.hpp"
 #include "core/identity.hpp"
 #include "platform/data_dirs.hpp"
+#include "platform/gobject.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/render_mode.hpp"
@@ -24,6 +25,7 @@
 #include "schemes/ui_scheme.hpp"
 #include "store/blob_files.hpp"
 #include "store/shell_store.hpp"
+#include "update/restart.hpp"
 
 namespace {
 
@@ -31,6 +33,9 @@ using namespace orv;
 
 // Two credential-store timeouts and a little more.
 constexpr auto credential_drain_limit = std::chrono::seconds(12);
+// The copy being replaced drains its lanes before it ends; past this, the new
+// copy goes on and the session's single-instance guard decides.
+constexpr auto handover_limit = credential_drain_limit + std::chrono::seconds(8);
 
 [[noreturn]] void stop(std::string_view message) {
     std::cerr << message << '\n';
@@ -53,11 +58,20 @@ void prepare_media_playback() {
     setenv("WEBKIT_GST_ALLOWED_URI_PROTOCOLS", "asset", 1);
 }
 
-platform::WindowSpec main_window_spec() {
+// A fragment is the page's own: it never reaches the scheme handler, and the
+// page reads where it resumes from it once.
+std::string start_page(const std::string& resume) {
+    std::string uri(build::development_server ? build::development_server_url : schemes::ui_start_page);
+    if (resume.empty()) return uri;
+    const platform::GText escaped(g_uri_escape_string(resume.c_str(), nullptr, FALSE));
+    return uri + "#resume=" + escaped.get();
+}
+
+platform::WindowSpec main_window_spec(const std::string& resume) {
     return platform::WindowSpec{
         .label = "main",
         .title = std::string(identity::product_name),
-        .uri = std::string(build::development_server ? build::development_server_url : schemes::ui_start_page),
+        .uri = start_page(resume),
         .width = 1400,
         .height = 900,
         .min_width = 1100,
@@ -81,7 +95,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool automation = option == "--automation";
-    auto instance = platform::SingleInstance::claim(std::string(identity::app_id));
+    const auto handover = update::take_handover();
+    if (handover.replaces) update::wait_for_end(*handover.replaces, handover_limit);
+    auto instance = platform::SingleInstance::claim(
+        std::string(identity::app_id),
+        handover.replaces ? platform::SingleInstance::Claim::take_over : platform::SingleInstance::Claim::join);
     if (instance.role() == platform::SingleInstance::Role::forwarded) return 0;
     prepare_media_playback();
     platform::prefer_processor_drawing_without_gpu();
@@ -116,7 +134,7 @@ int main(int argc, char** argv) {
             web_bridge->attach(content, label, id);
         });
     bridge::EventHub events(windows);
-    ShellContext context{**store, events, windows, dirs->local, dirs->roaming};
+    ShellContext context{**store, events, windows, dirs->local, dirs->roaming, {argv + 1, argv + argc}};
     app::register_all_commands(table, context);
 
     web_bridge = std::make_unique<bridge::WebKitBridge>(
@@ -137,15 +155,15 @@ int main(int argc, char** argv) {
 
     if (automation) {
         web.allow_automation(std::string(identity::automation_name), identity::version_major, identity::version_minor,
-                             identity::version_patch, [&windows]() -> WebKitWebView* {
+                             identity::version_patch, [&windows, &handover]() -> WebKitWebView* {
                                  if (auto* existing = windows.find("main")) return existing->view();
-                                 const auto window_spec = main_window_spec();
+                                 const auto window_spec = main_window_spec(handover.resume);
                                  auto& window = windows.create(window_spec, platform::Automation::controlled);
                                  platform::WindowRegistry::show(window, window_spec);
                                  return window.view();
                              });
     } else {
-        const auto window_spec = main_window_spec();
+        const auto window_spec = main_window_spec(handover.resume);
         platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);
     }
     platform::run_main_loop();

@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/meeting_gate.hpp"
 
 namespace orv::store {
 class ShellStore;
@@ -23,9 +27,12 @@ struct ShellContext {
     platform::WindowRegistry& windows;  // main thread only
     std::filesystem::path local_data_dir;
     std::filesystem::path roaming_data_dir;
+    // The options this process was started with, for the copy that replaces it after an update.
+    std::vector<std::string> launch_arguments;
     // Whether the page in the current Stage window said it runs. A stale read
     // only delays a title change, so no lock.
     std::atomic<bool> stage_mounted{false};
+    MeetingGate meeting{};
 };
 
 }  // namespace orv

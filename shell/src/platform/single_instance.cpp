@@ -4,8 +4,11 @@
 
 namespace orv::platform {
 
-SingleInstance SingleInstance::claim(const std::string& app_id) {
-    auto application = GRef<GApplication>::adopt(g_application_new(app_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+SingleInstance SingleInstance::claim(const std::string& app_id, Claim claim) {
+    // Every copy lets itself be replaced; only one started by the updater asks to replace.
+    const auto flags = static_cast<GApplicationFlags>(G_APPLICATION_ALLOW_REPLACEMENT |
+                                                      (claim == Claim::take_over ? G_APPLICATION_REPLACE : 0));
+    auto application = GRef<GApplication>::adopt(g_application_new(app_id.c_str(), flags));
     GError* raw_error = nullptr;
     if (g_application_register(application.get(), nullptr, &raw_error) == FALSE) {
         const GErrorPtr error(raw_error);

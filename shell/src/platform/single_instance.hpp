@@ -16,10 +16,13 @@ namespace orv::platform {
 class SingleInstance {
   public:
     enum class Role { first, forwarded };
+    // A copy started to replace the running one after an update takes the
+    // session over even if the ending copy's name is still on the bus.
+    enum class Claim { join, take_over };
 
     // Without a session bus nobody can be asked, and this process runs as the
     // first; a launch that found a running copy has asked it before returning.
-    static SingleInstance claim(const std::string& app_id);
+    static SingleInstance claim(const std::string& app_id, Claim claim = Claim::join);
 
     [[nodiscard]] Role role() const { return m_role; }
 

@@ -60,6 +60,7 @@ Result<Json> open_on_main(ShellContext& context) {
     // A driven session can only reach the Stage page if its view is driven too.
     const auto automation = main_window != nullptr ? main_window->automation() : platform::Automation::off;
     auto& stage = context.windows.create(window_spec, automation);
+    context.meeting.stage_opened();
     stage.on_minimised_change([&context](bool minimised) { tell_pages(context, minimised ? "minimised" : "open"); });
     const auto placement =
         place_stage(platform::monitors(), main_window != nullptr ? main_window->monitor_index() : std::nullopt);
@@ -87,7 +88,9 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
     // Closed by Stop, by its close button or by the window manager: the
     // cockpit hears of it at once instead of presenting to no one.
     context.windows.on_destroyed([&context](const std::string& label) {
-        if (label == stage_label) tell_pages(context, "closed");
+        if (label != stage_label) return;
+        context.meeting.stage_closed();
+        tell_pages(context, "closed");
     });
     // Creating a window from inside an immediate command would keep the main
     // thread from delivering the window's first navigation, so both window

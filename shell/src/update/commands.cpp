@@ -1,12 +1,36 @@
 #include "update/commands.hpp"
 
+#include <atomic>
 #include <memory>
 
+#include "platform/web_context.hpp"
 #include "update/release_key.hpp"
+#include "update/restart.hpp"
 #include "update/signed_offers.hpp"
+#include "update/system_updates.hpp"
 #include "update/updater.hpp"
 
 namespace orv::update {
+
+namespace {
+
+// Nothing installs in front of a client: a build verified while a Stage is up
+// waits for it to close before the administrator prompt can appear.
+class AfterTheMeeting final : public InstallerLauncher {
+  public:
+    AfterTheMeeting(InstallerLauncher& inner, MeetingGate& meeting) : m_inner(inner), m_meeting(meeting) {}
+    [[nodiscard]] bool can_start(const std::string& extension) const override { return m_inner.can_start(extension); }
+    Status start(const std::filesystem::path& installer) override {
+        m_meeting.wait_until_clear();
+        return m_inner.start(installer);
+    }
+
+  private:
+    InstallerLauncher& m_inner;
+    MeetingGate& m_meeting;
+};
+
+}  // namespace
 
 using bridge::Args;
 using bridge::ArgType;
@@ -15,12 +39,16 @@ using bridge::CommandKind;
 
 void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
     auto offers = std::make_shared<SignedOffers>();
+    // As the last check found it: an install goes the way the notice said it would.
+    auto system_managed = std::make_shared<std::atomic<bool>>(false);
     table.add({"update_check",
                {{"baseUrl", ArgType::text}},
                CommandKind::update,
-               [offers](const Args& args, const Caller&) -> Result<Json> {
+               [offers, system_managed](const Args& args, const Caller&) -> Result<Json> {
                    auto check = check_for_update(args.text("baseUrl"), release_public_key);
                    if (check.build) offers->remember(*check.build);
+                   if (managed_by_system_updates(args.text("baseUrl"))) check.channel = UpdateChannel::system;
+                   system_managed->store(check.channel == UpdateChannel::system);
                    return to_json(check);
                }});
     table.add({"update_install",
@@ -32,7 +60,8 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
                CommandKind::update,
-               [offers, local_data_dir = context.local_data_dir](const Args& args, const Caller&) -> Result<Json> {
+               [offers, system_managed, &meeting = context.meeting, local_data_dir = context.local_data_dir](
+                   const Args& args, const Caller&) -> Result<Json> {
                    const Args build = args.object("build");
                    const PublishedBuild published{
                        .version = build.text("version"),
@@ -42,10 +71,31 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                        .bytes = build.integer("bytes"),
                    };
                    if (auto vouched = offers->vouch_for(published); !vouched) return vouched.error();
-                   PkexecLauncher launcher;
+                   if (system_managed->load()) {
+                       meeting.wait_until_clear();
+                       if (auto upgraded = upgrade_through_system_updates(published.version); !upgraded) {
+                           return upgraded.error();
+                       }
+                       return to_json(UpdateOutcome{.kind = "system", .filename = "orvane-presenter", .path = ""});
+                   }
+                   PkexecLauncher pkexec;
+                   AfterTheMeeting launcher(pkexec, meeting);
                    auto outcome = install_update(local_data_dir, published, launcher);
                    if (!outcome) return outcome.error();
                    return to_json(*outcome);
+               }});
+    // Ends this process only once the new one has been started, so a failure leaves the rep where they were.
+    table.add({"app_restart",
+               {{"resume", ArgType::text}},
+               CommandKind::immediate,
+               [arguments = context.launch_arguments](const Args& args, const Caller&) -> Result<Json> {
+                   auto program = installed_program();
+                   if (!program) return program.error();
+                   if (auto started = start_replacement(*program, arguments, args.text("resume")); !started) {
+                       return started.error();
+                   }
+                   platform::quit_main_loop();
+                   return Json();
                }});
 }
 

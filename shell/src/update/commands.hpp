@@ -5,7 +5,7 @@
 
 namespace orv::update {
 
-// update_check and update_install.
+// update_check, update_install and app_restart.
 void register_update_commands(bridge::CommandTable& table, ShellContext& context);
 
 }  // namespace orv::update

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -16,6 +17,10 @@ class InstallerLauncher {
     [[nodiscard]] virtual bool can_start(const std::string& extension) const = 0;
     virtual Status start(const std::filesystem::path& installer) = 0;
 };
+
+// Runs a command as root behind pkexec, which shows the administrator prompt, and
+// says why it did not succeed: a refused prompt or the command's exit code.
+Status run_as_administrator(const std::vector<std::string>& command);
 
 // Installs a ".deb" with the system's package installer behind pkexec, which
 // shows the administrator prompt.

@@ -111,7 +111,8 @@ std::string lower_extension(const std::string& name) {
 Json to_json(const UpdateCheck& check) {
     return Json{{"running", check.running},
                 {"build", check.build ? to_json(*check.build) : Json()},
-                {"unavailable", check.unavailable ? Json(*check.unavailable) : Json()}};
+                {"unavailable", check.unavailable ? Json(*check.unavailable) : Json()},
+                {"channel", check.channel == UpdateChannel::system ? "system" : "self"}};
 }
 
 Json to_json(const UpdateOutcome& outcome) {

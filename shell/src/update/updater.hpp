@@ -12,16 +12,21 @@
 
 namespace orv::update {
 
+// Who brings a new release to this laptop: this app's own download, or the
+// system's updates from the library server's apt repository.
+enum class UpdateChannel { self, system };
+
 struct UpdateCheck {
     std::string running;
     std::optional<PublishedBuild> build;
     std::optional<std::string> unavailable;  // why there is nothing to compare; null when there is a build
+    UpdateChannel channel = UpdateChannel::self;
 };
 
 Json to_json(const UpdateCheck& check);
 
 struct UpdateOutcome {
-    std::string kind;  // "installer": the verified installer was started
+    std::string kind;  // "installer": the verified installer was started; "system": the system's updates brought it
     std::string filename;
     std::string path;
 };

@@ -133,6 +133,7 @@ describe("the Stage window's commands", () => {
     ["blob_delete_item", { itemId: "item-1" }],
     ["download_artifact", { request: {} }],
     ["update_install", { build: {} }],
+    ["app_restart", { resume: "" }],
     ["shortcut_register", { accelerator: "CommandOrControl+B" }],
     ["close_stage_window", {}],
   ])("refuses %s with the bridge's own error", async (command, args) => {

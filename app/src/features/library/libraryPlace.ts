@@ -1,7 +1,8 @@
 import { emptyBuyerContext, type BuyerContext } from "@orvane/shared";
-import { useCallback, useState, type Dispatch, type SetStateAction } from "react";
+import { useCallback, useEffect, useState, type Dispatch, type SetStateAction } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
+import { keepPlaceForRestart, takeResumedPlace } from "../update/resume.ts";
 
 /** Where the rep was in the library: the rail entry, the rail's width and the filters. */
 export interface LibraryPlace {
@@ -22,12 +23,16 @@ export type LibraryPlaceState = [LibraryPlace, Dispatch<SetStateAction<LibraryPl
 
 /**
  * Held above the library shell, so a presentation's Stop returns the rep to the view and filters
- * it started from. It belongs to the account that made it: another person signing in starts afresh.
+ * it started from, and a restart into a newly installed build opens at it. It belongs to the account
+ * that made it: another person signing in starts afresh.
  */
 export function useLibraryPlace(userId: string | null): LibraryPlaceState {
   const [kept, setKept] = useState({ userId, place: startingPlace() });
-  const current = kept.userId === userId ? kept : { userId, place: startingPlace() };
+  const current = kept.userId === userId ? kept : { userId, place: takeResumedPlace(userId) ?? startingPlace() };
   if (current !== kept) setKept(current);
+  useEffect(() => {
+    if (current.userId !== null) keepPlaceForRestart(current.userId, current.place);
+  }, [current.userId, current.place]);
   const setPlace: Dispatch<SetStateAction<LibraryPlace>> = useCallback(
     (change) =>
       setKept((previous) => ({

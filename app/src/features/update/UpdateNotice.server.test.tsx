@@ -5,10 +5,11 @@ import { createHash } from "node:crypto";
 import { rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { UpdateChannel } from "@orvane/shared";
 import type { PublishedBuild, UpdateCheck, UpdateOutcome } from "../../platform/types.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { UPDATE_RECHECK_MS } from "../../lib/update.ts";
-import { INSTALLER_STARTED, UpdateNoticeModel } from "../../state/store/update-notice.ts";
+import { UpdateNoticeModel, installedSentence, type PresentingSignal } from "../../state/store/update-notice.ts";
 import { UpdateNoticeView } from "./UpdateNotice.tsx";
 
 // The notice against the reference server's update site. The platform reads the manifest and
@@ -17,18 +18,18 @@ import { UpdateNoticeView } from "./UpdateNotice.tsx";
 const RUNNING = "0.1.28";
 const MANIFEST = "latest-windows.json";
 
-async function readSite(baseUrl: string): Promise<UpdateCheck> {
+async function readSite(baseUrl: string, channel: UpdateChannel = "self"): Promise<UpdateCheck> {
   const address = `${baseUrl}/downloads/${MANIFEST}`;
   const response = await fetch(address);
   if (!response.ok) {
     // Drained, so the connection goes idle and the server can close at the end of the suite.
     await response.arrayBuffer();
-    return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}` };
+    return { running: RUNNING, build: null, unavailable: `${address}: the site answered ${response.status}`, channel };
   }
   const manifest = (await response.json()) as { version: string; notes?: string; path: string; sha256: string; bytes?: number };
   const path = manifest.path.startsWith("/") ? manifest.path : `/${manifest.path}`;
   const build = { version: manifest.version, notes: manifest.notes ?? null, url: baseUrl + path, sha256: manifest.sha256, bytes: manifest.bytes ?? 0 };
-  return { running: RUNNING, build, unavailable: null };
+  return { running: RUNNING, build, unavailable: null, channel };
 }
 
 async function fetchAndVerify(build: PublishedBuild): Promise<UpdateOutcome> {
@@ -41,9 +42,9 @@ async function fetchAndVerify(build: PublishedBuild): Promise<UpdateOutcome> {
   return { kind: "installer", filename, path: `updates/${filename}` };
 }
 
-function updateSitePlatform() {
+function updateSitePlatform(channel: UpdateChannel = "self") {
   const platform = new MemoryPlatform({ capabilities: { selfUpdate: true } });
-  vi.spyOn(platform, "checkForUpdate").mockImplementation(() => readSite(server.baseUrl));
+  vi.spyOn(platform, "checkForUpdate").mockImplementation(() => readSite(server.baseUrl, channel));
   const install = vi.spyOn(platform, "installUpdate").mockImplementation(fetchAndVerify);
   return { platform, install };
 }
@@ -73,12 +74,31 @@ function publish(version: string, { claimed, notes }: { claimed?: string; notes?
   writeFileSync(join(server.ctx.paths.downloads, MANIFEST), JSON.stringify(manifest));
 }
 
-function show() {
-  const { platform, install } = updateSitePlatform();
-  const model = new UpdateNoticeModel(platform, server.baseUrl, () => clock);
+/** A window's presenting flag that a test turns on and off, as Present and Stop do. */
+function presentingSwitch() {
+  let active = false;
+  const listeners = new Set<() => void>();
+  const signal: PresentingSignal = {
+    active: () => active,
+    subscribe: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+  const turn = (on: boolean) => {
+    active = on;
+    listeners.forEach((listener) => listener());
+  };
+  return { signal, turn };
+}
+
+function show(channel: UpdateChannel = "self") {
+  const { platform, install } = updateSitePlatform(channel);
+  const presenting = presentingSwitch();
+  const model = new UpdateNoticeModel(platform, server.baseUrl, { now: () => clock, presenting: presenting.signal });
   render(<UpdateNoticeView model={model} />);
   const answered = () => waitFor(() => expect(model.state.result).not.toBeNull());
-  return { install, model, answered };
+  return { platform, install, model, answered, presenting: presenting.turn };
 }
 
 const chip = () => screen.queryByRole("button", { name: /^Update / });
@@ -100,9 +120,9 @@ describe("UpdateNotice against the update site", () => {
     expect(chip()).toBeNull();
   });
 
-  it("offers a newer build with its size, note and the running version, and starts its installer", async () => {
+  it("offers a newer build with its size, note and the running version, installs it and restarts into it", async () => {
     publish("0.1.29", { notes: "Decks open faster.\nFixes the blank stage." });
-    const { install, answered } = show();
+    const { platform, install, answered } = show();
     await answered();
     const offer = chip();
     expect(offer?.textContent).toBe("Update 0.1.29");
@@ -123,9 +143,62 @@ describe("UpdateNotice against the update site", () => {
     fireEvent.click(screen.getByRole("button", { name: "Update now" }));
     expect(screen.getByRole("button", { name: "Getting it…" })).toHaveProperty("disabled", true);
     expect(screen.getByRole("button", { name: "Not now" })).toHaveProperty("disabled", true);
-    await screen.findByText(INSTALLER_STARTED);
+    await screen.findByText("Orvane Presenter 0.1.29 is installed. Restart to use it.");
     expect(screen.queryByRole("button", { name: "Update now" })).toBeNull();
     expect(install).toHaveBeenCalledTimes(1);
+
+    fireEvent.click(screen.getByRole("button", { name: "Restart now" }));
+    expect(screen.getByRole("button", { name: "Restarting…" })).toHaveProperty("disabled", true);
+    expect(platform.restarts).toHaveLength(1);
+  });
+
+  it("says a laptop whose system updates bring the release gets it through them, and restarts into it", async () => {
+    publish("0.1.29");
+    const { install, answered } = show("system");
+    install.mockResolvedValueOnce({ kind: "system", filename: "orvane-presenter", path: "" });
+    await answered();
+    fireEvent.click(chip() as HTMLElement);
+    expect(
+      screen.getByText(
+        "You are running 0.1.28. This laptop gets Orvane Presenter through the system's updates, which check the release's signature; Update now asks them for it.",
+      ),
+    ).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Update now" }));
+    await screen.findByText(installedSentence("0.1.29"));
+    expect(screen.getByRole("button", { name: "Restart now" })).toBeTruthy();
+  });
+
+  it("says in one sentence why a restart failed and offers it again", async () => {
+    publish("0.1.29");
+    const { platform, answered } = show();
+    vi.spyOn(platform, "restart").mockRejectedValueOnce(new Error("there is no program to start at /usr/bin/orvane-presenter: No such file or directory"));
+    await answered();
+    fireEvent.click(chip() as HTMLElement);
+    fireEvent.click(screen.getByRole("button", { name: "Update now" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Restart now" }));
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "There is no program to start at /usr/bin/orvane-presenter: No such file or directory.",
+    );
+    expect(screen.getByRole("button", { name: "Restart now" })).toHaveProperty("disabled", false);
+  });
+
+  it("holds an install asked for while presenting until Stop, and never restarts in a meeting", async () => {
+    publish("0.1.29");
+    const { platform, install, model, answered, presenting } = show();
+    await answered();
+    fireEvent.click(chip() as HTMLElement);
+    presenting(true);
+    fireEvent.click(screen.getByRole("button", { name: "Update now" }));
+    await act(async () => undefined);
+    expect(install).not.toHaveBeenCalled();
+
+    presenting(false);
+    await screen.findByText(installedSentence("0.1.29"));
+    expect(install).toHaveBeenCalledTimes(1);
+
+    presenting(true);
+    await act(() => model.restart(""));
+    expect(platform.restarts).toEqual([]);
   });
 
   it("shows a checksum mismatch in the panel and leaves both buttons working", async () => {
@@ -138,7 +211,7 @@ describe("UpdateNotice against the update site", () => {
 
     const problem = await screen.findByRole("alert");
     expect(problem.textContent).toMatch(
-      new RegExp(`^the build that arrived is not the build that was published \\(expected ${claimed}, got [0-9a-f]{64}\\)\\. Nothing was installed\\.$`),
+      new RegExp(`^The build that arrived is not the build that was published \\(expected ${claimed}, got [0-9a-f]{64}\\)\\. Nothing was installed\\.$`),
     );
     const retry = screen.getByRole("button", { name: "Update now" });
     expect(retry).toHaveProperty("disabled", false);

@@ -4,6 +4,7 @@ import { Icon } from "../../components/Icon.tsx";
 import { offeredBuild } from "../../lib/update.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import type { UpdateNoticeModel } from "../../state/store/update-notice.ts";
+import { placeToResume } from "./resume.ts";
 import "./update.css";
 
 /** The app bar's offer of a newer build, wired to the window's store. */
@@ -45,7 +46,9 @@ export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
           {build.notes && <p className="update-notice__notes">{build.notes}</p>}
           <p className="update-notice__meta">
             {running && `You are running ${running}. `}
-            Downloading it verifies it against the digest the site published before anything is installed.
+            {notice.result?.channel === "system"
+              ? "This laptop gets Orvane Presenter through the system's updates, which check the release's signature; Update now asks them for it."
+              : "Downloading it verifies it against the digest the site published before anything is installed."}
           </p>
           {notice.problem && (
             <p className="update-notice__problem" role="alert">
@@ -53,9 +56,18 @@ export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
             </p>
           )}
           {notice.started ? (
-            <p className="update-notice__started" role="status">
-              {notice.started}
-            </p>
+            <>
+              <p className="update-notice__started" role="status">
+                {notice.started}
+              </p>
+              {notice.installed && (
+                <div className="update-notice__actions">
+                  <button type="button" className="btn btn--primary" disabled={notice.busy} onClick={() => void model.restart(placeToResume())}>
+                    {notice.busy ? "Restarting…" : "Restart now"}
+                  </button>
+                </div>
+              )}
+            </>
           ) : (
             <div className="update-notice__actions">
               <button type="button" className="btn btn--primary" disabled={notice.busy} onClick={() => void model.install(build)}>

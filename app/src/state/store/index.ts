@@ -98,7 +98,9 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     api,
     baseUrl: api.baseUrl,
     core,
-    updateNotice: new UpdateNoticeModel(platform, api.baseUrl),
+    updateNotice: new UpdateNoticeModel(platform, api.baseUrl, {
+      presenting: { active: () => core.state.presenting.active, subscribe: (listener) => core.subscribe(listener) },
+    }),
     booted,
     subscribe: (listener) => core.subscribe(listener),
     signIn: session.signIn,

@@ -2,32 +2,70 @@ import type { Platform, PublishedBuild, UpdateCheck } from "../../platform/types
 import { UPDATE_RETRY_MS, UpdateChecker, offeredBuild, type NoticeSnapshot } from "../../lib/update.ts";
 import { messageOf } from "./core.ts";
 
-export const INSTALLER_STARTED =
-  "The installer is starting. It closes this app and opens it again when the new build is in place; this laptop's library and sign-in stay where they are.";
+export const installedSentence = (version: string): string => `Orvane Presenter ${version} is installed. Restart to use it.`;
 export const DISK_IMAGE_OPENED =
   "The disk image is open. Drag Orvane Presenter into Applications, replacing the old copy, then reopen it.";
 
+/** Whether the window presents, and a way to hear it stop. */
+export interface PresentingSignal {
+  active(): boolean;
+  subscribe(listener: () => void): () => void;
+}
+
+const neverPresenting: PresentingSignal = { active: () => false, subscribe: () => () => undefined };
+
+export interface UpdateNoticeOptions {
+  presenting?: PresentingSignal;
+  now?: () => number;
+}
+
 /**
- * The update notice's side of the store: asking the site, installing, and what the notice knows.
- * It lives as long as the window, not as the view: the library shell that holds the notice gives
- * way to the presenter screen, and a rep coming back must not be re-offered a deferred version or
- * set off a fresh check because the view was drawn again.
+ * The shell's failure texts name what failed in lower case, for the log as much as for a person;
+ * in the panel they read as one sentence.
+ */
+export function installProblem(error: unknown): string {
+  const text = messageOf(error, String(error)).trim();
+  const sentence = text.charAt(0).toUpperCase() + text.slice(1);
+  return /[.!?]$/.test(sentence) ? sentence : `${sentence}.`;
+}
+
+/**
+ * The update notice's side of the store: asking the site, installing, restarting into the new build,
+ * and what the notice knows. It lives as long as the window, not as the view: the library shell
+ * that holds the notice gives way to the presenter screen, and a rep coming back must not be
+ * re-offered a deferred version or set off a fresh check because the view was drawn again.
  */
 export class UpdateNoticeModel {
-  private snapshot: NoticeSnapshot = { result: null, open: false, deferred: null, busy: false, started: null, problem: null };
+  private snapshot: NoticeSnapshot = {
+    result: null,
+    open: false,
+    deferred: null,
+    busy: false,
+    started: null,
+    installed: null,
+    waiting: null,
+    problem: null,
+  };
   private readonly listeners = new Set<() => void>();
   private readonly checker: UpdateChecker;
+  private readonly presenting: PresentingSignal;
 
   constructor(
     private readonly platform: Platform,
     baseUrl: string,
-    now: () => number = Date.now,
+    options: UpdateNoticeOptions = {},
   ) {
+    this.presenting = options.presenting ?? neverPresenting;
     this.checker = new UpdateChecker(
       () => platform.checkForUpdate(baseUrl),
       (result) => this.answered(result),
-      now,
+      options.now,
     );
+    // An install asked for during a presentation starts at Stop, never in the meeting.
+    this.presenting.subscribe(() => {
+      const waiting = this.snapshot.waiting;
+      if (waiting && !this.presenting.active()) void this.install(waiting);
+    });
   }
 
   get state(): NoticeSnapshot {
@@ -78,14 +116,33 @@ export class UpdateNoticeModel {
 
   async install(build: PublishedBuild): Promise<void> {
     if (this.snapshot.busy) return;
-    this.set({ busy: true, problem: null });
+    if (this.presenting.active()) {
+      this.set({ waiting: build });
+      return;
+    }
+    this.set({ busy: true, waiting: null, problem: null });
     try {
       const outcome = await this.platform.installUpdate(build);
-      this.set({ started: outcome.kind === "installer" ? INSTALLER_STARTED : DISK_IMAGE_OPENED });
+      this.set(
+        outcome.kind === "disk-image"
+          ? { started: DISK_IMAGE_OPENED }
+          : { started: installedSentence(build.version), installed: build.version },
+      );
     } catch (error) {
-      this.set({ problem: messageOf(error, String(error)) });
+      this.set({ problem: installProblem(error) });
     } finally {
       this.set({ busy: false });
+    }
+  }
+
+  /** Starts the installed build, opening at `resume`, and lets it replace this process; never in a meeting. */
+  async restart(resume: string): Promise<void> {
+    if (this.snapshot.busy || !this.snapshot.installed || this.presenting.active()) return;
+    this.set({ busy: true, problem: null });
+    try {
+      await this.platform.restart(resume);
+    } catch (error) {
+      this.set({ problem: installProblem(error), busy: false });
     }
   }
 

@@ -73,6 +73,8 @@ export class MemoryPlatform implements Platform {
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   readonly videoCommands: StageVideoCommand[] = [];
+  /** What each restart asked the new window to resume, in order. */
+  readonly restarts: string[] = [];
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private readonly stageWindow: boolean;
 
@@ -196,11 +198,15 @@ export class MemoryPlatform implements Platform {
   }
 
   async checkForUpdate(): Promise<UpdateCheck> {
-    return { running: "0.1.28", build: null, unavailable: "updates are not offered here" };
+    return { running: "0.1.28", build: null, unavailable: "updates are not offered here", channel: "self" };
   }
 
   async installUpdate(_build: PublishedBuild): Promise<UpdateOutcome> {
     throw new Error("updates are not offered here");
+  }
+
+  async restart(resume: string): Promise<void> {
+    this.restarts.push(resume);
   }
 
   async registerShortcuts(bindings: readonly ShortcutBinding[], handler: (action: ShortcutAction) => void): Promise<void> {

@@ -50,16 +50,12 @@ TEST_P(PkexecLauncherTest, HandsTheAbsolutePathToThePackageInstallerAndReadsTheA
         case 127:
             ASSERT_FALSE(started.ok());
             EXPECT_EQ(started.error().message,
-                      "Linux would not start the installer (pkexec returned " + std::to_string(GetParam()) +
-                          "). If the administrator prompt was dismissed or refused, that is the whole answer \u2014 "
-                          "the installer cannot run without it. It is downloaded and verified at " +
-                          installer.string());
+                      "the administrator prompt was dismissed or refused, and the package cannot be installed "
+                      "without it");
             break;
         default:
             ASSERT_FALSE(started.ok());
-            EXPECT_EQ(started.error().message,
-                      "the package installer stopped with exit code 100. It is downloaded and verified at " +
-                          installer.string());
+            EXPECT_EQ(started.error().message, "the package installer stopped with exit code 100");
     }
 }
 

@@ -195,7 +195,7 @@ TEST_F(InstallTest, ABuildThatDiffersInOneByteIsDeletedAndNeverStarted) {
 }
 
 TEST_F(InstallTest, ARefusedPromptNamesTheVerifiedFile) {
-    launcher.answer = fail("Linux would not start the installer (pkexec returned 126).");
+    launcher.answer = fail("the administrator prompt was dismissed or refused");
     const auto build = build_at("/downloads/orvane_0.2.0.deb", installer);
 
     auto outcome = install_update(data.path(), build, launcher);
@@ -203,8 +203,8 @@ TEST_F(InstallTest, ARefusedPromptNamesTheVerifiedFile) {
     ASSERT_FALSE(outcome.ok());
     const fs::path path = updates() / "orvane_0.2.0.deb";
     EXPECT_EQ(outcome.error().message, "the build is downloaded and verified at " + path.string() +
-                                           ", but could not be started: Linux would not start the installer "
-                                           "(pkexec returned 126).");
+                                           ", but could not be started: the administrator prompt was dismissed "
+                                           "or refused");
     EXPECT_TRUE(fs::exists(path));
 }
 
