@@ -67,7 +67,9 @@ describe("a laptop that starts without the server", () => {
     driver = await startApp();
     await waitForLibraryGrid(driver);
     await waitFor("the offline notice", async () => ((await driver.findElements(By.xpath(OFFLINE))).length > 0 ? true : undefined), DEADLINE_MS);
-    expect(await driver.findElement(By.css(".sync-pill__since")).getText()).toMatch(/^last reached /);
+    // The chip follows the store at most twice a second, so it may say so a moment after the rest.
+    const since = await waitFor("the chip's last contact", () => driver.findElements(By.css(".sync-pill__since")).then((found) => found[0]), DEADLINE_MS);
+    expect(await since.getText()).toMatch(/^last reached /);
 
     await driver.executeScript(`
       window.__stageStates = [];
