@@ -1,8 +1,4 @@
-import { execFile } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import Database from "better-sqlite3";
 import type { CatalogManifest, DownloadGrant } from "@orvane/shared";
 import { libraryServerUrl } from "../../app/build-settings.ts";
@@ -11,6 +7,7 @@ import { startShellDriver } from "../shell-driver.ts";
 import { killApp, signIn } from "../faults/app-process.ts";
 import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
+import { curlAndHash } from "./curl-baseline.ts";
 import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
 
 // The first mirror of a library of small items, the size of a rep's at a large company, from the
@@ -25,8 +22,6 @@ const PARALLEL = 3;
 const GRANTS_AT_ONCE = 50;
 const RATIO_GOAL = 1.3;
 const PER_FILE_GOAL = 1.2;
-
-const run = promisify(execFile);
 
 async function allRecorded(dataHome: string, manifest: CatalogManifest, deadlineMs: number): Promise<number> {
   const wanted = wantedFiles(manifest);
@@ -62,21 +57,6 @@ async function appMirror(proxy: FaultProxy, manifest: CatalogManifest): Promise<
   }
 }
 
-async function baseline(urls: string[]): Promise<number> {
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-curl-"));
-  try {
-    const config = urls.map((url, index) => `url = "${url}"\noutput = "${join(folder, `${index}.bin`)}"\n`).join("");
-    writeFileSync(join(folder, "urls.txt"), config);
-    const started = performance.now();
-    await run("curl", ["--silent", "--fail", "--parallel", "--parallel-max", String(PARALLEL), "--config", join(folder, "urls.txt")]);
-    // Through find and xargs: twenty thousand names do not fit on one command line.
-    await run("sh", ["-c", `find "${folder}" -name '*.bin' -print0 | xargs -0 openssl dgst -sha256 > /dev/null`]);
-    return performance.now() - started;
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 interface Measured {
   items: number;
   appMs: number;
@@ -97,8 +77,8 @@ async function measure(items: number): Promise<Measured> {
       urls.push(...grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search));
     }
     // The server and the relay serve their first files slower than any after: neither side gets them.
-    await baseline(urls.slice(0, 100));
-    const curlMs = await baseline(urls);
+    await curlAndHash(urls.slice(0, 100), PARALLEL);
+    const curlMs = await curlAndHash(urls, PARALLEL);
     const appMs = await appMirror(proxy, manifest);
     return { items, appMs, curlMs };
   } finally {

@@ -1,8 +1,5 @@
-import { execFile } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { promisify } from "node:util";
 import Database from "better-sqlite3";
 import type { CatalogManifest, DownloadGrant } from "@orvane/shared";
 import { libraryServerUrl } from "../../app/build-settings.ts";
@@ -11,6 +8,7 @@ import { startShellDriver } from "../shell-driver.ts";
 import { appPids, killApp, signIn } from "../faults/app-process.ts";
 import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
+import { curlAndHash } from "./curl-baseline.ts";
 import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
 import { median } from "./median.ts";
 
@@ -25,8 +23,6 @@ const GENERATED = 200;
 const PARALLEL = 3;
 const ROUNDS = 3;
 const GOAL = 1.1;
-
-const run = promisify(execFile);
 
 /** How often the app's database is read for the end of the mirror: a few milliseconds of error at most. */
 const RECORD_POLL_MS = 5;
@@ -92,20 +88,6 @@ function withDescendants(roots: number[]): number[] {
   return [...found];
 }
 
-async function baseline(urls: string[]): Promise<number> {
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-curl-"));
-  try {
-    const config = urls.map((url, index) => `url = "${url}"\noutput = "${join(folder, `${index}.bin`)}"\n`).join("");
-    writeFileSync(join(folder, "urls.txt"), config);
-    const started = performance.now();
-    await run("curl", ["--silent", "--fail", "--parallel", "--parallel-max", String(PARALLEL), "--config", join(folder, "urls.txt")]);
-    await run("openssl", ["dgst", "-sha256", ...urls.map((_, index) => join(folder, `${index}.bin`))], { maxBuffer: 16 << 20 });
-    return performance.now() - started;
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
 interface AppMirror {
   ms: number;
   residentMiB: number;
@@ -149,11 +131,11 @@ async function main(): Promise<void> {
     const urls = grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search);
 
     // The server and the relay serve their first files slower than any after: neither side gets them.
-    await baseline(urls);
+    await curlAndHash(urls, PARALLEL);
     const curlRuns: number[] = [];
     const appRuns: AppMirror[] = [];
     for (let round = 0; round < ROUNDS; round += 1) {
-      curlRuns.push(await baseline(urls));
+      curlRuns.push(await curlAndHash(urls, PARALLEL));
       appRuns.push(await appMirror(proxy, manifest));
     }
     const appMs = median(appRuns.map((run) => run.ms));
