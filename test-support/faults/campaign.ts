@@ -147,7 +147,9 @@ async function killDuringPresenting(session: DesktopSession): Promise<void> {
     await (await button(driver, "Decks")).click();
     await (await waitFor("the add-all chip", () => driver.findElements(By.css('[title="Add everything shown to your run of show"]')).then((found) => found[0]))).click();
     await (await button(driver, "Run of show")).click();
-    await (await button(driver, "Present this run of show")).click();
+    // Pressed from the page, not at a point of the screen: forty rows just added are still
+    // being drawn as the list scrolls, and a pointer aimed below them can land on a row instead.
+    await driver.executeScript("arguments[0].click();", await button(driver, "Present this run of show"));
     await waitFor("the Stage window", async () => ((await stageWindowOpen(session)) ? true : undefined), APP_DEADLINE_MS);
     plannedBefore = await waitFor("the run of show on disk", () => {
       const { planned } = readState(session.dataHome);

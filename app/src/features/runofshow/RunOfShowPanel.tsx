@@ -14,8 +14,12 @@ import { isGrip, isOwnControl, useRowDrag } from "./useRowDrag.ts";
 const ESTIMATE_TOOLTIP =
   "Roughly how long this runs. A deck counts as thirty seconds a page and a still as a minute, because that is how long they take to show.";
 
-/** A row's height before it is measured, and the gap the style sheet leaves between rows. */
-const ROW_ESTIMATE = 62;
+/**
+ * A row's height before it is measured, and the gap the style sheet leaves between rows. The
+ * estimate is the height a row is drawn at: any other figure moves "Present this run of show"
+ * while the rows come into view, under the pointer of a rep about to press it.
+ */
+const ROW_ESTIMATE = 59;
 const ROW_GAP = 6;
 /** Rows drawn beyond each edge of the window, so the Tab key and the arrow keys find the next one drawn. */
 const OVERSCAN_ROWS = 8;
