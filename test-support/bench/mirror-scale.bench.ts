@@ -1,14 +1,13 @@
-import { join } from "node:path";
-import Database from "better-sqlite3";
-import type { CatalogManifest, DownloadGrant } from "@orvane/shared";
+import type { CatalogManifest } from "@orvane/shared";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { killApp, signIn } from "../faults/app-process.ts";
 import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
+import { allRecorded } from "./all-recorded.ts";
 import { curlAndHash } from "./curl-baseline.ts";
-import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
+import { downloadGrants } from "./download-grants.ts";
 
 // The first mirror of a library of small items, the size of a rep's at a large company, from the
 // sync's first request for the manifest to the last file recorded, against curl fetching the same
@@ -18,26 +17,8 @@ import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
 
 const SIZES = [1_000, 20_000] as const;
 const PARALLEL = 3;
-/** Grants asked for at once while the baseline's addresses are gathered. */
-const GRANTS_AT_ONCE = 50;
 const RATIO_GOAL = 1.3;
 const PER_FILE_GOAL = 1.2;
-
-async function allRecorded(dataHome: string, manifest: CatalogManifest, deadlineMs: number): Promise<number> {
-  const wanted = wantedFiles(manifest);
-  const db = new Database(join(appDataFolder(dataHome), "presenter.db"), { readonly: true, fileMustExist: true });
-  try {
-    const count = db.prepare("SELECT count(*) FROM blobs").pluck();
-    const until = performance.now() + deadlineMs;
-    while (performance.now() < until) {
-      if ((count.get() as number) >= wanted.length) return performance.now();
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
-    throw new Error("timed out waiting for every item mirrored");
-  } finally {
-    db.close();
-  }
-}
 
 async function appMirror(proxy: FaultProxy, manifest: CatalogManifest): Promise<number> {
   const session = await startDesktopSession();
@@ -69,13 +50,7 @@ async function measure(items: number): Promise<Measured> {
   const proxy = await startFaultProxy(port, () => server.port);
   try {
     const manifest = await server.manifest();
-    const artifacts = manifest.items.map((item) => item.presentationArtifactId!);
-    const urls: string[] = [];
-    for (let start = 0; start < artifacts.length; start += GRANTS_AT_ONCE) {
-      const batch = artifacts.slice(start, start + GRANTS_AT_ONCE);
-      const grants = await Promise.all(batch.map((id) => server.api<DownloadGrant>(`/api/artifacts/${id}/download`)));
-      urls.push(...grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search));
-    }
+    const { urls } = await downloadGrants(server, manifest);
     // The server and the relay serve their first files slower than any after: neither side gets them.
     await curlAndHash(urls.slice(0, 100), PARALLEL);
     const curlMs = await curlAndHash(urls, PARALLEL);

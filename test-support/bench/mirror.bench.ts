@@ -1,15 +1,14 @@
 import { readdirSync, readFileSync } from "node:fs";
-import { join } from "node:path";
-import Database from "better-sqlite3";
-import type { CatalogManifest, DownloadGrant } from "@orvane/shared";
+import type { CatalogManifest } from "@orvane/shared";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { appPids, killApp, signIn } from "../faults/app-process.ts";
 import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
 import { startLibraryServer } from "../faults/library-server.ts";
+import { allRecorded } from "./all-recorded.ts";
 import { curlAndHash } from "./curl-baseline.ts";
-import { appDataFolder, wantedFiles } from "../faults/mirror-check.ts";
+import { downloadGrants } from "./download-grants.ts";
 import { median } from "./median.ts";
 
 // The app's first full mirror of the demo library plus 200 generated files, from the sync's
@@ -23,34 +22,6 @@ const GENERATED = 200;
 const PARALLEL = 3;
 const ROUNDS = 3;
 const GOAL = 1.1;
-
-/** How often the app's database is read for the end of the mirror: a few milliseconds of error at most. */
-const RECORD_POLL_MS = 5;
-
-/**
- * When every manifest item's file has its row, read on one connection. The relay shares this
- * process, so a look costs a count of rows until there are enough of them to compare.
- */
-async function allRecorded(dataHome: string, manifest: CatalogManifest, deadlineMs: number): Promise<number> {
-  const wanted = wantedFiles(manifest);
-  const file = join(appDataFolder(dataHome), "presenter.db");
-  const db = new Database(file, { readonly: true, fileMustExist: true });
-  try {
-    const count = db.prepare("SELECT count(*) FROM blobs").pluck();
-    const rows = db.prepare("SELECT artifact_id || ':' || checksum_sha256 AS stored FROM blobs").pluck();
-    const until = performance.now() + deadlineMs;
-    while (performance.now() < until) {
-      if ((count.get() as number) >= wanted.length) {
-        const stored = new Set(rows.all() as string[]);
-        if (wanted.every((file) => stored.has(file))) return performance.now();
-      }
-      await new Promise((resolve) => setTimeout(resolve, RECORD_POLL_MS));
-    }
-    throw new Error("timed out waiting for every item mirrored");
-  } finally {
-    db.close();
-  }
-}
 
 function peakResidentMiB(pid: number): number {
   try {
@@ -125,10 +96,8 @@ async function main(): Promise<void> {
   const proxy = await startFaultProxy(port, () => server.port);
   try {
     const manifest = await server.manifest();
-    const artifacts = manifest.items.map((item) => item.presentationArtifactId!);
-    const grants = await Promise.all(artifacts.map((id) => server.api<DownloadGrant>(`/api/artifacts/${id}/download`)));
+    const { grants, urls } = await downloadGrants(server, manifest);
     const bytes = grants.reduce((sum, grant) => sum + grant.sizeBytes, 0);
-    const urls = grants.map((grant) => libraryServerUrl + new URL(grant.url).pathname + new URL(grant.url).search);
 
     // The server and the relay serve their first files slower than any after: neither side gets them.
     await curlAndHash(urls, PARALLEL);
