@@ -38,6 +38,26 @@ async function openApp(): Promise<Page> {
   return page;
 }
 
+/** The colour the page painted at a point of the viewport, read back from a screenshot. */
+async function paintedColourAt(page: Page, x: number, y: number): Promise<[number, number, number]> {
+  const shot = (await page.screenshot()).toString("base64");
+  return page.evaluate(
+    async ({ shot, x, y }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${shot}`;
+      await image.decode();
+      const canvas = document.createElement("canvas");
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext("2d")!;
+      context.drawImage(image, 0, 0);
+      const [r, g, b] = context.getImageData(x, y, 1, 1).data;
+      return [r!, g!, b!] as [number, number, number];
+    },
+    { shot, x, y },
+  );
+}
+
 async function signIn(page: Page, email: string, password: string): Promise<void> {
   await page.getByLabel("Email").fill(email);
   await page.getByLabel("Password", { exact: true }).fill(password);
@@ -83,7 +103,7 @@ afterAll(async () => {
 });
 
 describe("first screens in a browser", () => {
-  it("signs the demo rep in, passes the gate once the portfolio is here, and shows the grid with covers", async () => {
+  it("signs the demo rep in, passes the gate once the portfolio is here, and shows the grid with covers on navy to the page's end", async () => {
     const page = await openApp();
     await signIn(page, "rep@example.com", server.accounts.rep!.password);
 
@@ -97,6 +117,27 @@ describe("first screens in a browser", () => {
     await expect
       .poll(() => page.getByRole("button", { name: "Everything in the catalogue is here" }).count(), { timeout: DEADLINE_MS })
       .toBe(1);
+
+    // Scrolled to its end, the page below the first screenful is the screen's navy, not a black band.
+    await page.setViewportSize({ width: 1280, height: 500 });
+    const scrolled = await page.evaluate(() => {
+      window.scrollTo(0, document.documentElement.scrollHeight);
+      return window.scrollY;
+    });
+    expect(scrolled).toBeGreaterThan(0);
+    // The right edge holds no card, so what shows there is the page itself.
+    expect(await paintedColourAt(page, 1276, 496)).toEqual([0, 10, 25]);
+
+    // The studio's confirmations are banners laid out as a column, whichever sheet the bundle loads last.
+    const confirmationDisplay = await page.evaluate(() => {
+      const probe = document.createElement("div");
+      probe.className = "banner banner--warn item-editor__confirm";
+      document.body.append(probe);
+      const display = getComputedStyle(probe).display;
+      probe.remove();
+      return display;
+    });
+    expect(confirmationDisplay).toBe("grid");
   });
 
   it("keeps the address after a wrong password, empties the password, and warns of the lock-out on the third", async () => {
