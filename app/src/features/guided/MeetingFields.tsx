@@ -126,19 +126,22 @@ function Menu({ field, name, anyLabel, value, onChange }: MenuProps) {
 function MinutesField({ minutes, onChange }: { minutes: number; onChange: (minutes: number) => void }) {
   const [entry, setEntry] = useState(String(minutes));
   return (
-    <input
-      className="input guided__minutes"
-      type="number"
-      min={5}
-      max={480}
-      title="Meeting length in minutes"
-      aria-label="Meeting length in minutes"
-      value={entry}
-      onChange={(event) => {
-        setEntry(event.target.value);
-        onChange(minutesFrom(event.target.value));
-      }}
-      onBlur={() => setEntry(String(minutes))}
-    />
+    <label className="guided__minutes">
+      <span>Meeting length</span>
+      <input
+        className="input"
+        type="number"
+        min={5}
+        max={480}
+        aria-label="Meeting length in minutes"
+        value={entry}
+        onChange={(event) => {
+          setEntry(event.target.value);
+          onChange(minutesFrom(event.target.value));
+        }}
+        onBlur={() => setEntry(String(minutes))}
+      />
+      <span aria-hidden="true">min</span>
+    </label>
   );
 }
