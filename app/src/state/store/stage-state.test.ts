@@ -58,3 +58,30 @@ describe("the Stage state's next entry", () => {
     expect((await answerToStage(platform)).next).toBeUndefined();
   });
 });
+
+describe("the Stage state the cockpit draws", () => {
+  it.each([
+    [
+      "the stored file's mime differs from the catalogue's",
+      async (store: PresenterStore) => {
+        store.core.dispatch({ type: "blobs", blobs: { ...store.state.blobs, dusk: { ...blob("dusk"), mime: "image/webp" } } });
+      },
+      { mime: "image/webp" },
+    ],
+    [
+      "the entry on the Stage lost its copy",
+      async (store: PresenterStore) => {
+        const { dusk: _gone, ...blobs } = store.state.blobs;
+        store.core.dispatch({ type: "blobs", blobs });
+      },
+      { blank: true, itemId: "dusk", title: "dusk", stale: false },
+    ],
+    ["the Stage is blanked", (store: PresenterStore) => store.setBlank(true), { blank: true, itemId: "dusk", title: null }],
+  ])("is what the client's window is told when %s", async (_case, change, expected) => {
+    const { store, platform } = await presenting();
+    await change(store);
+    const { next: _readied, ...told } = await answerToStage(platform);
+    expect(told).toMatchObject(expected);
+    expect(store.stageState()).toEqual(told);
+  });
+});
