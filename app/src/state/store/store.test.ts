@@ -16,6 +16,7 @@ import type { PresenterStore } from "./index.ts";
 import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
+import { parseRecord } from "./persisted.ts";
 
 let server: TestServer;
 let studio: Studio;
@@ -228,6 +229,21 @@ describe("sign-in and the automatic pass", () => {
     await until(() => record(platform.disk).version === 2, "the upgraded record");
     expect((record(platform.disk).accounts as Record<string, { planned: string[] }>)[server.accounts.rep!.id]?.planned).toEqual([itemId]);
     expect(restarted.store.state.blobs).toEqual(store.state.blobs);
+  });
+
+  it("refuses a record that breaks its rule whole, says why once boot is done, and writes a whole one over it", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    store.dispose();
+    const broken = record(platform.disk) as { blobs: Record<string, Record<string, unknown>> };
+    for (const blob of Object.values(broken.blobs)) delete blob.handle;
+    platform.disk.record = JSON.stringify(broken);
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state.notice).toMatch(/^The record of this laptop's library could not be read \(blobs\.[^.]+\.handle: .+\), so the library starts empty/);
+    expect(restarted.store.state.status).toBe("ready");
+    await until(mirrored(restarted.store), "the mirror to fill again");
+    expect(parseRecord(platform.disk.record).ok).toBe(true);
   });
 
   it("signs out on the laptop when the keyring will not delete the token, and says the keyring kept it", async () => {
