@@ -97,10 +97,39 @@ describe("reducer", () => {
     expect(done.blobs.a).toEqual(blob("a"));
   });
 
-  it("replaces covers only when the blobs action carries them", () => {
-    const withCover = reducer(initialState(), { type: "thumbnail", key: "k", url: "u" });
-    expect(reducer(withCover, { type: "blobs", blobs: {} }).thumbnails).toBe(withCover.thumbnails);
-    expect(reducer(withCover, { type: "blobs", blobs: {}, thumbnails: {} }).thumbnails).toEqual({});
+  it("writes the ready record of a finished transfer with its stored file", () => {
+    const done = reducer(initialState(), { type: "download-done", finished: [{ key: "a:a-v1", blob: blob("a"), thumbnailHandle: null, thumbnailUrl: null }] });
+    expect(done.local.versions.a).toEqual({ versionId: "a-v1", state: "ready", path: blob("a").handle, verifiedAt: blob("a").verifiedAt });
+  });
+
+  it("takes the gone items' files, covers and run-of-show places away with the catalogue that removed them", () => {
+    const held = run(
+      initialState(),
+      { type: "record-restored", local: initialState().local, blobs: { a: blob("a"), b: blob("b") } },
+      { type: "thumbnail", key: "a:thumb", url: "blob:a" },
+      { type: "thumbnail", key: "b:thumb", url: "blob:b" },
+      { type: "plan-set", itemIds: ["b", "a"] },
+    );
+    const catalogue = manifest([item({ id: "b" })]);
+    const local = { ...initialState().local, catalogRevision: 2 };
+    const out = reducer(held, { type: "catalogue-applied", manifest: catalogue, local, goneItemIds: ["a"] });
+    expect(out).toMatchObject({ manifest: catalogue, local, blobs: { b: blob("b") }, thumbnails: { "b:thumb": "blob:b" }, planned: ["b"] });
+    expect(Object.keys(out.blobs)).toEqual(["b"]);
+    const unchanged = reducer(held, { type: "catalogue-applied", manifest: catalogue, local, goneItemIds: [] });
+    expect([unchanged.blobs, unchanged.thumbnails, unchanged.planned]).toEqual([held.blobs, held.thumbnails, held.planned]);
+  });
+
+  it("forgets an evicted copy's stored file and record, and nothing else", () => {
+    const ready = (id: string) => ({ versionId: `${id}-v1`, state: "ready" as const });
+    const held = reducer(initialState(), {
+      type: "record-restored",
+      local: { ...initialState().local, versions: { a: ready("a"), b: ready("b") } },
+      blobs: { a: blob("a"), b: blob("b") },
+    });
+    const out = reducer(held, { type: "copy-evicted", itemId: "a" });
+    expect(out.blobs).toEqual({ b: blob("b") });
+    expect(out.local.versions).toEqual({ b: ready("b") });
+    expect(reducer(out, { type: "copy-evicted", itemId: "a" })).toBe(out);
   });
 
   it("keeps sync passes unless given", () => {
@@ -114,7 +143,7 @@ describe("reducer", () => {
     ["on an empty queue lands on 0", [], 4, 0],
   ])("present-goto %s", (_name, queue, index, expected) => {
     const state = reducer(presenting(queue), { type: "present-deck-page", page: 7 });
-    const out = reducer(state, { type: "present-goto", index, stageUrl: "asset://b" });
+    const out = reducer(state, { type: "present-goto", index, stageUrl: "asset://b", nowMs: 2000 });
     expect(out.presenting).toMatchObject({ index: expected, deckPage: 1, active: true, startedAtMs: 1000 });
     expect(out.stageUrl).toBe("asset://b");
   });
@@ -125,6 +154,22 @@ describe("reducer", () => {
     [14, 14],
   ])("present-deck-page %i sets page %i", (page, expected) => {
     expect(reducer(presenting(["a"]), { type: "present-deck-page", page }).presenting.deckPage).toBe(expected);
+  });
+
+  it("puts the next entry up unblanked, and after Stop starts presenting again from the kept queue", () => {
+    const blanked = reducer(presenting(["a", "b", "c"]), { type: "present-blank", blank: true });
+    const moved = reducer(blanked, { type: "present-goto", index: 1, stageUrl: "asset://b", nowMs: 5000 });
+    expect(moved.presenting).toMatchObject({ active: true, index: 1, blank: false, startedAtMs: 1000 });
+    const stopped = reducer(moved, { type: "present-stop" });
+    const resumed = reducer(stopped, { type: "present-goto", index: 2, stageUrl: "asset://c", nowMs: 9000 });
+    expect(resumed.presenting).toEqual({ active: true, index: 2, queue: ["a", "b", "c"], blank: false, startedAtMs: 9000, elapsedMs: 0, deckPage: 1 });
+    expect(resumed.stageUrl).toBe("asset://c");
+  });
+
+  it("replaces the queue when another list is presented while presenting, and the clock runs on", () => {
+    const running = run(presenting(["a", "b"]), { type: "present-blank", blank: true }, { type: "present-deck-page", page: 4 });
+    const out = reducer(running, { type: "present-start", queue: ["x", "y"], index: 1, stageUrl: "asset://y", nowMs: 7000 });
+    expect(out.presenting).toEqual({ active: true, index: 1, queue: ["x", "y"], blank: false, startedAtMs: 1000, elapsedMs: 6000, deckPage: 1 });
   });
 
   it("starts, ticks, blanks and stops a presentation keeping where it was", () => {

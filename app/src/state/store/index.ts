@@ -76,15 +76,12 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     const blob = ownEntry(core.state.blobs, itemId);
     if (!blob) return;
     try {
-      await coordinator.evict(blob, core.state.local);
+      await coordinator.evict(blob);
     } catch (error) {
       core.error(messageOf(error, "Could not delete the local copy"));
       return;
     }
-    const { [itemId]: _evicted, ...blobs } = core.state.blobs;
-    const { [itemId]: _record, ...versions } = core.state.local.versions;
-    core.dispatch({ type: "local", local: { ...core.state.local, versions } });
-    core.dispatch({ type: "blobs", blobs });
+    core.dispatch({ type: "copy-evicted", itemId });
     await core.persist();
   }
 

@@ -81,8 +81,7 @@ export function sessionOperations(
       // The shell is the authority on what is on disk; when it cannot say, the record stands.
       const onDisk = await core.platform.listBlobs().catch(() => null);
       const { local, blobs } = onDisk ? reconcileStoredFiles(restored, onDisk) : restored;
-      core.dispatch({ type: "local", local });
-      core.dispatch({ type: "blobs", blobs });
+      core.dispatch({ type: "record-restored", local, blobs });
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });

@@ -16,8 +16,9 @@ async function presenting() {
   stores.push(store);
   await store.booted;
   const ids = ["dusk", "quay", "pier", "absent", "end"];
-  store.core.dispatch({ type: "manifest", manifest: manifest(ids.map((id) => item({ id, kind: "image" }))) });
-  store.core.dispatch({ type: "blobs", blobs: { dusk: blob("dusk"), quay: blob("quay"), pier: blob("pier"), end: blob("end") } });
+  store.core.dispatch({ type: "catalogue-applied", manifest: manifest(ids.map((id) => item({ id, kind: "image" }))), local: store.state.local, goneItemIds: [] });
+  const blobs = { dusk: blob("dusk"), quay: blob("quay"), pier: blob("pier"), end: blob("end") };
+  store.core.dispatch({ type: "record-restored", local: store.state.local, blobs });
   await store.present(ids, 0);
   return { store, platform };
 }
@@ -64,16 +65,14 @@ describe("the Stage state the cockpit draws", () => {
     [
       "the stored file's mime differs from the catalogue's",
       async (store: PresenterStore) => {
-        store.core.dispatch({ type: "blobs", blobs: { ...store.state.blobs, dusk: { ...blob("dusk"), mime: "image/webp" } } });
+        const blobs = { ...store.state.blobs, dusk: { ...blob("dusk"), mime: "image/webp" } };
+        store.core.dispatch({ type: "record-restored", local: store.state.local, blobs });
       },
       { mime: "image/webp" },
     ],
     [
       "the entry on the Stage lost its copy",
-      async (store: PresenterStore) => {
-        const { dusk: _gone, ...blobs } = store.state.blobs;
-        store.core.dispatch({ type: "blobs", blobs });
-      },
+      async (store: PresenterStore) => store.core.dispatch({ type: "copy-evicted", itemId: "dusk" }),
       { blank: true, itemId: "dusk", title: "dusk", stale: false },
     ],
     ["the Stage is blanked", (store: PresenterStore) => store.setBlank(true), { blank: true, itemId: "dusk", title: null }],

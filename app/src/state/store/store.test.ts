@@ -388,13 +388,29 @@ describe("applying a manifest", () => {
   });
 });
 
+describe("evicting a local copy", () => {
+  it("deletes the file, forgets the item's stored file and record, and writes the record without them", async () => {
+    const { store, platform } = await launch();
+    const [kept, evicted] = [blob("kept"), blob("gone")];
+    for (const stored of [kept, evicted]) platform.disk.files.set(stored.handle, { blob: stored, bytes: new Uint8Array(16) });
+    const ready = (stored: typeof kept) => ({ versionId: stored.versionId, state: "ready" as const, path: stored.handle });
+    const local = { ...emptyLocalState(), versions: { kept: ready(kept), gone: ready(evicted) } };
+    store.core.dispatch({ type: "record-restored", local, blobs: { kept, gone: evicted } });
+    await store.evict("gone");
+    expect([...platform.disk.files.keys()]).toEqual([kept.handle]);
+    expect(store.state.blobs).toEqual({ kept });
+    expect(Object.keys(store.state.local.versions)).toEqual(["kept"]);
+    expect(Object.keys(record(platform.disk).blobs as object)).toEqual(["kept"]);
+  });
+});
+
 describe("removals without a version record", () => {
   const removal = { itemId: "lost", title: "Lost film", purgedAt: "2026-03-01T09:30:00.000Z" };
   async function holding() {
     const { store, platform } = await launch();
     const stored = blob("lost");
     platform.disk.files.set(stored.handle, { blob: stored, bytes: new Uint8Array(2048) });
-    store.core.dispatch({ type: "blobs", blobs: { lost: stored } });
+    store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: { lost: stored } });
     return { store, platform, removed: manifest([], { removed: [removal] }) };
   }
 
@@ -710,7 +726,7 @@ describe("a refresh during a pass", () => {
   it("gives a catalogue that changed during the pass without being read its own pass once that pass ends", async () => {
     const { store, getManifest, release } = await hangingPass();
     const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
-    store.core.dispatch({ type: "manifest", manifest: changed });
+    store.core.dispatch({ type: "catalogue-applied", manifest: changed, local: store.state.local, goneItemIds: [] });
     getManifest.mockResolvedValue(changed);
     release();
     await vi.advanceTimersByTimeAsync(1_200);
