@@ -13,21 +13,9 @@ export interface FinishedDownload {
 export type Action =
   | { type: "booting" }
   | { type: "signed-out"; notice?: string | null; error?: string | null }
-  | {
-      type: "signed-in";
-      user: SessionUser;
-      device: SessionDevice;
-      manifest: CatalogManifest;
-      local: LocalLibraryState;
-      blobs: Record<string, StoredBlob>;
-    }
-  | {
-      type: "pending-password";
-      user: SessionUser;
-      device: SessionDevice;
-      local: LocalLibraryState;
-      blobs: Record<string, StoredBlob>;
-    }
+  /** The laptop's records are the laptop's: signing in, like signing out, leaves them as they are. */
+  | { type: "signed-in"; user: SessionUser; device: SessionDevice; manifest: CatalogManifest }
+  | { type: "pending-password"; user: SessionUser; device: SessionDevice }
   | { type: "password-set" }
   | { type: "mirrored"; key: string }
   /** Boot read the laptop's record and held it against the files the shell lists. */

@@ -27,7 +27,8 @@ describe("reducer", () => {
   it("signed-out resets the person but keeps the laptop's records and the message", () => {
     const busy = run(
       initialState(),
-      { type: "signed-in", user, device, manifest: manifest([item({ id: "a" })]), local: { ...initialState().local, catalogRevision: 3 }, blobs: { a: blob("a") } },
+      { type: "record-restored", local: { ...initialState().local, catalogRevision: 3 }, blobs: { a: blob("a") } },
+      { type: "signed-in", user, device, manifest: manifest([item({ id: "a" })]) },
       { type: "plan-set", itemIds: ["a"] },
       { type: "thumbnail", key: "a:thumb", url: "blob:a" },
       { type: "mirrored", key: "k" },
@@ -50,10 +51,8 @@ describe("reducer", () => {
   });
 
   it("pending-password holds the account without a catalogue; password-set lifts the flag", () => {
-    const signedIn = reducer(initialState(), {
-      type: "signed-in", user, device, manifest: manifest([]), local: initialState().local, blobs: {},
-    });
-    const pending = reducer(signedIn, { type: "pending-password", user, device, local: signedIn.local, blobs: {} });
+    const signedIn = reducer(initialState(), { type: "signed-in", user, device, manifest: manifest([]) });
+    const pending = reducer(signedIn, { type: "pending-password", user, device });
     expect(pending).toMatchObject({ status: "ready", manifest: null, user });
     expect(reducer(pending, { type: "password-set" }).user?.mustChangePassword).toBe(false);
     const nobody = initialState();

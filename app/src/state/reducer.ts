@@ -47,8 +47,6 @@ export function reducer(state: AppState, action: Action): AppState {
         user: action.user,
         device: action.device,
         manifest: action.manifest,
-        local: action.local,
-        blobs: action.blobs,
       };
     case "pending-password":
       return {
@@ -58,8 +56,6 @@ export function reducer(state: AppState, action: Action): AppState {
         manifest: null,
         user: action.user,
         device: action.device,
-        local: action.local,
-        blobs: action.blobs,
       };
     case "password-set":
       if (!state.user) return state;

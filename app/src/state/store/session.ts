@@ -132,7 +132,7 @@ export function sessionOperations(
     owed = null;
     accountUnchecked = true;
     // Not applied: applying records a contact with the server that did not happen.
-    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+    core.dispatch({ type: "signed-in", user, device, manifest });
   }
 
   /**
@@ -169,8 +169,8 @@ export function sessionOperations(
   }
 
   function enterPasswordScreen(user: SessionUser): void {
-    const { device, local, blobs } = core.state;
-    if (device) core.dispatch({ type: "pending-password", user, device, local, blobs });
+    const { device } = core.state;
+    if (device) core.dispatch({ type: "pending-password", user, device });
   }
 
   /** The server ended the session (or closed the account): signed out now, or at Stop. */
@@ -225,11 +225,11 @@ export function sessionOperations(
     owed = null;
     accountUnchecked = false;
     if (user.mustChangePassword) {
-      core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
+      core.dispatch({ type: "pending-password", user, device });
       return false;
     }
     const manifest = await core.fetchManifest();
-    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+    core.dispatch({ type: "signed-in", user, device, manifest });
     catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
     return true;
   }

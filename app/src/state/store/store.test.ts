@@ -464,7 +464,7 @@ describe("sync passes", () => {
     vi.spyOn(store.api, "getDownloadGrants").mockRejectedValue(new Error("Could not obtain download links"));
     // The retries wait 400 ms and 800 ms; the clock is the test's, so the pass ends without waiting them out.
     vi.useFakeTimers();
-    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue });
     await vi.advanceTimersByTimeAsync(1_200);
     expect(store.state.sync).toEqual({ running: false, passes: 1 });
     const entries = Object.values(store.state.downloads);
@@ -698,7 +698,7 @@ describe("a refresh during a pass", () => {
       throw new Error("connection reset");
     });
     vi.useFakeTimers();
-    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue });
     await vi.advanceTimersByTimeAsync(0);
     expect(store.state.sync.running).toBe(true);
     return { store, getManifest, release };
