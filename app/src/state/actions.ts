@@ -27,7 +27,9 @@ export type Action =
   | { type: "catalogue-applied"; manifest: CatalogManifest; local: LocalLibraryState; goneItemIds: readonly string[] }
   /** The rep deleted an item's local copy. */
   | { type: "copy-evicted"; itemId: string }
-  | { type: "sync-status"; running: boolean; passes?: number }
+  | { type: "sync-started" }
+  /** A pass ended, whether or not it fetched everything: the sync gate counts passes that tried. */
+  | { type: "sync-ended" }
   | { type: "download-queued"; entry: DownloadEntry }
   | { type: "download-progress"; key: string; phase: DownloadPhase; bytesDone: number; totalBytes: number }
   | { type: "download-done"; finished: FinishedDownload[] }

@@ -33,7 +33,8 @@ describe("reducer", () => {
       { type: "thumbnail", key: "a:thumb", url: "blob:a" },
       { type: "mirrored", key: "k" },
       { type: "download-queued", entry: entry("b:v1") },
-      { type: "sync-status", running: true, passes: 4 },
+      { type: "sync-ended" },
+      { type: "sync-started" },
       { type: "select-item", itemId: "a" },
     );
     const out = reducer(busy, { type: "signed-out", error: "Wrong password" });
@@ -131,9 +132,10 @@ describe("reducer", () => {
     expect(reducer(out, { type: "copy-evicted", itemId: "a" })).toBe(out);
   });
 
-  it("keeps sync passes unless given", () => {
-    const counted = reducer(initialState(), { type: "sync-status", running: false, passes: 2 });
-    expect(reducer(counted, { type: "sync-status", running: true }).sync).toEqual({ running: true, passes: 2 });
+  it("counts the passes that ended, and keeps the count while the next one runs", () => {
+    const counted = run(initialState(), { type: "sync-started" }, { type: "sync-ended" }, { type: "sync-started" }, { type: "sync-ended" });
+    expect(counted.sync).toEqual({ running: false, passes: 2 });
+    expect(reducer(counted, { type: "sync-started" }).sync).toEqual({ running: true, passes: 2 });
   });
 
   it.each([

@@ -72,8 +72,10 @@ export function reducer(state: AppState, action: Action): AppState {
       const { [action.itemId]: _record, ...versions } = state.local.versions;
       return { ...state, blobs, local: { ...state.local, versions } };
     }
-    case "sync-status":
-      return { ...state, sync: { running: action.running, passes: action.passes ?? state.sync.passes } };
+    case "sync-started":
+      return { ...state, sync: { ...state.sync, running: true } };
+    case "sync-ended":
+      return { ...state, sync: { running: false, passes: state.sync.passes + 1 } };
     case "download-queued":
       return { ...state, downloads: { ...state.downloads, [action.entry.key]: action.entry } };
     case "download-progress": {

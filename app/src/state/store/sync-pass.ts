@@ -62,12 +62,8 @@ export function syncPasses(
     },
   });
 
-  function endPass(): void {
-    core.dispatch({ type: "sync-status", running: false, passes: core.state.sync.passes + 1 });
-  }
-
   async function runPass(epoch: number, options: SyncOptions, from: CatalogManifest | null): Promise<void> {
-    core.dispatch({ type: "sync-status", running: true });
+    core.dispatch({ type: "sync-started" });
     try {
       const manifest = from ?? (await core.fetchManifest());
       if (core.epoch !== epoch) return;
@@ -82,11 +78,11 @@ export function syncPasses(
       const removal = await applyManifest(latest, core.state.local);
       if (core.epoch !== epoch) return;
       announceRemovals(core, removal);
-      endPass();
+      core.dispatch({ type: "sync-ended" });
     } catch (error) {
       planning = null;
       if (core.epoch !== epoch) return;
-      endPass();
+      core.dispatch({ type: "sync-ended" });
       core.error(messageOf(error, "Sync failed"));
     } finally {
       // A pass that ended on an error writes its last completions now rather than a second later.
