@@ -108,7 +108,7 @@ const zKeptManifest = z.object({
 }) satisfies z.ZodType<CatalogManifest>;
 
 /** The laptop's record, one JSON object whose keys stand in this order. */
-export const zPersistedState = z.object({
+const zPersistedState = z.object({
   version: z.literal(STORAGE_VERSION),
   local: zLocalLibraryState,
   blobs: z.record(zId, zStoredBlob),
