@@ -1,7 +1,4 @@
 import { createSHA256 } from "hash-wasm";
-import { Sha256 } from "@orvane/shared";
-
-export { Sha256 };
 
 /** One slice at a time is all the memory hashing holds, whatever the file's size. */
 export const HASH_CHUNK_BYTES = 8 * 1024 * 1024;

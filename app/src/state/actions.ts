@@ -13,27 +13,23 @@ export interface FinishedDownload {
 export type Action =
   | { type: "booting" }
   | { type: "signed-out"; notice?: string | null; error?: string | null }
-  | {
-      type: "signed-in";
-      user: SessionUser;
-      device: SessionDevice;
-      manifest: CatalogManifest;
-      local: LocalLibraryState;
-      blobs: Record<string, StoredBlob>;
-    }
-  | {
-      type: "pending-password";
-      user: SessionUser;
-      device: SessionDevice;
-      local: LocalLibraryState;
-      blobs: Record<string, StoredBlob>;
-    }
+  /** The laptop's records are the laptop's: signing in, like signing out, leaves them as they are. */
+  | { type: "signed-in"; user: SessionUser; device: SessionDevice; manifest: CatalogManifest }
+  | { type: "pending-password"; user: SessionUser; device: SessionDevice }
   | { type: "password-set" }
   | { type: "mirrored"; key: string }
-  | { type: "manifest"; manifest: CatalogManifest }
-  | { type: "local"; local: LocalLibraryState }
-  | { type: "blobs"; blobs: Record<string, StoredBlob>; thumbnails?: Record<string, string> }
-  | { type: "sync-status"; running: boolean; passes?: number }
+  /** Boot read the laptop's record and held it against the files the shell lists. */
+  | { type: "record-restored"; local: LocalLibraryState; blobs: Record<string, StoredBlob> }
+  /**
+   * A catalogue was applied: `local` is the laptop's record under it, and the gone items' files
+   * are off the disk, so their stored files, covers and places in the run of show go too.
+   */
+  | { type: "catalogue-applied"; manifest: CatalogManifest; local: LocalLibraryState; goneItemIds: readonly string[] }
+  /** The rep deleted an item's local copy. */
+  | { type: "copy-evicted"; itemId: string }
+  | { type: "sync-started" }
+  /** A pass ended, whether or not it fetched everything: the sync gate counts passes that tried. */
+  | { type: "sync-ended" }
   | { type: "download-queued"; entry: DownloadEntry }
   | { type: "download-progress"; key: string; phase: DownloadPhase; bytesDone: number; totalBytes: number }
   | { type: "download-done"; finished: FinishedDownload[] }
@@ -45,12 +41,13 @@ export type Action =
   | { type: "notice"; notice: string | null }
   | { type: "error"; error: string | null }
   | { type: "facets"; added: AddedFacets }
-  | { type: "present-start"; queue: readonly string[]; index: number; stageUrl: string | null; nowMs: number }
-  | { type: "present-goto"; index: number; stageUrl: string | null }
+  /** The rep presented a list: it starts the presentation, or replaces the queue of the one running. */
+  | { type: "present-start"; queue: readonly string[]; index: number; stageUrl: string; nowMs: number }
+  /** An entry of the presentation's own queue went on the Stage (Next, Previous, a cockpit row). */
+  | { type: "present-goto"; index: number; stageUrl: string; nowMs: number }
   | { type: "present-blank"; blank: boolean }
   | { type: "present-deck-page"; page: number }
   | { type: "present-stop" }
-  | { type: "stage-url"; stageUrl: string | null }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
   | { type: "server-unreachable" };

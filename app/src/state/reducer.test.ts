@@ -27,12 +27,14 @@ describe("reducer", () => {
   it("signed-out resets the person but keeps the laptop's records and the message", () => {
     const busy = run(
       initialState(),
-      { type: "signed-in", user, device, manifest: manifest([item({ id: "a" })]), local: { ...initialState().local, catalogRevision: 3 }, blobs: { a: blob("a") } },
+      { type: "record-restored", local: { ...initialState().local, catalogRevision: 3 }, blobs: { a: blob("a") } },
+      { type: "signed-in", user, device, manifest: manifest([item({ id: "a" })]) },
       { type: "plan-set", itemIds: ["a"] },
       { type: "thumbnail", key: "a:thumb", url: "blob:a" },
       { type: "mirrored", key: "k" },
       { type: "download-queued", entry: entry("b:v1") },
-      { type: "sync-status", running: true, passes: 4 },
+      { type: "sync-ended" },
+      { type: "sync-started" },
       { type: "select-item", itemId: "a" },
     );
     const out = reducer(busy, { type: "signed-out", error: "Wrong password" });
@@ -50,10 +52,8 @@ describe("reducer", () => {
   });
 
   it("pending-password holds the account without a catalogue; password-set lifts the flag", () => {
-    const signedIn = reducer(initialState(), {
-      type: "signed-in", user, device, manifest: manifest([]), local: initialState().local, blobs: {},
-    });
-    const pending = reducer(signedIn, { type: "pending-password", user, device, local: signedIn.local, blobs: {} });
+    const signedIn = reducer(initialState(), { type: "signed-in", user, device, manifest: manifest([]) });
+    const pending = reducer(signedIn, { type: "pending-password", user, device });
     expect(pending).toMatchObject({ status: "ready", manifest: null, user });
     expect(reducer(pending, { type: "password-set" }).user?.mustChangePassword).toBe(false);
     const nobody = initialState();
@@ -97,15 +97,45 @@ describe("reducer", () => {
     expect(done.blobs.a).toEqual(blob("a"));
   });
 
-  it("replaces covers only when the blobs action carries them", () => {
-    const withCover = reducer(initialState(), { type: "thumbnail", key: "k", url: "u" });
-    expect(reducer(withCover, { type: "blobs", blobs: {} }).thumbnails).toBe(withCover.thumbnails);
-    expect(reducer(withCover, { type: "blobs", blobs: {}, thumbnails: {} }).thumbnails).toEqual({});
+  it("writes the ready record of a finished transfer with its stored file", () => {
+    const done = reducer(initialState(), { type: "download-done", finished: [{ key: "a:a-v1", blob: blob("a"), thumbnailHandle: null, thumbnailUrl: null }] });
+    expect(done.local.versions.a).toEqual({ versionId: "a-v1", state: "ready", path: blob("a").handle, verifiedAt: blob("a").verifiedAt });
   });
 
-  it("keeps sync passes unless given", () => {
-    const counted = reducer(initialState(), { type: "sync-status", running: false, passes: 2 });
-    expect(reducer(counted, { type: "sync-status", running: true }).sync).toEqual({ running: true, passes: 2 });
+  it("takes the gone items' files, covers and run-of-show places away with the catalogue that removed them", () => {
+    const held = run(
+      initialState(),
+      { type: "record-restored", local: initialState().local, blobs: { a: blob("a"), b: blob("b") } },
+      { type: "thumbnail", key: "a:thumb", url: "blob:a" },
+      { type: "thumbnail", key: "b:thumb", url: "blob:b" },
+      { type: "plan-set", itemIds: ["b", "a"] },
+    );
+    const catalogue = manifest([item({ id: "b" })]);
+    const local = { ...initialState().local, catalogRevision: 2 };
+    const out = reducer(held, { type: "catalogue-applied", manifest: catalogue, local, goneItemIds: ["a"] });
+    expect(out).toMatchObject({ manifest: catalogue, local, blobs: { b: blob("b") }, thumbnails: { "b:thumb": "blob:b" }, planned: ["b"] });
+    expect(Object.keys(out.blobs)).toEqual(["b"]);
+    const unchanged = reducer(held, { type: "catalogue-applied", manifest: catalogue, local, goneItemIds: [] });
+    expect([unchanged.blobs, unchanged.thumbnails, unchanged.planned]).toEqual([held.blobs, held.thumbnails, held.planned]);
+  });
+
+  it("forgets an evicted copy's stored file and record, and nothing else", () => {
+    const ready = (id: string) => ({ versionId: `${id}-v1`, state: "ready" as const });
+    const held = reducer(initialState(), {
+      type: "record-restored",
+      local: { ...initialState().local, versions: { a: ready("a"), b: ready("b") } },
+      blobs: { a: blob("a"), b: blob("b") },
+    });
+    const out = reducer(held, { type: "copy-evicted", itemId: "a" });
+    expect(out.blobs).toEqual({ b: blob("b") });
+    expect(out.local.versions).toEqual({ b: ready("b") });
+    expect(reducer(out, { type: "copy-evicted", itemId: "a" })).toBe(out);
+  });
+
+  it("counts the passes that ended, and keeps the count while the next one runs", () => {
+    const counted = run(initialState(), { type: "sync-started" }, { type: "sync-ended" }, { type: "sync-started" }, { type: "sync-ended" });
+    expect(counted.sync).toEqual({ running: false, passes: 2 });
+    expect(reducer(counted, { type: "sync-started" }).sync).toEqual({ running: true, passes: 2 });
   });
 
   it.each([
@@ -114,7 +144,7 @@ describe("reducer", () => {
     ["on an empty queue lands on 0", [], 4, 0],
   ])("present-goto %s", (_name, queue, index, expected) => {
     const state = reducer(presenting(queue), { type: "present-deck-page", page: 7 });
-    const out = reducer(state, { type: "present-goto", index, stageUrl: "asset://b" });
+    const out = reducer(state, { type: "present-goto", index, stageUrl: "asset://b", nowMs: 2000 });
     expect(out.presenting).toMatchObject({ index: expected, deckPage: 1, active: true, startedAtMs: 1000 });
     expect(out.stageUrl).toBe("asset://b");
   });
@@ -125,6 +155,22 @@ describe("reducer", () => {
     [14, 14],
   ])("present-deck-page %i sets page %i", (page, expected) => {
     expect(reducer(presenting(["a"]), { type: "present-deck-page", page }).presenting.deckPage).toBe(expected);
+  });
+
+  it("puts the next entry up unblanked, and after Stop starts presenting again from the kept queue", () => {
+    const blanked = reducer(presenting(["a", "b", "c"]), { type: "present-blank", blank: true });
+    const moved = reducer(blanked, { type: "present-goto", index: 1, stageUrl: "asset://b", nowMs: 5000 });
+    expect(moved.presenting).toMatchObject({ active: true, index: 1, blank: false, startedAtMs: 1000 });
+    const stopped = reducer(moved, { type: "present-stop" });
+    const resumed = reducer(stopped, { type: "present-goto", index: 2, stageUrl: "asset://c", nowMs: 9000 });
+    expect(resumed.presenting).toEqual({ active: true, index: 2, queue: ["a", "b", "c"], blank: false, startedAtMs: 9000, elapsedMs: 0, deckPage: 1 });
+    expect(resumed.stageUrl).toBe("asset://c");
+  });
+
+  it("replaces the queue when another list is presented while presenting, and the clock runs on", () => {
+    const running = run(presenting(["a", "b"]), { type: "present-blank", blank: true }, { type: "present-deck-page", page: 4 });
+    const out = reducer(running, { type: "present-start", queue: ["x", "y"], index: 1, stageUrl: "asset://y", nowMs: 7000 });
+    expect(out.presenting).toEqual({ active: true, index: 1, queue: ["x", "y"], blank: false, startedAtMs: 1000, elapsedMs: 6000, deckPage: 1 });
   });
 
   it("starts, ticks, blanks and stops a presentation keeping where it was", () => {

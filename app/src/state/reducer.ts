@@ -2,6 +2,19 @@ import type { Action } from "./actions.ts";
 import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
+import { thumbnailKeyBelongsTo } from "../lib/thumbnails.ts";
+
+/** The state without the stored files, covers and run-of-show places of items gone from the disk. */
+function withoutItems(state: AppState, itemIds: readonly string[]): AppState {
+  if (itemIds.length === 0) return state;
+  const gone = new Set(itemIds);
+  const blobs = Object.fromEntries(Object.entries(state.blobs).filter(([id]) => !gone.has(id)));
+  const thumbnails = Object.fromEntries(
+    Object.entries(state.thumbnails).filter(([key]) => !itemIds.some((id) => thumbnailKeyBelongsTo(key, id))),
+  );
+  const planned = state.planned.filter((id) => !gone.has(id));
+  return { ...state, blobs, thumbnails, planned: planned.length === state.planned.length ? state.planned : planned };
+}
 
 /**
  * The one way the window's state changes. Pure: every time it needs arrives on the action.
@@ -34,8 +47,6 @@ export function reducer(state: AppState, action: Action): AppState {
         user: action.user,
         device: action.device,
         manifest: action.manifest,
-        local: action.local,
-        blobs: action.blobs,
       };
     case "pending-password":
       return {
@@ -45,24 +56,26 @@ export function reducer(state: AppState, action: Action): AppState {
         manifest: null,
         user: action.user,
         device: action.device,
-        local: action.local,
-        blobs: action.blobs,
       };
     case "password-set":
       if (!state.user) return state;
       return { ...state, user: { ...state.user, mustChangePassword: false } };
     case "mirrored":
       return { ...state, mirroredKey: action.key };
-    case "manifest":
-      return { ...state, manifest: action.manifest };
-    case "local":
-      return { ...state, local: action.local };
-    case "blobs":
-      return action.thumbnails
-        ? { ...state, blobs: action.blobs, thumbnails: action.thumbnails }
-        : { ...state, blobs: action.blobs };
-    case "sync-status":
-      return { ...state, sync: { running: action.running, passes: action.passes ?? state.sync.passes } };
+    case "record-restored":
+      return { ...state, local: action.local, blobs: action.blobs };
+    case "catalogue-applied":
+      return { ...withoutItems(state, action.goneItemIds), manifest: action.manifest, local: action.local };
+    case "copy-evicted": {
+      if (!ownEntry(state.blobs, action.itemId) && !ownEntry(state.local.versions, action.itemId)) return state;
+      const { [action.itemId]: _blob, ...blobs } = state.blobs;
+      const { [action.itemId]: _record, ...versions } = state.local.versions;
+      return { ...state, blobs, local: { ...state.local, versions } };
+    }
+    case "sync-started":
+      return { ...state, sync: { ...state.sync, running: true } };
+    case "sync-ended":
+      return { ...state, sync: { running: false, passes: state.sync.passes + 1 } };
     case "download-queued":
       return { ...state, downloads: { ...state.downloads, [action.entry.key]: action.entry } };
     case "download-progress": {
@@ -72,19 +85,23 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, downloads: { ...state.downloads, [action.key]: next } };
     }
     case "download-done": {
-      // Several at once: a mirror ends files faster than a library's worth of records can be copied per file.
+      // Several at once: a mirror ends files faster than a library's worth of records can be copied
+      // per file. The ready record lands with the stored file, so an item's bytes never count as
+      // neither in flight nor present.
       const downloads = { ...state.downloads };
       const blobs = { ...state.blobs };
+      const versions = { ...state.local.versions };
       let thumbnails = state.thumbnails;
       for (const { key, blob, thumbnailHandle, thumbnailUrl } of action.finished) {
         delete downloads[key];
         blobs[blob.itemId] = blob;
+        versions[blob.itemId] = { versionId: blob.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt };
         if (thumbnailHandle !== null && thumbnailUrl !== null) {
           if (thumbnails === state.thumbnails) thumbnails = { ...thumbnails };
           thumbnails[thumbnailHandle] = thumbnailUrl;
         }
       }
-      return { ...state, downloads, thumbnails, blobs };
+      return { ...state, downloads, thumbnails, blobs, local: { ...state.local, versions } };
     }
     case "download-failed": {
       const entry = ownEntry(state.downloads, action.key);
@@ -107,7 +124,10 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, error: action.error };
     case "facets":
       return { ...state, addedFacets: action.added };
-    case "present-start":
+    case "present-start": {
+      // A list presented while presenting replaces the queue, so the cockpit names the item on the
+      // Stage; the clock runs on.
+      const startedAtMs = state.presenting.active ? (state.presenting.startedAtMs ?? action.nowMs) : action.nowMs;
       return {
         ...state,
         stageUrl: action.stageUrl,
@@ -116,15 +136,20 @@ export function reducer(state: AppState, action: Action): AppState {
           index: action.index,
           queue: [...action.queue],
           blank: false,
-          startedAtMs: action.nowMs,
-          elapsedMs: 0,
+          startedAtMs,
+          elapsedMs: action.nowMs - startedAtMs,
           deckPage: 1,
         },
       };
+    }
     case "present-goto": {
       const last = Math.max(state.presenting.queue.length - 1, 0);
       const index = Math.min(Math.max(action.index, 0), last);
-      return { ...state, stageUrl: action.stageUrl, presenting: { ...state.presenting, index, deckPage: 1 } };
+      // After Stop the queue and position remain, so moving on starts presenting again there.
+      const clock = state.presenting.active ? {} : { active: true, startedAtMs: action.nowMs, elapsedMs: 0 };
+      // The new entry goes out unblanked; a flag left set would make the next Blank press a no-op.
+      const presenting = { ...state.presenting, ...clock, index, deckPage: 1, blank: false };
+      return { ...state, stageUrl: action.stageUrl, presenting };
     }
     case "present-blank":
       return { ...state, presenting: { ...state.presenting, blank: action.blank } };
@@ -132,8 +157,6 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, presenting: { ...state.presenting, deckPage: Math.max(1, action.page) } };
     case "present-stop":
       return { ...state, stageUrl: null, presenting: { ...state.presenting, active: false, blank: false } };
-    case "stage-url":
-      return { ...state, stageUrl: action.stageUrl };
     case "tick": {
       const { startedAtMs } = state.presenting;
       const elapsedMs = startedAtMs === null ? 0 : action.nowMs - startedAtMs;

@@ -11,6 +11,7 @@ import { thumbnailKey } from "../lib/thumbnails.ts";
 import type { StageState, StoredBlob } from "../platform/types.ts";
 import type { AppState, DownloadEntryPhase } from "./state.ts";
 import { ownEntry } from "./state.ts";
+import { stageStateOf } from "./stage-state.ts";
 
 export interface LibraryFilters {
   q: string;
@@ -517,28 +518,11 @@ export function selectStaleItemIds(state: AppState): string[] {
     .sort(compareCodes);
 }
 
-function presentationArtifactOf(item: ManifestItem) {
-  return item.artifacts.find((artifact) => artifact.id === item.presentationArtifactId) ?? null;
-}
-
-/** What the Stage shows for the state's current item; the inline Stage and the cockpit's copy draw it. */
+/** What the Stage shows during the presentation; the inline Stage and the cockpit's copy draw it. */
 export function selectStageState(state: AppState): StageState {
-  const item = selectCurrentItem(state);
-  const artifact = item && presentationArtifactOf(item);
-  const stored = item ? ownEntry(state.blobs, item.itemId) : undefined;
-  return {
-    blank: state.presenting.blank || item === null,
-    kind: item?.kind ?? null,
-    itemId: item?.itemId ?? null,
-    title: item?.title ?? null,
-    url: state.stageUrl,
-    mime: artifact?.mime ?? null,
-    pageCount: artifact?.pageCount ?? null,
-    deckPage: state.presenting.deckPage,
-    cueInMs: null,
-    cueOutMs: null,
-    stale: item !== null && (!stored || stored.versionId !== item.currentVersionId),
-  };
+  const { active, blank, deckPage } = state.presenting;
+  const itemId = active ? (selectCurrentItem(state)?.itemId ?? null) : null;
+  return stageStateOf(state, { itemId, blank, deckPage, url: state.stageUrl });
 }
 
 export interface UpNext {

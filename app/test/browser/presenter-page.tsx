@@ -23,8 +23,8 @@ async function start(): Promise<void> {
   const items = Array.from({ length: Number(query.get("rows")) }, (_, n) =>
     item({ id: `item-${n + 1}`, title: `Walkthrough ${n + 1}`, kind: n === 0 ? "image" : "video" }),
   );
-  store.core.dispatch({ type: "manifest", manifest: manifest(items) });
-  store.core.dispatch({ type: "blobs", blobs: Object.fromEntries(items.map((entry) => [entry.itemId, blob(entry.itemId)])) });
+  store.core.dispatch({ type: "catalogue-applied", manifest: manifest(items), local: store.state.local, goneItemIds: [] });
+  store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: Object.fromEntries(items.map((entry) => [entry.itemId, blob(entry.itemId)])) });
   await store.present(items.map((entry) => entry.itemId), 0);
   Object.assign(window, { presenterPage: { store } satisfies PresenterPage });
   createRoot(document.getElementById("root")!).render(

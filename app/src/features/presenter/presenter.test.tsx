@@ -3,7 +3,7 @@ import type { ManifestItem } from "@orvane/shared";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PresenterStore } from "../../state/store/index.ts";
-import { createPresenterStore } from "../../state/store/index.ts";
+import { APP_VERSION, createPresenterStore } from "../../state/store/index.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import type { StageReport } from "@orvane/shared";
@@ -53,8 +53,8 @@ async function presentingOn(platform: MemoryPlatform, queue: string[], index = 0
   const store = createPresenterStore({ platform, baseUrl: OFFLINE });
   stores.push(store);
   await store.booted;
-  store.core.dispatch({ type: "manifest", manifest: manifest(items) });
-  store.core.dispatch({ type: "blobs", blobs: Object.fromEntries(items.map((entry) => [entry.itemId, blob(entry.itemId)])) });
+  store.core.dispatch({ type: "catalogue-applied", manifest: manifest(items), local: store.state.local, goneItemIds: [] });
+  store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: Object.fromEntries(items.map((entry) => [entry.itemId, blob(entry.itemId)])) });
   await store.present(queue, index);
   render(
     <PresenterStoreContext.Provider value={store}>
@@ -130,8 +130,9 @@ describe("the run of show list", () => {
         suggestion: { slots: [{ itemId: "atrium", arc: "proof", reason: "Shows the finished atrium" }], notes: [], totalSeconds: 0, targetSeconds: 0 },
       });
       store.core.dispatch({
-        type: "local",
+        type: "record-restored",
         local: { ...store.state.local, versions: { atrium: { versionId: "atrium-v0", state: "ready" } } },
+        blobs: store.state.blobs,
       });
     });
     const row = rows()[1]!;
@@ -148,7 +149,7 @@ describe("the cockpit head", () => {
     signalled.tags.signals.showWhen = "they ask about phasing";
     signalled.tags.signals.avoidWhen = "the budget is tight";
     const { store } = await presenting({ queue: ["intro"], items: [signalled] });
-    act(() => store.core.dispatch({ type: "local", local: { ...store.state.local, versions: { intro: { versionId: "old", state: "ready" } } } }));
+    act(() => store.core.dispatch({ type: "record-restored", local: { ...store.state.local, versions: { intro: { versionId: "old", state: "ready" } } }, blobs: store.state.blobs }));
     const head = within(screen.getByRole("region", { name: "On stage" }));
     expect(head.getByText("outdated")).toBeTruthy();
     expect(head.getByText("Show when: they ask about phasing")).toBeTruthy();
@@ -182,12 +183,13 @@ describe("the Stage preview", () => {
 
   it("draws the picture on the Stage small, names it, and shows the next entry's cover beside it", async () => {
     const { store } = await presenting({ queue: ["still", "intro"] });
-    act(() => store.core.dispatch({ type: "blobs", blobs: store.state.blobs, thumbnails: { [thumbnailKey(LIBRARY[0]!)]: "blob:intro-cover" } }));
+    act(() => store.core.dispatch({ type: "thumbnail", key: thumbnailKey(LIBRARY[0]!), url: "blob:intro-cover" }));
     expect(miniature().querySelector("img")?.getAttribute("src")).toBe(store.state.stageUrl);
     expect(preview().textContent).toContain("Client sees Lobby still");
     expect(within(preview()).getByText("Up next: Harbour walkthrough")).toBeTruthy();
     expect(preview().querySelector(".stage-monitor__cover img")?.getAttribute("src")).toBe("blob:intro-cover");
-    expect(preview().textContent).toContain("Share the window titled “Orvane Presenter 0.1.28 — Stage” — not this one.");
+    // The build's own version, as the shell titles the window.
+    expect(preview().textContent).toContain(`Share the window titled “Orvane Presenter ${APP_VERSION} — Stage” — not this one.`);
   });
 
   it.each([

@@ -8,7 +8,7 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { DownloadCoordinator } from "./downloads.ts";
 import type { RemovalResult } from "./removals.ts";
-import { announceDeferred, announceRemovals, purgeDestroyed, withoutGone } from "./removals.ts";
+import { announceDeferred, announceRemovals, purgeDestroyed } from "./removals.ts";
 import type { SyncOptions } from "./sync-pass.ts";
 import { syncPasses } from "./sync-pass.ts";
 
@@ -74,8 +74,6 @@ export function catalogueOperations(core: StoreCore): {
     // Files go first and records after them: a failure halfway leaves a file nobody can open
     // rather than a library tile that plays nothing.
     const { removals: gone, files, bytes } = await purgeDestroyed(core, plan.due);
-    const goneIds = new Set(gone.map((task) => task.itemId));
-    const { blobs, thumbnails } = withoutGone(core.state, goneIds);
 
     // The purges waited; when the caller handed in the window's own local state, build on what
     // it is now so that a download completed meanwhile is not written back out of existence.
@@ -85,13 +83,8 @@ export function catalogueOperations(core: StoreCore): {
         : recorded;
     const nextLocal = forgetRemoved(base, gone);
 
-    const planned = core.state.planned.filter((id) => !goneIds.has(id));
-    if (planned.length !== core.state.planned.length) core.dispatch({ type: "plan-set", itemIds: planned });
     announceDeferred(core, plan.deferred.length);
-
-    core.dispatch({ type: "manifest", manifest });
-    core.dispatch({ type: "local", local: nextLocal });
-    core.dispatch({ type: "blobs", blobs, thumbnails });
+    core.dispatch({ type: "catalogue-applied", manifest, local: nextLocal, goneItemIds: gone.map((task) => task.itemId) });
     passes.follow(manifest);
     await core.persist();
     return { removals: gone, files, bytes };

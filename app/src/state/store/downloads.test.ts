@@ -1,4 +1,4 @@
-import type { DownloadGrant, LocalLibraryState } from "@orvane/shared";
+import type { DownloadGrant } from "@orvane/shared";
 import { emptyLocalState } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DownloadOutcome, DownloadRequest, StoredBlob } from "../../platform/types.ts";
@@ -17,7 +17,6 @@ interface Transfer {
 function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: StoredBlob[] } = {}) {
   const transfers: Transfer[] = [];
   const events: string[] = [];
-  const states: LocalLibraryState[] = [];
   /** How many transfers the shell had been asked for when each completion was committed. */
   const startedAtCommit: number[] = [];
   let refusals = options.refuseGrants ?? 0;
@@ -55,10 +54,9 @@ function harness(options: { grantSize?: number; refuseGrants?: number; onDisk?: 
       events.push(`done ${key} ${handle} ${url}`);
     },
     onFailed: (key, message) => events.push(`failed ${key} ${message}`),
-    onStateChanged: (local) => states.push(local),
   };
   const coordinator = new DownloadCoordinator(platform, api, callbacks);
-  return { coordinator, transfers, events, states, startedAtCommit, api, platform };
+  return { coordinator, transfers, events, startedAtCommit, api, platform };
 }
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
@@ -182,12 +180,4 @@ describe("DownloadCoordinator", () => {
     ]);
   });
 
-  it("evicts through the platform and forgets the item's record", async () => {
-    const { coordinator, platform, states } = harness();
-    const local = { ...emptyLocalState(), versions: { a: { versionId: "a-v1", state: "ready" as const }, b: { versionId: "b-v1", state: "ready" as const } } };
-    const next = await coordinator.evict(blob("a"), local);
-    expect(platform.deleteBlob).toHaveBeenCalledWith(blob("a"));
-    expect(Object.keys(next.versions)).toEqual(["b"]);
-    expect(states).toEqual([next]);
-  });
 });

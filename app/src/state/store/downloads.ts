@@ -25,8 +25,6 @@ export interface DownloadCallbacks {
   /** A transfer ended verified: the stored file is the item's ready copy of its version. */
   onDone(key: string, blob: StoredBlob, thumbnailHandle: string | null, thumbnailUrl: string | null): void;
   onFailed(key: string, message: string): void;
-  /** An eviction changed what the laptop holds. */
-  onStateChanged(local: LocalLibraryState): void;
 }
 
 /** Handed to planning unchanged. */
@@ -185,12 +183,9 @@ export class DownloadCoordinator {
     this.transfers.clear();
   }
 
-  async evict(blob: StoredBlob, local: LocalLibraryState): Promise<LocalLibraryState> {
+  /** Deletes one item's stored file; the store forgets its records once it is gone. */
+  async evict(blob: StoredBlob): Promise<void> {
     await this.platform.deleteBlob(blob);
-    const { [blob.itemId]: _evicted, ...versions } = local.versions;
-    const next = { ...local, versions };
-    this.callbacks.onStateChanged(next);
-    return next;
   }
 
   /** The files the shell verified and recorded, by download key; none when it cannot say. */

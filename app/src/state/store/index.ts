@@ -9,6 +9,8 @@ import { watchConnection } from "./connection.ts";
 import { StoreCore, messageOf } from "./core.ts";
 import type { DeckCoverRenderer } from "./covers.ts";
 import { startCoverPasses } from "./covers.ts";
+import type { FacetValueOperations } from "./facet-values.ts";
+import { facetValueOperations } from "./facet-values.ts";
 import type { PlanOperations } from "./plan.ts";
 import { planOperations } from "./plan.ts";
 import type { PresentingOperations } from "./presenting.ts";
@@ -16,9 +18,11 @@ import { presentingOperations } from "./presenting.ts";
 import { secureTokenStore } from "./secure.ts";
 import type { SessionOperations } from "./session.ts";
 import { sessionOperations } from "./session.ts";
+import type { SuggestionOperations } from "./suggestions.ts";
+import { suggestionOperations } from "./suggestions.ts";
+import type { TelemetryOperations } from "./telemetry.ts";
+import { telemetryOperations } from "./telemetry.ts";
 import { UpdateNoticeModel } from "./update-notice.ts";
-import type { WorkspaceOperations } from "./workspace.ts";
-import { workspaceOperations } from "./workspace.ts";
 
 export { APP_VERSION, passwordChangedNotice, type SignInOutcome } from "./session.ts";
 export { STORAGE_VERSION, type PersistedState } from "./persisted.ts";
@@ -40,7 +44,9 @@ export interface PresenterStore
     Omit<CatalogueOperations, "announceRemovals">,
     PlanOperations,
     PresentingOperations,
-    WorkspaceOperations {
+    FacetValueOperations,
+    SuggestionOperations,
+    TelemetryOperations {
   readonly state: AppState;
   readonly platform: Platform;
   readonly api: ApiClient;
@@ -68,7 +74,9 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
   watchConnection(core, catalogue);
   const session = sessionOperations(core, catalogue, coordinator);
   const plan = planOperations(core);
-  const workspace = workspaceOperations(core);
+  const facetValues = facetValueOperations(core);
+  const suggestions = suggestionOperations(core);
+  const telemetry = telemetryOperations(core);
   const presenting = presentingOperations(core, catalogue.refreshCatalogue);
   startCoverPasses(core, options.renderDeckCover ?? null);
 
@@ -76,15 +84,12 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     const blob = ownEntry(core.state.blobs, itemId);
     if (!blob) return;
     try {
-      await coordinator.evict(blob, core.state.local);
+      await coordinator.evict(blob);
     } catch (error) {
       core.error(messageOf(error, "Could not delete the local copy"));
       return;
     }
-    const { [itemId]: _evicted, ...blobs } = core.state.blobs;
-    const { [itemId]: _record, ...versions } = core.state.local.versions;
-    core.dispatch({ type: "local", local: { ...core.state.local, versions } });
-    core.dispatch({ type: "blobs", blobs });
+    core.dispatch({ type: "copy-evicted", itemId });
     await core.persist();
   }
 
@@ -111,7 +116,9 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     refreshCatalogue: catalogue.refreshCatalogue,
     ...plan,
     ...presenting,
-    ...workspace,
+    ...facetValues,
+    ...suggestions,
+    ...telemetry,
     evict,
     selectItem: (itemId) => core.dispatch({ type: "select-item", itemId }),
     dismissNotice: () => core.notice(null),

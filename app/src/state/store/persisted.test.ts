@@ -1,7 +1,7 @@
 import { emptyLocalState } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
 import { blob, item, manifest } from "../testing/fixtures.ts";
-import { parseRecord, serializeRecord } from "./persisted.ts";
+import { parseRecord, serializeRecord, type PersistedState } from "./persisted.ts";
 import { passwordChangedNotice } from "./session.ts";
 
 const local = { ...emptyLocalState(), catalogRevision: 4, versions: { a: { versionId: "a-v1", state: "ready" as const } } };
@@ -17,30 +17,53 @@ const nothing = { local: emptyLocalState(), blobs: {}, manifest: null, accounts:
 /** What the laptop-wide record of the first version looked like. */
 const firstVersion = JSON.stringify({ version: 1, local, blobs: { a: blob("a") }, planned: ["a"], telemetry: riley.telemetry });
 
+const read = (text: string | null) => {
+  const reading = parseRecord(text);
+  if (!reading.ok) throw new Error(`the record was refused: ${reading.reason}`);
+  return reading.record;
+};
+
+/** The written record with one part broken the way a damaged or foreign file would be. */
+const withRecord = (change: (record: PersistedState) => void): string => {
+  const record = JSON.parse(written) as PersistedState;
+  change(record);
+  return JSON.stringify(record);
+};
+
 describe("the persisted record", () => {
   it("writes its keys in order and reads back what it wrote", () => {
     expect(Object.keys(JSON.parse(written))).toEqual(["version", "local", "blobs", "manifest", "accounts"]);
-    expect(parseRecord(written)).toEqual({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley }, unclaimed: null });
+    expect(read(written)).toEqual({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley }, unclaimed: null });
+  });
+
+  it("reads no record as an empty one", () => {
+    expect(read(null)).toEqual(nothing);
   });
 
   it.each([
-    ["no record", null],
-    ["text that is not JSON", "{not json"],
-    ["a later version", written.replace('"version":2', '"version":3')],
-    ["a bare value", "42"],
-  ])("restores nothing from %s", (_name, text) => {
-    expect(parseRecord(text)).toEqual(nothing);
+    ["text that is not JSON", "{not json", "it is not JSON"],
+    ["a bare value", "42", "it is not a JSON object"],
+    ["a record without a version", withRecord((record) => Reflect.deleteProperty(record, "version")), "it names no version"],
+    ["a later version", written.replace('"version":2', '"version":3'), "a newer build wrote it (version 3; this build reads up to 2)"],
+    ["a stored file without its handle", withRecord((record) => Reflect.deleteProperty(record.blobs.a!, "handle")), "blobs.a.handle"],
+    ["a version record in a state no build writes", withRecord((record) => Object.assign(record.local.versions.a!, { state: "half" })), "local.versions.a.state"],
+    ["a kept catalogue whose item has no kind", withRecord((record) => Reflect.deleteProperty(record.manifest!.items[0]!, "kind")), "manifest.items.0.kind"],
+    ["a viewing with a rating of 5", withRecord((record) => Object.assign(record.accounts["u-riley"]!.telemetry.pending[0]!, { repRating: 5 })), "accounts.u-riley.telemetry.pending.0.repRating"],
+  ])("refuses %s whole, saying why", (_name, text, reason) => {
+    const reading = parseRecord(text);
+    expect(reading.ok).toBe(false);
+    expect(reading.ok ? null : reading.reason).toContain(reason);
   });
 
   it("upgrades a record of the first version, keeping the laptop's library and setting the person's part aside for its owner", () => {
-    expect(parseRecord(firstVersion)).toEqual({ local, blobs: { a: blob("a") }, manifest: null, accounts: {}, unclaimed: riley });
-    const { planned: _planned, ...withoutPlan } = JSON.parse(firstVersion) as Record<string, unknown>;
-    expect(parseRecord(JSON.stringify(withoutPlan))).toMatchObject({ local, unclaimed: { planned: [], telemetry: riley.telemetry } });
+    expect(read(firstVersion)).toEqual({ local, blobs: { a: blob("a") }, manifest: null, accounts: {}, unclaimed: riley });
+    const { planned: _planned, local: _local, ...partial } = JSON.parse(firstVersion) as Record<string, unknown>;
+    expect(read(JSON.stringify(partial))).toMatchObject({ local: emptyLocalState(), blobs: { a: blob("a") }, unclaimed: { planned: [], telemetry: riley.telemetry } });
   });
 
   it("keeps the person's part that nobody claimed yet across a write", () => {
-    const kept = serializeRecord({ ...parseRecord(firstVersion) });
-    expect(parseRecord(kept).unclaimed).toEqual(riley);
+    const kept = serializeRecord({ ...read(firstVersion) });
+    expect(read(kept).unclaimed).toEqual(riley);
   });
 });
 

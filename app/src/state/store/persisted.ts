@@ -1,31 +1,152 @@
-import type { CatalogManifest, LocalLibraryState, PresentationEvent } from "@orvane/shared";
-import { emptyLocalState } from "@orvane/shared";
+import type {
+  ArtifactRef,
+  CatalogManifest,
+  LocalLibraryState,
+  LocalVersionState,
+  ManifestItem,
+  ManifestRemoval,
+  PresentationEvent,
+} from "@orvane/shared";
+import {
+  DOWNLOAD_STATE_VALUES,
+  emptyLocalState,
+  zArtifactRole,
+  zItemKind,
+  zItemStatus,
+  zItemTags,
+  zStoredBlob,
+} from "@orvane/shared";
+import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { StoredBlob } from "../../platform/types.ts";
 
 export const STORAGE_VERSION = 2;
 
+const zCount = z.number().int().nonnegative();
+const zId = z.string();
+
+const zPresentationEvent = z.object({
+  id: zId.optional(),
+  deviceId: z.string(),
+  itemId: zId,
+  versionId: zId.nullable(),
+  runOfShowId: zId.nullable(),
+  startedAt: z.string(),
+  endedAt: z.string(),
+  dwellMs: zCount,
+  repRating: z.union([z.literal(1), z.literal(-1)]).nullable(),
+}) satisfies z.ZodType<PresentationEvent>;
+
+const zTelemetrySnapshot = z.object({
+  pending: z.array(zPresentationEvent),
+  droppedCount: zCount,
+}) satisfies z.ZodType<TelemetrySnapshot>;
+
 /** What belongs to one person rather than to the laptop: their run of show and their viewings. */
-export interface AccountRecord {
-  planned: string[];
-  telemetry: TelemetrySnapshot;
-}
+const zAccountRecord = z.object({ planned: z.array(zId), telemetry: zTelemetrySnapshot });
+export type AccountRecord = z.infer<typeof zAccountRecord>;
+
+const zLocalVersionState = z.object({
+  versionId: zId,
+  state: z.enum(DOWNLOAD_STATE_VALUES),
+  path: z.string().optional(),
+  bytesDone: zCount.optional(),
+  verifiedAt: z.string().nullable().optional(),
+}) satisfies z.ZodType<LocalVersionState>;
+
+const zLocalLibraryState = z.object({
+  catalogContentHash: z.string().nullable(),
+  catalogRevision: zCount,
+  versions: z.record(zId, zLocalVersionState),
+  pinned: z.array(zId),
+  lastSyncAt: z.string().nullable(),
+}) satisfies z.ZodType<LocalLibraryState>;
+
+const zMeasure = zCount.nullable();
+
+const zArtifactRef = z.object({
+  id: zId,
+  role: zArtifactRole,
+  filename: z.string(),
+  mime: z.string(),
+  sizeBytes: zCount,
+  checksumSha256: z.string(),
+  durationMs: zMeasure,
+  width: zMeasure,
+  height: zMeasure,
+  pageCount: zMeasure,
+}) satisfies z.ZodType<ArtifactRef>;
+
+const zManifestItem = z.object({
+  itemId: zId,
+  title: z.string(),
+  kind: zItemKind,
+  summary: z.string().nullable(),
+  clientName: z.string().nullable(),
+  status: zItemStatus,
+  currentVersionId: zId,
+  versionNo: zCount,
+  changelog: z.string(),
+  publishedAt: z.string().nullable(),
+  updatedAt: z.string(),
+  tags: zItemTags,
+  artifacts: z.array(zArtifactRef),
+  presentationArtifactId: zId,
+  payloadBytes: zCount,
+  runtimeMs: zCount,
+}) satisfies z.ZodType<ManifestItem>;
+
+const zManifestRemoval = z.object({ itemId: zId, title: z.string(), purgedAt: z.string() }) satisfies z.ZodType<ManifestRemoval>;
+
+const zKeptManifest = z.object({
+  revision: zCount,
+  generatedAt: z.string(),
+  workspaceId: zId,
+  contentHash: z.string(),
+  items: z.array(zManifestItem),
+  removed: z.array(zManifestRemoval),
+}) satisfies z.ZodType<CatalogManifest>;
 
 /** The laptop's record, one JSON object whose keys stand in this order. */
-export interface PersistedState {
-  version: typeof STORAGE_VERSION;
-  local: LocalLibraryState;
-  blobs: Record<string, StoredBlob>;
+const zPersistedState = z.object({
+  version: z.literal(STORAGE_VERSION),
+  local: zLocalLibraryState,
+  blobs: z.record(zId, zStoredBlob),
   /** The catalogue last applied, so a laptop started without a network still has a library. */
-  manifest: CatalogManifest | null;
+  manifest: zKeptManifest.nullable(),
   /** By account id. */
-  accounts: Record<string, AccountRecord>;
+  accounts: z.record(zId, zAccountRecord),
   /**
    * The person's part of a record written before accounts had their own, when no account was
    * signed in to own it at the upgrade: the next account to sign in takes it, as it would have.
    */
-  unclaimed?: AccountRecord;
-}
+  unclaimed: zAccountRecord.optional(),
+});
+export type PersistedState = z.infer<typeof zPersistedState>;
+
+type Json = Record<string, unknown>;
+
+/**
+ * Each step turns a record of one version into the next, oldest first, so a record of any earlier
+ * version is carried forward and never dropped. Only the newest version has a rule: a step takes
+ * what its version's writer wrote and leaves checking the result to that rule.
+ */
+const MIGRATIONS: readonly { from: number; upgrade(record: Json): Json }[] = [
+  {
+    // Version 1 kept one run of show and one telemetry queue for the whole laptop; whose they were
+    // is decided at boot, when the stored account is known. Its reader took each part only when
+    // present, so a part left out is an empty one.
+    from: 1,
+    upgrade: ({ local, blobs, planned, telemetry, ...rest }) => ({
+      ...rest,
+      local: { ...emptyLocalState(), ...(local as object | undefined) },
+      blobs: blobs ?? {},
+      manifest: null,
+      accounts: {},
+      unclaimed: { planned: planned ?? [], telemetry: telemetry ?? emptyAccountRecord().telemetry },
+    }),
+  },
+];
 
 export interface RestoredRecord {
   local: LocalLibraryState;
@@ -35,7 +156,12 @@ export interface RestoredRecord {
   unclaimed: AccountRecord | null;
 }
 
+/** The record as read, or why it could not be: a record is taken whole or not at all. */
+export type RecordReading = { ok: true; record: RestoredRecord } | { ok: false; reason: string };
+
 export const emptyAccountRecord = (): AccountRecord => ({ planned: [], telemetry: { pending: [], droppedCount: 0 } });
+
+export const emptyRecord = (): RestoredRecord => ({ local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null });
 
 export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { unclaimed?: AccountRecord | null }): string {
   const ordered: PersistedState = {
@@ -49,91 +175,53 @@ export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { un
   return JSON.stringify(ordered);
 }
 
-type Json = Record<string, unknown>;
-
 const isObject = (value: unknown): value is Json => typeof value === "object" && value !== null && !Array.isArray(value);
 
-/**
- * Each step turns a record of one version into the next, oldest first, so a record of any earlier
- * version is carried forward and never dropped.
- */
-const UPGRADES: readonly { from: number; upgrade(record: Json): Json }[] = [
-  {
-    // Version 1 kept one run of show and one telemetry queue for the whole laptop; whose they were
-    // is decided at boot, when the stored account is known.
-    from: 1,
-    upgrade: ({ planned, telemetry, ...rest }) => ({
-      ...rest,
-      manifest: null,
-      accounts: {},
-      unclaimed: { planned, telemetry },
-    }),
-  },
-];
-
-function upgraded(value: Json): Json | null {
+function upgraded(value: Json): { ok: true; record: Json } | { ok: false; reason: string } {
+  const { version } = value;
+  if (typeof version !== "number") return { ok: false, reason: "it names no version" };
+  if (version > STORAGE_VERSION) {
+    return { ok: false, reason: `a newer build wrote it (version ${version}; this build reads up to ${STORAGE_VERSION})` };
+  }
   let record = value;
-  for (const step of UPGRADES) {
+  for (const step of MIGRATIONS) {
     if (record.version === step.from) record = { ...step.upgrade(record), version: step.from + 1 };
   }
-  return record.version === STORAGE_VERSION ? record : null;
+  if (record.version !== STORAGE_VERSION) return { ok: false, reason: `no build ever wrote version ${version}` };
+  return { ok: true, record };
 }
 
-function readTelemetry(value: unknown): TelemetrySnapshot {
-  if (!isObject(value) || !Array.isArray(value.pending)) return { pending: [], droppedCount: 0 };
-  const droppedCount = typeof value.droppedCount === "number" ? value.droppedCount : 0;
-  return { pending: value.pending.filter(isObject) as unknown as PresentationEvent[], droppedCount };
-}
-
-function readAccount(value: unknown): AccountRecord {
-  if (!isObject(value)) return emptyAccountRecord();
-  const planned = Array.isArray(value.planned) ? value.planned.filter((id): id is string => typeof id === "string") : [];
-  return { planned, telemetry: readTelemetry(value.telemetry) };
-}
-
-function readAccounts(value: unknown): Record<string, AccountRecord> {
-  if (!isObject(value)) return {};
-  return Object.fromEntries(Object.entries(value).map(([id, account]) => [id, readAccount(account)]));
-}
-
-function readLocal(value: unknown): LocalLibraryState {
-  if (!isObject(value)) return emptyLocalState();
-  // Fill what an older writer may have left out rather than trusting every key to be there.
-  return { ...emptyLocalState(), ...value, versions: isObject(value.versions) ? value.versions : {} } as LocalLibraryState;
-}
-
-/** Only a catalogue whose identity can be compared is kept; anything else is as good as none. */
-function readManifest(value: unknown): CatalogManifest | null {
-  if (!isObject(value)) return null;
-  const whole =
-    typeof value.workspaceId === "string" &&
-    typeof value.revision === "number" &&
-    typeof value.contentHash === "string" &&
-    Array.isArray(value.items);
-  return whole ? (value as unknown as CatalogManifest) : null;
+function firstProblem(error: z.ZodError): string {
+  const [issue] = error.issues;
+  if (!issue) return "it does not match the record's form";
+  const where = issue.path.map(String).join(".");
+  return where ? `${where}: ${issue.message}` : issue.message;
 }
 
 /**
- * Reads what `serializeRecord` wrote, or an earlier version of it. A record that does not parse,
- * or that a later version wrote, restores nothing: an empty library is better than a misread
- * one, and the next write replaces it.
+ * Reads what `serializeRecord` wrote, or an earlier version of it, upgraded. A record that is not
+ * JSON, that a later build wrote, or that breaks the rule anywhere is refused with the reason:
+ * an empty library is better than a misread one, and the next write replaces it. No record at
+ * all is a laptop that never kept one, and reads as empty.
  */
-export function parseRecord(text: string | null): RestoredRecord {
-  const empty: RestoredRecord = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null };
-  if (text === null) return empty;
+export function parseRecord(text: string | null): RecordReading {
+  if (text === null) return { ok: true, record: emptyRecord() };
   let value: unknown;
   try {
     value = JSON.parse(text);
   } catch {
-    return empty;
+    return { ok: false, reason: "it is not JSON" };
   }
-  const record = isObject(value) ? upgraded(value) : null;
-  if (!record) return empty;
-  return {
-    local: "local" in record ? readLocal(record.local) : emptyLocalState(),
-    blobs: isObject(record.blobs) ? (record.blobs as Record<string, StoredBlob>) : {},
-    manifest: readManifest(record.manifest),
-    accounts: readAccounts(record.accounts),
-    unclaimed: "unclaimed" in record ? readAccount(record.unclaimed) : null,
-  };
+  if (!isObject(value)) return { ok: false, reason: "it is not a JSON object" };
+  const upgrade = upgraded(value);
+  if (!upgrade.ok) return upgrade;
+  const checked = zPersistedState.safeParse(upgrade.record);
+  if (!checked.success) return { ok: false, reason: firstProblem(checked.error) };
+  const { local, blobs, manifest, accounts, unclaimed } = checked.data;
+  return { ok: true, record: { local, blobs, manifest, accounts, unclaimed: unclaimed ?? null } };
+}
+
+/** Said once boot is done, so the rep knows why the library starts empty. */
+export function unreadableRecordNotice(reason: string): string {
+  return `The record of this laptop's library could not be read (${reason}), so the library starts empty and fills again from the server.`;
 }

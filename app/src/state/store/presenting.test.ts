@@ -29,8 +29,8 @@ async function windowWith(options: MemoryPlatformOptions = {}) {
   stores.push(store);
   await store.booted;
   const items = [item({ id: "video" }), deck("deck", 14), item({ id: "image", kind: "image" }), item({ id: "outdated", version: "outdated-v2" })];
-  store.core.dispatch({ type: "manifest", manifest: manifest(items) });
-  store.core.dispatch({ type: "blobs", blobs: { video: blob("video"), deck: blob("deck"), outdated: blob("outdated", "outdated-v1") } });
+  store.core.dispatch({ type: "catalogue-applied", manifest: manifest(items), local: store.state.local, goneItemIds: [] });
+  store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: { video: blob("video"), deck: blob("deck"), outdated: blob("outdated", "outdated-v1") } });
   return { store, platform };
 }
 
@@ -68,6 +68,27 @@ describe("putting entries on the Stage", () => {
       stale: false,
     });
     expect(platform.stageOpen).toBe(true);
+  });
+
+  it.each<[string, (store: PresenterStore) => Promise<void>, (store: PresenterStore) => Promise<void>]>([
+    ["Next", async () => undefined, (store) => store.next()],
+    ["Next on a blanked Stage", (store) => store.setBlank(true), (store) => store.next()],
+    ["Previous", (store) => store.next(), (store) => store.previous()],
+    ["a list presented while presenting", async () => undefined, (store) => store.present(["outdated", "video"], 0)],
+    ["Next after Stop", (store) => store.stopPresenting(), (store) => store.next()],
+  ])("redraws the cockpit once for %s, with the new entry, its address and the Stage unblanked", async (_move, before, move) => {
+    const { store } = await windowWith();
+    await store.present(["video", "deck"], 0);
+    await before(store);
+    const drawn: { itemId: string | undefined; url: string | null; blank: boolean }[] = [];
+    store.subscribe(() => {
+      const { queue, index, blank } = store.state.presenting;
+      drawn.push({ itemId: queue[index], url: store.state.stageUrl, blank });
+    });
+    await move(store);
+    expect(drawn).toHaveLength(1);
+    expect(drawn[0]!.url).toContain(`/${drawn[0]!.itemId}-`);
+    expect(drawn[0]!.blank).toBe(false);
   });
 
   it.each([

@@ -39,9 +39,6 @@ export interface PresentingOperations extends StageLink {
   readonly stageWindow: StageWindowOperations;
 }
 
-const sameQueue = (a: readonly string[], b: readonly string[]): boolean =>
-  a.length === b.length && a.every((id, i) => id === b[i]);
-
 /**
  * The store's presenting side: what goes on the Stage and when the Stage window opens. Moves are
  * taken one at a time in the order they were asked for, so each reads the position the previous
@@ -65,8 +62,11 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   // A broadcast is a notification: the Stage window asks again when it mounts.
   const broadcast = (state: StageState): Promise<void> => platform.broadcastStage(state).catch(() => undefined);
 
-  /** Puts the entry on screen; answers whether this started the presentation. */
-  async function putOnScreen(queue: readonly string[], index: number): Promise<boolean> {
+  /**
+   * Puts the entry on screen; answers whether this started the presentation. `within` is a move
+   * inside the presentation's own queue rather than a list the rep presented.
+   */
+  async function putOnScreen(queue: readonly string[], index: number, within: boolean): Promise<boolean> {
     const itemId = queue[index] ?? null;
     let state: StageState;
     try {
@@ -83,21 +83,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
 
     const nowMs = Date.now();
     slot.open(itemId, core.state.manifest?.items.find((item) => item.itemId === itemId)?.currentVersionId ?? null, nowMs);
-    core.dispatch({ type: "stage-url", stageUrl: state.url });
-    const presenting = core.state.presenting;
-    const starting = !presenting.active;
-    if (starting) {
-      core.dispatch({ type: "present-start", queue, index, stageUrl: state.url, nowMs });
-    } else if (sameQueue(presenting.queue, queue)) {
-      core.dispatch({ type: "present-goto", index, stageUrl: state.url });
-      // The new entry goes out unblanked; a flag left set would make the next Blank press a no-op.
-      if (presenting.blank) core.dispatch({ type: "present-blank", blank: false });
-    } else {
-      // A different list while presenting replaces the queue; moving within the old one would
-      // leave the cockpit naming another item than the one on the Stage. The clock runs on.
-      core.dispatch({ type: "present-start", queue, index, stageUrl: state.url, nowMs: presenting.startedAtMs ?? nowMs });
-      core.dispatch({ type: "tick", nowMs });
-    }
+    const starting = !core.state.presenting.active;
+    core.dispatch(
+      within
+        ? { type: "present-goto", index, stageUrl: state.url, nowMs }
+        : { type: "present-start", queue, index, stageUrl: state.url, nowMs },
+    );
     // Not awaited: a notification must not stand in front of what the rep asked for.
     void broadcast(state);
     return starting;
@@ -121,12 +112,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     void tracking.checkCoverage();
   }
 
-  async function enter(queue: () => readonly string[] | null, index: () => number): Promise<void> {
+  async function enter(queue: () => readonly string[] | null, index: () => number, within: boolean): Promise<void> {
     let moved = false;
     const started = await inTurn(async () => {
       const ids = queue();
       moved = ids !== null;
-      return ids === null ? false : putOnScreen(ids, index());
+      return ids === null ? false : putOnScreen(ids, index(), within);
     });
     if (started || (moved && core.state.presenting.active && tracking.needsOpening())) await openStageWindow();
   }
@@ -135,7 +126,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     if (core.state.presenting.active) await openStageWindow();
   }
 
-  const present = (itemIds: readonly string[], startIndex: number) => enter(() => [...itemIds], () => startIndex);
+  const present = (itemIds: readonly string[], startIndex: number) => enter(() => [...itemIds], () => startIndex, false);
 
   async function presentSelection(): Promise<void> {
     const current = selectCurrentItem(core.state);
@@ -152,11 +143,11 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   // Each reads the position when its turn comes, not when it was asked for.
   const next = () => {
     const within = () => core.state.presenting.index + 1 < core.state.presenting.queue.length;
-    return enter(() => (within() ? core.state.presenting.queue : null), () => core.state.presenting.index + 1);
+    return enter(() => (within() ? core.state.presenting.queue : null), () => core.state.presenting.index + 1, true);
   };
   const previous = () =>
-    enter(() => (core.state.presenting.index > 0 ? core.state.presenting.queue : null), () => core.state.presenting.index - 1);
-  const goto = (index: number) => enter(() => core.state.presenting.queue, () => index);
+    enter(() => (core.state.presenting.index > 0 ? core.state.presenting.queue : null), () => core.state.presenting.index - 1, true);
+  const goto = (index: number) => enter(() => core.state.presenting.queue, () => index, true);
 
   const currentItemId = (): string | null => selectCurrentItem(core.state)?.itemId ?? null;
 

@@ -45,7 +45,7 @@ describe("download progress", () => {
 
     const user = { id: "u", name: "Rep", email: "rep@example.test", role: "rep" as const, mustChangePassword: false };
     const device = { id: "d", name: "Laptop", platform: "windows" };
-    store.core.dispatch({ type: "signed-in", user, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    store.core.dispatch({ type: "signed-in", user, device, manifest: catalogue });
     await until(() => store.state.downloads["b:b-v1"]?.bytesDone === 1000, "the reports of both transfers");
     expect(store.state.downloads["a:a-v1"]).toMatchObject({ phase: "downloading", bytesDone: 1000 });
     release();

@@ -1,7 +1,5 @@
 import type { RemovalTask } from "@orvane/shared";
 import { formatBytes } from "@orvane/shared";
-import { thumbnailKeyBelongsTo } from "../../lib/thumbnails.ts";
-import type { AppState } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 
@@ -45,16 +43,6 @@ export async function purgeDestroyed(core: StoreCore, due: readonly RemovalTask[
     );
   }
   return purged;
-}
-
-/** The stored files and covers that remain once the gone items' files are off the disk. */
-export function withoutGone(state: AppState, goneIds: ReadonlySet<string>): Pick<AppState, "blobs" | "thumbnails"> {
-  return {
-    blobs: Object.fromEntries(Object.entries(state.blobs).filter(([id]) => !goneIds.has(id))),
-    thumbnails: Object.fromEntries(
-      Object.entries(state.thumbnails).filter(([key]) => ![...goneIds].some((id) => thumbnailKeyBelongsTo(key, id))),
-    ),
-  };
 }
 
 /** Says that removals wait for the presentation on screen; deleting its file could end the meeting. */

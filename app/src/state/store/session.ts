@@ -6,7 +6,7 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
 import { reconcileStoredFiles } from "../stored-files.ts";
-import { parseRecord } from "./persisted.ts";
+import { emptyRecord, parseRecord, unreadableRecordNotice } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
 /** The version of the running build; the server records it on the device. */
@@ -66,19 +66,22 @@ export function sessionOperations(
   let checking: Promise<void> | null = null;
 
   async function boot(): Promise<void> {
+    /** Said once boot has settled: the sign-in or sign-out it ends in would clear it. */
+    let unreadable: string | null = null;
     try {
       await core.platform.init();
       // The Stage window only draws what the main window broadcasts; a second booted library
       // would run a second sync, telemetry owner and record writer.
       if (core.platform.isStageWindow()) return;
 
-      const restored = parseRecord(await core.platform.readLocalState());
+      const reading = parseRecord(await core.platform.readLocalState());
+      if (!reading.ok) unreadable = unreadableRecordNotice(reading.reason);
+      const restored = reading.ok ? reading.record : emptyRecord();
       core.restoreRecord(restored);
       // The shell is the authority on what is on disk; when it cannot say, the record stands.
       const onDisk = await core.platform.listBlobs().catch(() => null);
       const { local, blobs } = onDisk ? reconcileStoredFiles(restored, onDisk) : restored;
-      core.dispatch({ type: "local", local });
-      core.dispatch({ type: "blobs", blobs });
+      core.dispatch({ type: "record-restored", local, blobs });
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });
@@ -119,6 +122,8 @@ export function sessionOperations(
         // The tokens stay: the next launch with a network tries again.
         core.dispatch({ type: "signed-out", error: messageOf(error, "Could not start") });
       }
+    } finally {
+      if (unreadable !== null && core.state.notice === null) core.notice(unreadable);
     }
   }
 
@@ -127,7 +132,7 @@ export function sessionOperations(
     owed = null;
     accountUnchecked = true;
     // Not applied: applying records a contact with the server that did not happen.
-    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+    core.dispatch({ type: "signed-in", user, device, manifest });
   }
 
   /**
@@ -164,8 +169,8 @@ export function sessionOperations(
   }
 
   function enterPasswordScreen(user: SessionUser): void {
-    const { device, local, blobs } = core.state;
-    if (device) core.dispatch({ type: "pending-password", user, device, local, blobs });
+    const { device } = core.state;
+    if (device) core.dispatch({ type: "pending-password", user, device });
   }
 
   /** The server ended the session (or closed the account): signed out now, or at Stop. */
@@ -220,11 +225,11 @@ export function sessionOperations(
     owed = null;
     accountUnchecked = false;
     if (user.mustChangePassword) {
-      core.dispatch({ type: "pending-password", user, device, local: core.state.local, blobs: core.state.blobs });
+      core.dispatch({ type: "pending-password", user, device });
       return false;
     }
     const manifest = await core.fetchManifest();
-    core.dispatch({ type: "signed-in", user, device, manifest, local: core.state.local, blobs: core.state.blobs });
+    core.dispatch({ type: "signed-in", user, device, manifest });
     catalogue.announceRemovals(await catalogue.applyManifest(manifest, core.state.local));
     return true;
   }

@@ -16,8 +16,9 @@ async function presenting() {
   stores.push(store);
   await store.booted;
   const ids = ["dusk", "quay", "pier", "absent", "end"];
-  store.core.dispatch({ type: "manifest", manifest: manifest(ids.map((id) => item({ id, kind: "image" }))) });
-  store.core.dispatch({ type: "blobs", blobs: { dusk: blob("dusk"), quay: blob("quay"), pier: blob("pier"), end: blob("end") } });
+  store.core.dispatch({ type: "catalogue-applied", manifest: manifest(ids.map((id) => item({ id, kind: "image" }))), local: store.state.local, goneItemIds: [] });
+  const blobs = { dusk: blob("dusk"), quay: blob("quay"), pier: blob("pier"), end: blob("end") };
+  store.core.dispatch({ type: "record-restored", local: store.state.local, blobs });
   await store.present(ids, 0);
   return { store, platform };
 }
@@ -56,5 +57,30 @@ describe("the Stage state's next entry", () => {
     await store.goto(index);
     expect(platform.broadcasts.at(-1)?.next).toBeUndefined();
     expect((await answerToStage(platform)).next).toBeUndefined();
+  });
+});
+
+describe("the Stage state the cockpit draws", () => {
+  it.each([
+    [
+      "the stored file's mime differs from the catalogue's",
+      async (store: PresenterStore) => {
+        const blobs = { ...store.state.blobs, dusk: { ...blob("dusk"), mime: "image/webp" } };
+        store.core.dispatch({ type: "record-restored", local: store.state.local, blobs });
+      },
+      { mime: "image/webp" },
+    ],
+    [
+      "the entry on the Stage lost its copy",
+      async (store: PresenterStore) => store.core.dispatch({ type: "copy-evicted", itemId: "dusk" }),
+      { blank: true, itemId: "dusk", title: "dusk", stale: false },
+    ],
+    ["the Stage is blanked", (store: PresenterStore) => store.setBlank(true), { blank: true, itemId: "dusk", title: null }],
+  ])("is what the client's window is told when %s", async (_case, change, expected) => {
+    const { store, platform } = await presenting();
+    await change(store);
+    const { next: _readied, ...told } = await answerToStage(platform);
+    expect(told).toMatchObject(expected);
+    expect(store.stageState()).toEqual(told);
   });
 });

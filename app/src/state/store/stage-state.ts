@@ -1,12 +1,13 @@
 import type { ManifestItem, StageNext } from "@orvane/shared";
-import { emptyStageState, type StageState, type StoredBlob } from "../../platform/types.ts";
+import type { StageState, StoredBlob } from "../../platform/types.ts";
+import { stageStateOf } from "../stage-state.ts";
 import { ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 
 /**
- * Builds what the Stage is to show for an item: blank without one, blank but named when the item
- * has no stored file here, otherwise the stored file's displayable address, with the address of
- * the entry after it in the presentation so that the Stage can ready that one while this shows.
+ * Builds what the Stage is to show for an item by the one rule, with the stored file's displayable
+ * address and the address of the entry after it in the presentation, so that the Stage can ready
+ * that one while this shows.
  */
 export function stageStateBuilder(core: StoreCore) {
   async function storedAddress(itemId: string): Promise<{ item: ManifestItem; stored: StoredBlob; url: string } | null> {
@@ -32,28 +33,10 @@ export function stageStateBuilder(core: StoreCore) {
   }
 
   return async function buildStageState(itemId: string | null, blank = false, page = core.state.presenting.deckPage): Promise<StageState> {
-    const blankState: StageState = { ...emptyStageState, deckPage: page };
-    if (itemId === null) return blankState;
-    const item = core.state.manifest?.items.find((candidate) => candidate.itemId === itemId) ?? null;
-    // A blank keeps naming the item and its page, so the Stage resumes the same deck on the same page.
-    if (blank) return { ...blankState, itemId, kind: item?.kind ?? null };
-    const shown = await storedAddress(itemId);
-    if (!shown) return { ...blankState, itemId, title: item?.title ?? null };
-    const { stored, url } = shown;
-    const artifact = shown.item.artifacts.find((candidate) => candidate.id === shown.item.presentationArtifactId) ?? null;
-    const state: StageState = {
-      blank: false,
-      kind: shown.item.kind,
-      itemId,
-      title: shown.item.title,
-      url,
-      mime: stored.mime || artifact?.mime || "",
-      pageCount: artifact?.pageCount ?? null,
-      deckPage: page,
-      cueInMs: null,
-      cueOutMs: null,
-      stale: stored.versionId !== shown.item.currentVersionId,
-    };
+    // Only an entry that is shown needs its address; the rule itself decides what that entry shows.
+    const shown = itemId === null || blank ? null : await storedAddress(itemId);
+    const state = stageStateOf(core.state, { itemId, blank, deckPage: page, url: shown?.url ?? null });
+    if (state.url === null || itemId === null) return state;
     const next = await nextOf(itemId);
     return next ? { ...state, next } : state;
   };

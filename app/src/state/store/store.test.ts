@@ -16,6 +16,7 @@ import type { PresenterStore } from "./index.ts";
 import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
+import { parseRecord } from "./persisted.ts";
 
 let server: TestServer;
 let studio: Studio;
@@ -230,6 +231,21 @@ describe("sign-in and the automatic pass", () => {
     expect(restarted.store.state.blobs).toEqual(store.state.blobs);
   });
 
+  it("refuses a record that breaks its rule whole, says why once boot is done, and writes a whole one over it", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    store.dispose();
+    const broken = record(platform.disk) as { blobs: Record<string, Record<string, unknown>> };
+    for (const blob of Object.values(broken.blobs)) delete blob.handle;
+    platform.disk.record = JSON.stringify(broken);
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state.notice).toMatch(/^The record of this laptop's library could not be read \(blobs\.[^.]+\.handle: .+\), so the library starts empty/);
+    expect(restarted.store.state.status).toBe("ready");
+    await until(mirrored(restarted.store), "the mirror to fill again");
+    expect(parseRecord(platform.disk.record).ok).toBe(true);
+  });
+
   it("signs out on the laptop when the keyring will not delete the token, and says the keyring kept it", async () => {
     const { store, platform } = await signedIn();
     vi.spyOn(platform, "secureDelete").mockImplementation(async (key) => {
@@ -372,13 +388,29 @@ describe("applying a manifest", () => {
   });
 });
 
+describe("evicting a local copy", () => {
+  it("deletes the file, forgets the item's stored file and record, and writes the record without them", async () => {
+    const { store, platform } = await launch();
+    const [kept, evicted] = [blob("kept"), blob("gone")];
+    for (const stored of [kept, evicted]) platform.disk.files.set(stored.handle, { blob: stored, bytes: new Uint8Array(16) });
+    const ready = (stored: typeof kept) => ({ versionId: stored.versionId, state: "ready" as const, path: stored.handle });
+    const local = { ...emptyLocalState(), versions: { kept: ready(kept), gone: ready(evicted) } };
+    store.core.dispatch({ type: "record-restored", local, blobs: { kept, gone: evicted } });
+    await store.evict("gone");
+    expect([...platform.disk.files.keys()]).toEqual([kept.handle]);
+    expect(store.state.blobs).toEqual({ kept });
+    expect(Object.keys(store.state.local.versions)).toEqual(["kept"]);
+    expect(Object.keys(record(platform.disk).blobs as object)).toEqual(["kept"]);
+  });
+});
+
 describe("removals without a version record", () => {
   const removal = { itemId: "lost", title: "Lost film", purgedAt: "2026-03-01T09:30:00.000Z" };
   async function holding() {
     const { store, platform } = await launch();
     const stored = blob("lost");
     platform.disk.files.set(stored.handle, { blob: stored, bytes: new Uint8Array(2048) });
-    store.core.dispatch({ type: "blobs", blobs: { lost: stored } });
+    store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: { lost: stored } });
     return { store, platform, removed: manifest([], { removed: [removal] }) };
   }
 
@@ -432,7 +464,7 @@ describe("sync passes", () => {
     vi.spyOn(store.api, "getDownloadGrants").mockRejectedValue(new Error("Could not obtain download links"));
     // The retries wait 400 ms and 800 ms; the clock is the test's, so the pass ends without waiting them out.
     vi.useFakeTimers();
-    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue });
     await vi.advanceTimersByTimeAsync(1_200);
     expect(store.state.sync).toEqual({ running: false, passes: 1 });
     const entries = Object.values(store.state.downloads);
@@ -666,7 +698,7 @@ describe("a refresh during a pass", () => {
       throw new Error("connection reset");
     });
     vi.useFakeTimers();
-    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue, local: store.state.local, blobs: {} });
+    store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue });
     await vi.advanceTimersByTimeAsync(0);
     expect(store.state.sync.running).toBe(true);
     return { store, getManifest, release };
@@ -694,7 +726,7 @@ describe("a refresh during a pass", () => {
   it("gives a catalogue that changed during the pass without being read its own pass once that pass ends", async () => {
     const { store, getManifest, release } = await hangingPass();
     const changed = manifest([item({ id: "a" }), item({ id: "b" })], { revision: 2 });
-    store.core.dispatch({ type: "manifest", manifest: changed });
+    store.core.dispatch({ type: "catalogue-applied", manifest: changed, local: store.state.local, goneItemIds: [] });
     getManifest.mockResolvedValue(changed);
     release();
     await vi.advanceTimersByTimeAsync(1_200);

@@ -34,17 +34,9 @@ export function syncPasses(
   /** The catalogue the running pass plans from, and whether it is a whole pass (no options). */
   let planning: { manifest: CatalogManifest; whole: boolean } | null = null;
   const records = new RecordWrites(() => core.persist());
-  // Each finished file becomes its item's ready record in the window's local state as it is at
-  // that moment, so a catalogue applied during the pass is never overwritten by an older copy.
+  // Finished files enter the state together, each as its item's ready record in the window's local
+  // state as it is at that moment, so a catalogue applied during the pass is never overwritten.
   const completions = new Completions((finished) => {
-    const { local } = core.state;
-    const versions = { ...local.versions };
-    for (const { blob } of finished) {
-      versions[blob.itemId] = { versionId: blob.versionId, state: "ready", path: blob.handle, verifiedAt: blob.verifiedAt };
-    }
-    // The ready records go first: were the entries to leave `downloads` before them, the items'
-    // bytes would count neither as in flight nor as present, and the mirror's progress would dip.
-    core.dispatch({ type: "local", local: { ...local, versions } });
     core.dispatch({ type: "download-done", finished });
     records.soon();
   });
@@ -68,18 +60,10 @@ export function syncPasses(
       progress.forget(key);
       core.dispatch({ type: "download-failed", key, error });
     },
-    onStateChanged(local) {
-      core.dispatch({ type: "local", local });
-      records.soon();
-    },
   });
 
-  function endPass(): void {
-    core.dispatch({ type: "sync-status", running: false, passes: core.state.sync.passes + 1 });
-  }
-
   async function runPass(epoch: number, options: SyncOptions, from: CatalogManifest | null): Promise<void> {
-    core.dispatch({ type: "sync-status", running: true });
+    core.dispatch({ type: "sync-started" });
     try {
       const manifest = from ?? (await core.fetchManifest());
       if (core.epoch !== epoch) return;
@@ -94,11 +78,11 @@ export function syncPasses(
       const removal = await applyManifest(latest, core.state.local);
       if (core.epoch !== epoch) return;
       announceRemovals(core, removal);
-      endPass();
+      core.dispatch({ type: "sync-ended" });
     } catch (error) {
       planning = null;
       if (core.epoch !== epoch) return;
-      endPass();
+      core.dispatch({ type: "sync-ended" });
       core.error(messageOf(error, "Sync failed"));
     } finally {
       // A pass that ended on an error writes its last completions now rather than a second later.
