@@ -55,14 +55,14 @@ export function sessionOf(request: FastifyRequest): Session {
 
 /**
  * Routes declare the zod rule of each answer they give. A deployment writes answers as they are:
- * the manifest alone is megabytes, the clients check what they read, and walking every answer
- * twice would buy a deployment nothing but a slower reply. Test servers check each answer against
- * its rule, so an answer that drifts from its rule fails a test instead of a laptop.
+ * the clients check what they read, so a second walk here would only slow every reply (the
+ * manifest, text written once per catalogue revision, never passes through here at all). Test
+ * servers check each answer against its rule, so an answer that drifts fails a test, not a laptop.
  */
 export function answerWriter(answers: "checked" | "unchecked"): FastifySerializerCompiler<FastifySchema> {
   return ({ schema, method, url, httpStatus }) => {
-    const rule = schema as z.ZodType;
     if (answers === "unchecked") return (data) => JSON.stringify(data);
+    const rule = schema as z.ZodType;
     return (data) => {
       const reading = rule.safeParse(data);
       if (!reading.success) throw new Error(`${method} ${url} answered ${httpStatus} outside its rule: ${reading.error.message}`);
