@@ -7,6 +7,7 @@ import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
 import { loadOrCreateSecrets } from "./crypto/secrets.ts";
 import { openDatabase, type Db } from "./db.ts";
 import { Refusal } from "./errors.ts";
+import { answerWriter, guardRoutesByRole } from "./http.ts";
 import { newId } from "./ids.ts";
 import { readJsonBody } from "./json-body.ts";
 import { BodyBudget } from "./limits/body-budget.ts";
@@ -23,7 +24,6 @@ import { registerStaticFolder } from "./routes/static-folder.ts";
 import { registerSecurityHeaders, SECURITY_HEADERS } from "./security-headers.ts";
 import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
-import { authenticate } from "./services/sessions.ts";
 import { ManifestCache } from "./services/manifest-cache.ts";
 import { FolderObjectStore, ObjectStoreFault } from "./services/object-store.ts";
 import { S3ObjectStore, type S3Location } from "./services/s3-object-store.ts";
@@ -51,6 +51,8 @@ export interface LibraryServerOptions {
   trustedProxies?: readonly string[];
   /** A bucket of an S3-compatible store for the stored files; the data folder's `objects/` when left out. */
   objectStore?: S3Location;
+  /** Check every answer against the rule its route declares (test servers do). */
+  checkAnswers?: boolean;
 }
 
 const BODY_LIMIT = 1024 * 1024;
@@ -84,28 +86,22 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
 }
 
 /** Every route of the library server, for a Fastify instance that supplies nothing else. */
-export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
+export function libraryServer(ctx: ServerContext, answers: "checked" | "unchecked"): FastifyPluginAsync {
   return async (app) => {
+    guardRoutesByRole(app, ctx);
+    app.setSerializerCompiler(answerWriter(answers));
     registerSignIn(app, ctx);
     registerStorage(app, ctx);
     // The self-update site: build manifests (latest-linux.json) and the installers beside them.
     registerStaticFolder(app, "/downloads", ctx.paths.downloads);
     registerStaticFolder(app, "/public", ctx.paths.publicFiles);
-    await app.register(async (api) => {
-      api.decorateRequest("session", null);
-      // Before the body is read: a caller without a valid token costs no parsing at all.
-      api.addHook("onRequest", async (request) => {
-        const gate = request.routeOptions.config.allowPendingPassword ? "allow" : "enforce";
-        request.session = authenticate(ctx, request.headers.authorization, gate);
-      });
-      registerPasswordChange(api, ctx);
-      registerReps(api, ctx);
-      registerFacets(api, ctx);
-      registerCatalog(api, ctx);
-      registerBoard(api, ctx);
-      registerEvents(api, ctx);
-      registerSuggest(api, ctx);
-    });
+    registerPasswordChange(app, ctx);
+    registerReps(app, ctx);
+    registerFacets(app, ctx);
+    registerCatalog(app, ctx);
+    registerBoard(app, ctx);
+    registerEvents(app, ctx);
+    registerSuggest(app, ctx);
   };
 }
 
@@ -174,6 +170,6 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     ctx.storage.close();
     ctx.db.close();
   });
-  await app.register(libraryServer(ctx));
+  await app.register(libraryServer(ctx, options.checkAnswers ? "checked" : "unchecked"));
   return { app, ctx };
 }

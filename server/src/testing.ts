@@ -94,6 +94,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     limits: { ...PRODUCTION_LIMITS, ...options.limits },
     trustedProxies: options.trustedProxies,
     objectStore: await testObjectStore(),
+    checkAnswers: true,
   });
   try {
     const accounts: Record<string, TestAccount> = {};

@@ -1,4 +1,8 @@
 import { createHash } from "node:crypto";
+import Fastify from "fastify";
+import { libraryServer } from "../src/app.ts";
+import type { ServerContext } from "../src/context.ts";
+import type { RouteRole } from "../src/http.ts";
 import type { TestAccount, TestServer } from "../src/testing.ts";
 
 export interface SignedIn {
@@ -68,4 +72,28 @@ export async function createItemWithFile(
   });
   if (commit.status !== 200) throw new Error(`commit refused: ${commit.status} ${JSON.stringify(commit.body)}`);
   return { itemId, versionId, artifactId };
+}
+
+export interface RegisteredRoute {
+  method: string;
+  url: string;
+  role: RouteRole | undefined;
+  /** The rules the route declares for its answers, by status. */
+  answers: Record<string, unknown>;
+}
+
+/** Every route the library server registers, as Fastify reports them while they are registered. */
+export async function registeredRoutes(ctx: ServerContext): Promise<RegisteredRoute[]> {
+  const routes: RegisteredRoute[] = [];
+  const probe = Fastify();
+  probe.addHook("onRoute", (route) => {
+    for (const method of [route.method].flat()) {
+      const answers = (route.schema?.response ?? {}) as Record<string, unknown>;
+      routes.push({ method, url: route.url, role: route.config?.role, answers });
+    }
+  });
+  await probe.register(libraryServer(ctx, "checked"));
+  await probe.ready();
+  await probe.close();
+  return routes;
 }

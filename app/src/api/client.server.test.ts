@@ -1,4 +1,5 @@
 import { DEFAULT_TEST_ACCOUNTS, startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
+import { zAccountCreated, zFacetList, zPasswordReset, zStudioBoard } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ApiClient, ApiError, type TokenName, type TokenStore } from "./client.ts";
 import { addFacetValue, listFacetValues, removeFacetValue } from "./facets.ts";
@@ -98,18 +99,21 @@ describe("sessions", () => {
     const rep = await signedIn("revokedRep");
     const admin = await signedIn("admin");
     // Resetting a password signs every device of the account out.
-    await admin.api.sendJson("POST", `/api/reps/${server.accounts.revokedRep!.id}/password`, {
-      password: "Fresh-Harbour-Lantern-42",
-    });
+    await admin.api.sendJson(
+      "POST",
+      `/api/reps/${server.accounts.revokedRep!.id}/password`,
+      { password: "Fresh-Harbour-Lantern-42" },
+      zPasswordReset,
+    );
 
-    const revoked = await failureOf(rep.api.getJson("/api/facets"));
+    const revoked = await failureOf(rep.api.getJson("/api/facets", zFacetList));
     expect({ status: revoked.status, message: revoked.message }).toEqual({
       status: 401,
       message: "This device has been signed out. Sign in again.",
     });
     expect(await rep.api.hasStoredRefreshToken()).toBe(false);
 
-    const afterwards = await failureOf(rep.api.getJson("/api/facets"));
+    const afterwards = await failureOf(rep.api.getJson("/api/facets", zFacetList));
     expect({ status: afterwards.status, message: afterwards.message }).toEqual({
       status: 401,
       message: "No stored session. Sign in again.",
@@ -121,7 +125,7 @@ describe("sessions", () => {
     await api.signOut();
 
     expect(tokens.held.size).toBe(0);
-    await expect(api.getJson("/api/facets")).rejects.toMatchObject({ message: "No stored session. Sign in again." });
+    await expect(api.getJson("/api/facets", zFacetList)).rejects.toMatchObject({ message: "No stored session. Sign in again." });
   });
 });
 
@@ -136,7 +140,7 @@ describe("answers and refusals", () => {
   it("words a route the server does not have as an older console", async () => {
     const { api } = await signedIn("admin");
 
-    const failure = await failureOf(api.getJson("/api/no-such-route", "Could not load the studio board"));
+    const failure = await failureOf(api.getJson("/api/no-such-route", zStudioBoard, "Could not load the studio board"));
 
     expect(failure.status).toBe(404);
     expect(failure.message).toBe(
@@ -148,7 +152,12 @@ describe("answers and refusals", () => {
     const { api } = await signedIn("admin");
 
     const failure = await failureOf(
-      api.sendJson("POST", "/api/reps", { email: "nobody", name: "", role: "rep", password: "Fresh-Harbour-Lantern-42" }),
+      api.sendJson(
+        "POST",
+        "/api/reps",
+        { email: "nobody", name: "", role: "rep", password: "Fresh-Harbour-Lantern-42" },
+        zAccountCreated,
+      ),
     );
 
     expect(failure.status).toBe(400);
@@ -162,7 +171,7 @@ describe("answers and refusals", () => {
     const { api } = await signedIn("movingOperator");
 
     await expect(api.changePassword(server.accounts.movingOperator!.password, "Quiet-Meadow-Compass-77")).resolves.toBe(1);
-    await expect(other.api.getJson("/api/facets")).rejects.toBeInstanceOf(ApiError);
+    await expect(other.api.getJson("/api/facets", zFacetList)).rejects.toBeInstanceOf(ApiError);
   });
 });
 

@@ -1,3 +1,4 @@
+import { zFacetList, zItemArchived, zStudioBoard } from "@orvane/shared";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiClient, ApiError, defaultBaseUrl, type TokenName, type TokenStore } from "./client.ts";
 import { libraryServerUrl } from "../../build-settings.ts";
@@ -43,6 +44,13 @@ function stubFetch(answer: (request: SeenRequest) => Response | Promise<Response
 const json = (status: number, body: unknown) =>
   new Response(JSON.stringify(body), { status, headers: { "content-type": "application/json" } });
 
+const freshSession = () =>
+  json(200, {
+    accessToken: "fresh",
+    accessTokenExpiresIn: 900,
+    user: { id: "usr_1", name: "Riley Rep", email: "riley@example.test", role: "rep", mustChangePassword: false },
+  });
+
 afterEach(() => {
   vi.unstubAllGlobals();
 });
@@ -54,31 +62,29 @@ describe("token refresh", () => {
     const seen = stubFetch(async (request) => {
       if (request.url.endsWith("/api/auth/refresh")) {
         await refreshAnswered;
-        return json(200, { accessToken: "fresh", accessTokenExpiresIn: 900, user: {} });
+        return freshSession();
       }
-      return request.authorization === "Bearer fresh" ? json(200, { path: request.url }) : json(401, { error: "Expired" });
+      return request.authorization === "Bearer fresh" ? json(200, { added: { sectors: [request.url] } }) : json(401, { error: "Expired" });
     });
     const tokens = memoryTokens({ accessToken: "stale", refreshToken: "long-lived" });
     const api = new ApiClient(BASE, tokens);
 
-    const both = Promise.all([api.getJson("/api/a"), api.getJson("/api/b")]);
+    const both = Promise.all([api.getJson("/api/a", zFacetList), api.getJson("/api/b", zFacetList)]);
     await vi.waitFor(() => expect(seen.filter((r) => r.url.endsWith("/refresh"))).toHaveLength(1));
     releaseRefresh();
 
-    expect(await both).toEqual([{ path: `${BASE}/api/a` }, { path: `${BASE}/api/b` }]);
+    expect((await both).map((answer) => answer.added.sectors)).toEqual([[`${BASE}/api/a`], [`${BASE}/api/b`]]);
     expect(seen.filter((r) => r.url.endsWith("/refresh"))).toHaveLength(1);
     expect(tokens.held.get("accessToken")).toBe("fresh");
   });
 
   it("hands a second 401 back to the caller after exactly one refresh", async () => {
     const seen = stubFetch((request) =>
-      request.url.endsWith("/api/auth/refresh")
-        ? json(200, { accessToken: "fresh", accessTokenExpiresIn: 900, user: {} })
-        : json(401, { error: "This device was signed out." }),
+      request.url.endsWith("/api/auth/refresh") ? freshSession() : json(401, { error: "This device was signed out." }),
     );
     const api = new ApiClient(BASE, memoryTokens({ accessToken: "stale", refreshToken: "long-lived" }));
 
-    await expect(api.getJson("/api/facets")).rejects.toMatchObject({ status: 401, message: "This device was signed out." });
+    await expect(api.getJson("/api/facets", zFacetList)).rejects.toMatchObject({ status: 401, message: "This device was signed out." });
     expect(seen.map((r) => `${r.url.slice(BASE.length)} ${r.authorization}`)).toEqual([
       "/api/facets Bearer stale",
       "/api/auth/refresh null",
@@ -109,7 +115,7 @@ describe("reading answers", () => {
     stubFetch(() => new Response("<html><body>Bad gateway</body></html>", { status: 502 }));
     const api = new ApiClient(BASE, memoryTokens({ accessToken: "t" }));
 
-    await expect(api.getJson("/api/publish-board", "Could not load the studio board")).rejects.toMatchObject({
+    await expect(api.getJson("/api/publish-board", zStudioBoard, "Could not load the studio board")).rejects.toMatchObject({
       name: "ApiError",
       status: 502,
       message: "Could not load the studio board (502)",
@@ -121,7 +127,7 @@ describe("reading answers", () => {
     const seen = stubFetch(() => new Response(null, { status: 204 }));
     const api = new ApiClient(BASE, memoryTokens({ accessToken: "t" }));
 
-    await expect(api.sendJson("DELETE", "/api/items/7")).resolves.toBeUndefined();
+    await expect(api.sendJson("DELETE", "/api/items/7", undefined, zItemArchived.optional())).resolves.toBeUndefined();
     expect(seen).toEqual([{ url: `${BASE}/api/items/7`, method: "DELETE", authorization: "Bearer t", body: null }]);
   });
 
@@ -144,6 +150,66 @@ describe("reading answers", () => {
     await expect(run(new ApiClient(BASE, tokens))).rejects.toMatchObject({ name: "ApiError", message });
     expect([...tokens.held.keys()]).toEqual(["accessToken"]);
     expect(tokens.held.get("accessToken")).toBe("t");
+  });
+});
+
+describe("answers outside their rule", () => {
+  const UNREADABLE = "the console answered in a form this app cannot read. Update this app, or ask for the console to be updated.";
+  const grant = { url: "/files/a", artifactId: "a", filename: "a.mp4", mime: "video/mp4", sizeBytes: 10, checksumSha256: "ab" };
+  const manifest = { revision: 1, generatedAt: "2026-03-01T09:30:00.000Z", workspaceId: "w", contentHash: "h", removed: [] };
+
+  // Each answer would have been taken whole as its record: a string size handed to the shell,
+  // an item without files planned for download, a board without counts drawn as zeros.
+  it.each([
+    {
+      call: "getManifest",
+      answer: { ...manifest, items: [{ itemId: "i", title: "An item", kind: "video" }] },
+      run: (api: ApiClient) => api.getManifest(),
+      sentence: "Could not fetch the portfolio catalog",
+    },
+    {
+      call: "getDownloadGrant",
+      answer: { ...grant, sizeBytes: "10" },
+      run: (api: ApiClient) => api.getDownloadGrant("a"),
+      sentence: "Could not obtain a download link",
+    },
+    {
+      call: "getDownloadGrants",
+      answer: { grants: [{ artifactId: "a" }] },
+      run: (api: ApiClient) => api.getDownloadGrants(["a"]),
+      sentence: "Could not obtain download links",
+    },
+    {
+      call: "getJson",
+      answer: { revision: 3 },
+      run: (api: ApiClient) => api.getJson("/api/publish-board", zStudioBoard, "Could not load the studio board"),
+      sentence: "Could not load the studio board",
+    },
+  ])("refuses $call's answer with a sentence that says what to update", async ({ answer, run, sentence }) => {
+    stubFetch(() => json(200, answer));
+
+    await expect(run(new ApiClient(BASE, memoryTokens({ accessToken: "t" })))).rejects.toMatchObject({
+      name: "ApiError",
+      status: 200,
+      message: `${sentence}: ${UNREADABLE}`,
+    });
+  });
+
+  it("stores no session from a sign-in answer that names no account", async () => {
+    stubFetch(() => json(200, { accessToken: "a", refreshToken: "r", accessTokenExpiresIn: 900 }));
+    const tokens = memoryTokens();
+
+    const signingIn = new ApiClient(BASE, tokens).login({ email: "r@example.test", password: "p", deviceName: "Laptop", platform: "web" });
+
+    await expect(signingIn).rejects.toMatchObject({ name: "ApiError", message: "Sign-in failed (200)" });
+    expect(tokens.held.size).toBe(0);
+  });
+
+  it("reads a manifest of an older server, which sends no removals, as removing nothing", async () => {
+    const { removed: _, ...older } = manifest;
+    stubFetch(() => json(200, { ...older, items: [] }));
+
+    await expect(new ApiClient(BASE, memoryTokens({ accessToken: "t" })).getManifest()).resolves.toMatchObject({ removed: [] });
   });
 });
 

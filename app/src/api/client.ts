@@ -1,12 +1,22 @@
-import type {
-  BuyerContext,
-  CatalogManifest,
-  DownloadGrant,
-  DownloadGrants,
-  LoginRequest,
-  PresentationEvent,
-  RunOfShowSuggestion,
-  UserRole,
+import {
+  zCatalogManifest,
+  zDownloadGrant,
+  zDownloadGrants,
+  zLoginResult,
+  zPasswordChanged,
+  zPresentationEventResult,
+  zRefreshResult,
+  zRunOfShowSuggestion,
+  type AnswerRule,
+  type BuyerContext,
+  type CatalogManifest,
+  type DownloadGrant,
+  type DownloadGrants,
+  type LoginRequest,
+  type LoginResult,
+  type PresentationEvent,
+  type RefreshResult,
+  type RunOfShowSuggestion,
 } from "@orvane/shared";
 
 /** Where the address is unset, a library server running on this machine for development. */
@@ -23,30 +33,6 @@ export interface TokenStore {
   read(name: TokenName): Promise<string | null>;
   write(name: TokenName, value: string): Promise<void>;
   clear(): Promise<void>;
-}
-
-export interface SessionAccount {
-  id: string;
-  name: string;
-  email: string;
-  role: UserRole;
-  mustChangePassword: boolean;
-}
-
-export interface LoginResult {
-  accessToken: string;
-  accessTokenExpiresIn: number;
-  refreshToken: string;
-  device: { id: string; name: string; platform: string };
-  user: SessionAccount;
-}
-
-export interface RefreshResult {
-  accessToken: string;
-  accessTokenExpiresIn: number;
-  /** The server spends the presented refresh token and hands out this one in its place. */
-  refreshToken?: string;
-  user: SessionAccount;
 }
 
 export interface ApiFieldError {
@@ -153,8 +139,10 @@ export class ApiClient {
     if (!response.ok) {
       throw refusal(response.status, body, `Sign-in failed (${response.status})`);
     }
-    if (!hasAccessToken(body)) throw new ApiError(response.status, `Sign-in failed (${response.status})`);
-    const result = body as unknown as LoginResult;
+    // A success whose body is no session (a captive portal's page) must not be stored as one.
+    const parsed = zLoginResult.safeParse(body);
+    if (!parsed.success) throw new ApiError(response.status, `Sign-in failed (${response.status})`);
+    const result = parsed.data;
     await this.acceptLogin(result);
     return result;
   }
@@ -192,7 +180,7 @@ export class ApiClient {
     // A closed account is told so in the server's words; "could not fetch" sends a rep hunting
     // for a network fault that is not there.
     if (!response.ok) throw refusal(response.status, parseJson(await response.text()), `${sentence} (${response.status})`);
-    return this.readOwnAnswer<CatalogManifest>(response, sentence);
+    return this.readOwnAnswer(response, zCatalogManifest, sentence);
   }
 
   async getDownloadGrant(artifactId: string): Promise<DownloadGrant> {
@@ -200,25 +188,27 @@ export class ApiClient {
     if (!response.ok) {
       throw refusal(response.status, parseJson(await response.text()), "Could not obtain a download link");
     }
-    return this.readOwnAnswer<DownloadGrant>(response, "Could not obtain a download link");
+    return this.readOwnAnswer(response, zDownloadGrant, "Could not obtain a download link");
   }
 
   /** The grants of several artifacts in one request, in the order asked; a refused one carries its sentence. */
   async getDownloadGrants(artifactIds: readonly string[]): Promise<DownloadGrants["grants"]> {
-    const answer = await this.sendJson<DownloadGrants>(
+    const answer = await this.sendJson(
       "POST",
       "/api/artifacts/download-grants",
       { artifactIds },
+      zDownloadGrants,
       "Could not obtain download links",
     );
     return answer.grants;
   }
 
   async changePassword(currentPassword: string, newPassword: string): Promise<number> {
-    const answer = await this.sendJson<{ otherDevicesSignedOut: number }>(
+    const answer = await this.sendJson(
       "POST",
       "/api/auth/password",
       { currentPassword, newPassword },
+      zPasswordChanged,
       "Could not change your password",
     );
     return answer.otherDevicesSignedOut;
@@ -230,7 +220,7 @@ export class ApiClient {
     // A refused meeting description carries what to change (a typed length out of range), which
     // tells the rep more than the fixed sentence does.
     if (!response.ok) throw new ApiError(response.status, sentence, detailsOf(parseJson(await response.text())));
-    return this.readOwnAnswer<RunOfShowSuggestion>(response, sentence);
+    return this.readOwnAnswer(response, zRunOfShowSuggestion, sentence);
   }
 
   /** Telemetry must never interrupt a meeting: this never raises. */
@@ -259,13 +249,13 @@ export class ApiClient {
     }
   }
 
-  async getJson<T>(path: string, fallback = DEFAULT_FALLBACK): Promise<T> {
-    return readAnswer<T>(await this.authorizedFetch(path), fallback);
+  async getJson<T>(path: string, rule: AnswerRule<T>, fallback = DEFAULT_FALLBACK): Promise<T> {
+    return readAnswer(await this.authorizedFetch(path), rule, fallback);
   }
 
-  async sendJson<T>(method: SendMethod, path: string, body?: unknown, fallback = DEFAULT_FALLBACK): Promise<T> {
+  async sendJson<T>(method: SendMethod, path: string, body: unknown, rule: AnswerRule<T>, fallback = DEFAULT_FALLBACK): Promise<T> {
     const init: RequestInit = body === undefined ? { method } : { method, body: JSON.stringify(body) };
-    return readAnswer<T>(await this.authorizedFetch(path, init), fallback);
+    return readAnswer(await this.authorizedFetch(path, init), rule, fallback);
   }
 
   private async authorizedFetch(path: string, init: RequestInit = {}, attempt: 1 | 2 = 1): Promise<Response> {
@@ -307,9 +297,9 @@ export class ApiClient {
       }
       throw error;
     }
-    const body = parseJson(await response.text());
-    if (!hasAccessToken(body)) throw new ApiError(response.status, SESSION_EXPIRED);
-    const result = body as unknown as RefreshResult;
+    const parsed = zRefreshResult.safeParse(parseJson(await response.text()));
+    if (!parsed.success) throw new ApiError(response.status, SESSION_EXPIRED);
+    const result = parsed.data;
     // The token just presented is spent: presenting it again would sign this device out.
     if (typeof result.refreshToken === "string" && result.refreshToken !== "") {
       await this.tokens.write("refreshToken", result.refreshToken);
@@ -348,31 +338,44 @@ export class ApiClient {
     for (const listener of [...this.accountListeners]) listener(answer);
   }
 
-  /** The fixed-sentence calls: a refusal's body is not read, and a success must be JSON. */
-  private async readOwnAnswer<T>(response: Response, sentence: string): Promise<T> {
+  /** The fixed-sentence calls: a refusal's body is not read, and a success must follow its rule. */
+  private async readOwnAnswer<T>(response: Response, rule: AnswerRule<T>, sentence: string): Promise<T> {
     if (!response.ok) throw new ApiError(response.status, sentence);
     const body = parseJson(await response.text());
     // A captive portal answers 200 with a page of its own; that is no catalogue.
     if (body === undefined) throw new ApiError(response.status, sentence);
-    return body as T;
+    return checkedAnswer(response.status, body, rule, sentence);
   }
 }
 
-async function readAnswer<T>(response: Response, fallback: string): Promise<T> {
+async function readAnswer<T>(response: Response, rule: AnswerRule<T>, fallback: string): Promise<T> {
   const body = parseJson(await response.text());
-  if (response.ok) return body as T;
+  if (response.ok) return checkedAnswer(response.status, body, rule, fallback);
   throw refusal(response.status, body, fallbackSentence(response.status, fallback));
 }
 
-/** The positions the server refused, in range and once each; an answer without the list refused none. */
+/**
+ * A success the app cannot read is refused rather than trusted: half a record taken for a whole
+ * one would surface later as a fault far from its cause. Only a different build of the console
+ * answers in another form, so the sentence says which side to update.
+ */
+function checkedAnswer<T>(status: number, body: unknown, rule: AnswerRule<T>, sentence: string): T {
+  const parsed = rule.safeParse(body);
+  if (!parsed.success) {
+    throw new ApiError(status, `${sentence}: the console answered in a form this app cannot read. Update this app, or ask for the console to be updated.`);
+  }
+  return parsed.data;
+}
+
+/**
+ * The positions the server refused, in range and once each. The server took the batch whatever
+ * its answer says, so an answer outside its rule refused none: dropping events on its word alone
+ * would lose viewings that were never refused.
+ */
 function refusedPositions(body: unknown, count: number): number[] {
-  if (!isObject(body) || !Array.isArray(body.refused)) return [];
-  const positions = body.refused.flatMap((entry: unknown) =>
-    isObject(entry) && Number.isInteger(entry.index) && (entry.index as number) >= 0 && (entry.index as number) < count
-      ? [entry.index as number]
-      : [],
-  );
-  return [...new Set(positions)];
+  const parsed = zPresentationEventResult.safeParse(body);
+  if (!parsed.success) return [];
+  return [...new Set(parsed.data.refused.map((entry) => entry.index).filter((index) => index < count))];
 }
 
 /** Unreadable or empty text is no body: a proxy's HTML page must become a sentence, not a parse error. */
@@ -405,11 +408,6 @@ function detailsOf(body: unknown): ApiFieldError[] {
       ? [{ path: typeof entry.path === "string" ? entry.path : "", message: entry.message }]
       : [],
   );
-}
-
-/** A success whose body is no token (a captive portal's page) must not be stored as a session. */
-function hasAccessToken(body: unknown): body is { accessToken: string } {
-  return isObject(body) && typeof body.accessToken === "string";
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {

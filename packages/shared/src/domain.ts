@@ -71,6 +71,30 @@ export interface VersionRef {
   artifacts: ArtifactRef[];
 }
 
+const zMeasurement = z.number().nonnegative().nullable();
+
+export const zArtifactRef = z.object({
+  id: z.string(),
+  role: zArtifactRole,
+  filename: z.string(),
+  mime: z.string(),
+  sizeBytes: z.int().nonnegative(),
+  checksumSha256: z.string(),
+  durationMs: zMeasurement,
+  width: zMeasurement,
+  height: zMeasurement,
+  pageCount: zMeasurement,
+}) satisfies z.ZodType<ArtifactRef>;
+
+export const zVersionRef = z.object({
+  id: z.string(),
+  versionNo: z.int(),
+  changelog: z.string(),
+  isCurrent: z.boolean(),
+  publishedAt: z.string().nullable(),
+  artifacts: z.array(zArtifactRef),
+}) satisfies z.ZodType<VersionRef>;
+
 const zScore = z.int().min(1).max(5).nullable();
 const zSignalLine = z.string().max(280).nullable();
 
@@ -156,6 +180,18 @@ export interface LibraryItem {
   updatedAt: Timestamp;
 }
 
+export const zLibraryItem = z.object({
+  id: z.string(),
+  title: z.string(),
+  kind: zItemKind,
+  summary: z.string().nullable(),
+  clientName: z.string().nullable(),
+  status: zItemStatus,
+  tags: zItemTags,
+  currentVersion: zVersionRef.nullable(),
+  updatedAt: z.string(),
+}) satisfies z.ZodType<LibraryItem>;
+
 export interface Collection {
   id: string;
   title: string;
@@ -200,6 +236,13 @@ export interface RunOfShowSuggestion {
   targetSeconds: number;
 }
 
+export const zRunOfShowSuggestion = z.object({
+  slots: z.array(z.object({ itemId: z.string(), arc: zRunOfShowArc, reason: z.string() })),
+  notes: z.array(z.string()),
+  totalSeconds: z.number().nonnegative(),
+  targetSeconds: z.number().nonnegative(),
+}) satisfies z.ZodType<RunOfShowSuggestion>;
+
 export interface ManifestItem {
   itemId: string;
   title: string;
@@ -237,6 +280,44 @@ export interface CatalogManifest {
 
 /** A manifest as a device receives it: an older server may leave out `removed`. */
 export type ReceivedManifest = Omit<CatalogManifest, "removed"> & { removed?: ManifestRemoval[] | null };
+
+export const zManifestItem = z.object({
+  itemId: z.string(),
+  title: z.string(),
+  kind: zItemKind,
+  summary: z.string().nullable(),
+  clientName: z.string().nullable(),
+  status: zItemStatus,
+  currentVersionId: z.string(),
+  versionNo: z.int(),
+  changelog: z.string(),
+  publishedAt: z.string().nullable(),
+  updatedAt: z.string(),
+  tags: zItemTags,
+  artifacts: z.array(zArtifactRef),
+  presentationArtifactId: z.string(),
+  payloadBytes: z.int().nonnegative(),
+  runtimeMs: z.number().nonnegative(),
+}) satisfies z.ZodType<ManifestItem>;
+
+export const zManifestRemoval = z.object({
+  itemId: z.string(),
+  title: z.string(),
+  purgedAt: z.string(),
+}) satisfies z.ZodType<ManifestRemoval>;
+
+/** Read as a device receives it, so a manifest of an older server, without `removed`, removes nothing. */
+export const zCatalogManifest = z.object({
+  revision: z.int(),
+  generatedAt: z.string(),
+  workspaceId: z.string(),
+  contentHash: z.string(),
+  items: z.array(zManifestItem),
+  removed: z
+    .array(zManifestRemoval)
+    .nullish()
+    .transform((removed) => removed ?? []),
+}) satisfies z.ZodType<CatalogManifest>;
 
 export interface LocalVersionState {
   versionId: string;

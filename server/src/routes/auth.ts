@@ -1,4 +1,12 @@
-import { passwordRefusal, zChangePasswordRequest, zLoginRequest, zRefreshRequest } from "@orvane/shared";
+import {
+  passwordRefusal,
+  zChangePasswordRequest,
+  zLoginRequest,
+  zLoginResult,
+  zPasswordChanged,
+  zRefreshRequest,
+  zRefreshResult,
+} from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
 import { setTimeout as delay } from "node:timers/promises";
 import type { ServerContext } from "../context.ts";
@@ -25,8 +33,8 @@ const UNHASHED_REFUSAL_DELAY_MS = 1_000;
 
 export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
   const throttle = new SignInThrottle();
-  const options = { bodyLimit: CREDENTIALS_BODY_LIMIT };
-  app.post("/api/auth/login", options, async (request) => {
+  const options = { bodyLimit: CREDENTIALS_BODY_LIMIT, config: { role: "anonymous" } } as const;
+  app.post("/api/auth/login", { ...options, schema: { response: { 200: zLoginResult } } }, async (request) => {
     try {
       return await signIn(ctx, throttle, parseBody(zLoginRequest, request.body), request.ip);
     } catch (error) {
@@ -34,13 +42,17 @@ export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
       throw error;
     }
   });
-  app.post("/api/auth/refresh", options, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
+  app.post("/api/auth/refresh", { ...options, schema: { response: { 200: zRefreshResult } } }, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
 }
 
 export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext): void {
   // A token left on a desk must not let somebody try current passwords at network speed.
   const guesses = new WindowCounter(GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
-  app.post("/api/auth/password", { bodyLimit: CREDENTIALS_BODY_LIMIT, config: { allowPendingPassword: true } }, async (request) => {
+  app.post("/api/auth/password", {
+    bodyLimit: CREDENTIALS_BODY_LIMIT,
+    config: { role: "rep", allowPendingPassword: true },
+    schema: { response: { 200: zPasswordChanged } },
+  }, async (request) => {
     const { user, deviceId } = sessionOf(request);
     const body = parseBody(zChangePasswordRequest, request.body);
     const now = ctx.now();

@@ -1,22 +1,34 @@
 import {
   isAdminRole,
+  zArtifactCommitted,
+  zCatalogManifest,
   zCommitArtifactRequest,
   zCreateItemRequest,
   zCreateVersionRequest,
+  zDownloadGrant,
+  zDownloadGrants,
   zDownloadGrantsRequest,
+  zItemArchived,
+  zItemCreated,
   zItemKind,
+  zItemSaved,
   zItemStatus,
   zPresignUploadRequest,
+  zPurgeResult,
+  zStudioItemDetail,
+  zStudioItemList,
   zUpdateItemRequest,
+  zUploadTicket,
+  zVersionCreated,
   type DownloadGrant,
   type DownloadGrants,
   type LibraryItem,
 } from "@orvane/shared";
-import type { FastifyInstance, FastifyRequest } from "fastify";
+import type { FastifyInstance, FastifyRequest, RouteShorthandOptions } from "fastify";
 import { z } from "zod";
 import type { ServerContext } from "../context.ts";
 import { notFound, Refusal } from "../errors.ts";
-import { idParam, originOf, requireAdmin, sessionOf } from "../http.ts";
+import { idParam, originOf, sessionOf } from "../http.ts";
 import type { Session } from "../services/sessions.ts";
 import { artifactRow, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
 import {
@@ -69,8 +81,10 @@ function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
 }
 
 export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/api/sync/manifest", async (request, reply) => {
-    sessionOf(request);
+  // Written once per catalogue revision and sent as text, so no answer is walked again per fetch;
+  // a 304 has no body to declare.
+  const manifestRoute: RouteShorthandOptions = { config: { role: "rep" }, schema: { response: { 200: zCatalogManifest } } };
+  app.get("/api/sync/manifest", manifestRoute, async (request, reply) => {
     const snapshot = ctx.manifests.current();
     // Revalidated on every fetch: a web view's own cache then asks with If-None-Match by itself.
     reply.header("etag", snapshot.etag);
@@ -83,8 +97,8 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     return reply.send(await ctx.manifests.gzipped(snapshot));
   });
 
-  app.get("/api/items", async (request) => {
-    requireAdmin(request);
+  const admin = { role: "admin" } as const;
+  app.get("/api/items", { config: admin, schema: { response: { 200: zStudioItemList } } }, async (request) => {
     const query = parseBody(zItemsQuery, request.query);
     const conditions: string[] = [];
     const values: string[] = [];
@@ -110,14 +124,12 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     return { total, items: rows.map((row) => studioItem(ctx, request, row)) };
   });
 
-  app.post("/api/items", async (request, reply) => {
-    requireAdmin(request);
+  app.post("/api/items", { config: admin, schema: { response: { 201: zItemCreated } } }, async (request, reply) => {
     const { id, title } = createItem(ctx, parseBody(zCreateItemRequest, request.body));
     return reply.code(201).send({ id, title });
   });
 
-  app.get("/api/items/:id", async (request) => {
-    requireAdmin(request);
+  app.get("/api/items/:id", { config: admin, schema: { response: { 200: zStudioItemDetail } } }, async (request) => {
     const row = itemRow(ctx.db, idParam(request, "id"));
     if (!row) throw notFound("item");
     const withPending = toLibraryItem(ctx.db, row, "all");
@@ -125,34 +137,28 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     return { ...withPending, coverUrl: coverUrl(ctx, request, committed), playableArtifacts: playableArtifactCount(committed) };
   });
 
-  app.patch("/api/items/:id", async (request) => {
-    requireAdmin(request);
+  app.patch("/api/items/:id", { config: admin, schema: { response: { 200: zItemSaved } } }, async (request) => {
     return updateItem(ctx, idParam(request, "id"), parseBody(zUpdateItemRequest, request.body));
   });
 
-  app.delete("/api/items/:id", async (request) => {
-    requireAdmin(request);
+  app.delete("/api/items/:id", { config: admin, schema: { response: { 200: zItemArchived } } }, async (request) => {
     return archiveItem(ctx, idParam(request, "id"));
   });
 
-  app.delete("/api/items/:id/purge", async (request) => {
-    requireAdmin(request);
+  app.delete("/api/items/:id/purge", { config: admin, schema: { response: { 200: zPurgeResult } } }, async (request) => {
     return purgeItem(ctx, idParam(request, "id"));
   });
 
-  app.post("/api/items/:id/versions", async (request, reply) => {
-    requireAdmin(request);
+  app.post("/api/items/:id/versions", { config: admin, schema: { response: { 201: zVersionCreated } } }, async (request, reply) => {
     return reply.code(201).send(createVersion(ctx, idParam(request, "id"), parseBody(zCreateVersionRequest, request.body)));
   });
 
-  app.post("/api/artifacts/upload", async (request, reply) => {
-    requireAdmin(request);
+  app.post("/api/artifacts/upload", { config: admin, schema: { response: { 201: zUploadTicket } } }, async (request, reply) => {
     const ticket = openUpload(ctx, parseBody(zPresignUploadRequest, request.body));
     return reply.code(201).send({ ...ticket, uploadUrl: originOf(ctx, request) + uploadPath(ctx, ticket.artifactId) });
   });
 
-  app.post("/api/artifacts/:id/commit", async (request) => {
-    requireAdmin(request);
+  app.post("/api/artifacts/:id/commit", { config: admin, schema: { response: { 200: zArtifactCommitted } } }, async (request) => {
     // The id in the path names the artifact; a different one in the body cannot redirect the commit.
     const body = { ...(request.body as object | null), artifactId: idParam(request, "id") };
     return commitArtifact(ctx, parseBody(zCommitArtifactRequest, body));
@@ -179,7 +185,7 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     };
   }
 
-  app.get("/api/artifacts/:id/download", async (request) => {
+  app.get("/api/artifacts/:id/download", { config: { role: "rep" }, schema: { response: { 200: zDownloadGrant } } }, async (request) => {
     const { user } = sessionOf(request);
     return grantDownload(request, user, idParam(request, "id"));
   });
@@ -187,7 +193,8 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   // A mirror asks for hundreds of grants; asking for the next few files in one request spares the
   // server and the laptop a round trip (and a preflight) per file. Each artifact is judged as the
   // single route judges it, and a refusal stays with its artifact.
-  app.post("/api/artifacts/download-grants", async (request): Promise<DownloadGrants> => {
+  const grantsRoute = { config: { role: "rep" }, schema: { response: { 200: zDownloadGrants } } } as const;
+  app.post("/api/artifacts/download-grants", grantsRoute, async (request): Promise<DownloadGrants> => {
     const { user } = sessionOf(request);
     const { artifactIds } = parseBody(zDownloadGrantsRequest, request.body);
     const grants = artifactIds.map((artifactId) => {

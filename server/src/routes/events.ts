@@ -1,6 +1,7 @@
 import {
   zPresentationEventBatch,
   zPresentationEventInput,
+  zPresentationEventResult,
   type PresentationEventInput,
   type PresentationEventResult,
   type RefusedEvent,
@@ -66,7 +67,8 @@ export function registerEvents(app: FastifyInstance, ctx: ServerContext): void {
      ON CONFLICT (item_id) DO UPDATE SET shows = shows + 1, dwell_ms_total = dwell_ms_total + excluded.dwell_ms_total`,
   );
 
-  app.post("/api/events", async (request): Promise<PresentationEventResult> => {
+  const route = { config: { role: "rep" }, schema: { response: { 200: zPresentationEventResult } } } as const;
+  app.post("/api/events", route, async (request): Promise<PresentationEventResult> => {
     const { user, deviceId } = sessionOf(request);
     const { events } = parseBody(zPresentationEventBatch, request.body);
     const now = ctx.now();

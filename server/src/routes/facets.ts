@@ -1,10 +1,19 @@
-import { BUILT_IN_FACETS, FACET_KEYS, FACET_LABELS, emptyAddedFacets, slugifyFacetValue, type FacetKey } from "@orvane/shared";
+import {
+  BUILT_IN_FACETS,
+  FACET_KEYS,
+  FACET_LABELS,
+  emptyAddedFacets,
+  slugifyFacetValue,
+  zFacetAddition,
+  zFacetList,
+  zFacetRemoval,
+  type FacetKey,
+} from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
 import { z } from "zod";
 import { isoAt, type ServerContext } from "../context.ts";
 import type { Db } from "../db.ts";
 import { fieldRefusal, Refusal } from "../errors.ts";
-import { requireAdmin, sessionOf } from "../http.ts";
 import { allItemRows, parseTags } from "../services/catalog-store.ts";
 import { parseBody } from "../validation.ts";
 
@@ -30,13 +39,9 @@ function itemsWearing(db: Db, facet: FacetKey, value: string): number {
 }
 
 export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/api/facets", async (request) => {
-    sessionOf(request);
-    return { added: addedFacets(ctx.db) };
-  });
+  app.get("/api/facets", { config: { role: "rep" }, schema: { response: { 200: zFacetList } } }, async () => ({ added: addedFacets(ctx.db) }));
 
-  app.post("/api/facets", async (request) => {
-    requireAdmin(request);
+  app.post("/api/facets", { config: { role: "admin" }, schema: { response: { 200: zFacetAddition } } }, async (request) => {
     const { facet, value: typed } = parseBody(zFacetRequest, request.body);
     const value = facetSlug(typed);
     if (value === "") throw fieldRefusal("value", "A value needs at least one letter or digit");
@@ -47,8 +52,7 @@ export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
     return { facet, value, added: result.changes === 1 };
   });
 
-  app.delete("/api/facets", async (request) => {
-    requireAdmin(request);
+  app.delete("/api/facets", { config: { role: "admin" }, schema: { response: { 200: zFacetRemoval } } }, async (request) => {
     const { facet, value: typed } = parseBody(zFacetRequest, request.body);
     // The value as typed or as stored: both name the same slug.
     const value = facetSlug(typed);

@@ -5,8 +5,13 @@ import {
   passwordRefusal,
   roleWithArticle,
   rolesAssignableBy,
+  zAccessChanged,
+  zAccountCreated,
+  zAccountRemoved,
   zInviteRepRequest,
+  zPasswordReset,
   zResetPasswordRequest,
+  zStudioUserList,
 } from "@orvane/shared";
 import type { FastifyInstance, FastifyRequest } from "fastify";
 import { z } from "zod";
@@ -14,19 +19,11 @@ import type { ServerContext } from "../context.ts";
 import { fieldRefusal, notFound, Refusal } from "../errors.ts";
 import { idParam, sessionOf } from "../http.ts";
 import { createAccount, revokeDevices, setPassword, studioUser, userById, type UserRow } from "../services/accounts.ts";
-import type { Session } from "../services/sessions.ts";
 import { parseBody } from "../validation.ts";
 
 const zSetActiveRequest = z.object({ active: z.boolean() });
 
 const OWN_ACCOUNT = "This is your own account";
-
-/** Somebody with nobody beneath them has no team to manage. */
-function requireManager(request: FastifyRequest): Session {
-  const session = sessionOf(request);
-  if (rolesAssignableBy(session.user.role).length === 0) throw new Refusal(403, "Your account cannot manage the team.");
-  return session;
-}
 
 function target(ctx: ServerContext, request: FastifyRequest, actor: UserRow): UserRow {
   const user = userById(ctx.db, idParam(request, "id"));
@@ -42,15 +39,16 @@ function requireActOn(actor: UserRow, user: UserRow): void {
 }
 
 export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/api/reps", async (request) => {
-    requireManager(request);
+  // Somebody with nobody beneath them has no team to manage: operators and above.
+  const manager = { role: "operator" } as const;
+  app.get("/api/reps", { config: manager, schema: { response: { 200: zStudioUserList } } }, async () => {
     const rows = ctx.db.prepare("SELECT * FROM users ORDER BY name COLLATE NOCASE, email").all() as UserRow[];
     rows.sort((a, b) => compareRoleRank(a.role, b.role));
     return { users: rows.map(studioUser) };
   });
 
-  app.post("/api/reps", async (request, reply) => {
-    const { user: actor } = requireManager(request);
+  app.post("/api/reps", { config: manager, schema: { response: { 201: zAccountCreated } } }, async (request, reply) => {
+    const { user: actor } = sessionOf(request);
     const body = parseBody(zInviteRepRequest, request.body);
     if (!rolesAssignableBy(actor.role).includes(body.role)) {
       throw new Refusal(403, `${roleWithArticle(actor.role)} cannot add ${roleWithArticle(body.role, true)}.`);
@@ -60,8 +58,8 @@ export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
     return reply.code(201).send({ id: created.id });
   });
 
-  app.patch("/api/reps/:id", async (request) => {
-    const { user: actor } = requireManager(request);
+  app.patch("/api/reps/:id", { config: manager, schema: { response: { 200: zAccessChanged } } }, async (request) => {
+    const { user: actor } = sessionOf(request);
     const user = target(ctx, request, actor);
     requireActOn(actor, user);
     const { active } = parseBody(zSetActiveRequest, request.body);
@@ -69,8 +67,8 @@ export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
     return { id: user.id, active };
   });
 
-  app.delete("/api/reps/:id", async (request) => {
-    const { user: actor } = requireManager(request);
+  app.delete("/api/reps/:id", { config: manager, schema: { response: { 200: zAccountRemoved } } }, async (request) => {
+    const { user: actor } = sessionOf(request);
     const user = target(ctx, request, actor);
     if (!mayRemoveRole(actor.role, user.role)) {
       throw new Refusal(403, `${roleWithArticle(actor.role)} cannot remove ${roleWithArticle(user.role, true)}.`);
@@ -87,8 +85,8 @@ export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
     })();
   });
 
-  app.post("/api/reps/:id/password", async (request) => {
-    const { user: actor } = requireManager(request);
+  app.post("/api/reps/:id/password", { config: manager, schema: { response: { 200: zPasswordReset } } }, async (request) => {
+    const { user: actor } = sessionOf(request);
     const user = target(ctx, request, actor);
     requireActOn(actor, user);
     const { password } = parseBody(zResetPasswordRequest, request.body);

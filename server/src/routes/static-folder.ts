@@ -18,7 +18,7 @@ const TYPES: Record<string, string> = {
  * indexes out in folders); every part of the path must be a bare name.
  */
 export function registerStaticFolder(app: FastifyInstance, prefix: string, folder: string): void {
-  app.get(`${prefix}/*`, async (request, reply) => {
+  app.get(`${prefix}/*`, { config: { role: "anonymous" } }, async (request, reply) => {
     const parts = (request.params as { "*": string })["*"].split("/");
     if (parts.some((part) => !SAFE_NAME.test(part) || part.includes(".."))) return reply.code(404).send();
     const name = parts[parts.length - 1]!;

@@ -1,3 +1,4 @@
+import { zStoredUpload } from "@orvane/shared";
 import type { FastifyInstance, FastifyReply, FastifyRequest } from "fastify";
 import type { Readable } from "node:stream";
 import type { ServerContext } from "../context.ts";
@@ -63,14 +64,16 @@ async function serveFile(ctx: ServerContext, request: FastifyRequest, reply: Fas
 }
 
 export function registerStorage(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/files/:artifactId", (request, reply) => serveFile(ctx, request, reply));
+  // Signed addresses carry their own permission, for a shell or a player that holds no token.
+  app.get("/files/:artifactId", { config: { role: "anonymous" } }, (request, reply) => serveFile(ctx, request, reply));
 
   app.register(async (uploads) => {
     // The upload is the raw file, whatever its type; it is streamed to disk, never buffered.
     uploads.removeAllContentTypeParsers();
     uploads.addContentTypeParser("*", (_request, payload, done) => done(null, payload));
 
-    uploads.put("/uploads/:artifactId", { config: { streamsBody: true } }, async (request, reply) => {
+    const route = { config: { role: "anonymous", streamsBody: true }, schema: { response: { 200: zStoredUpload } } } as const;
+    uploads.put("/uploads/:artifactId", route, async (request, reply) => {
       const id = artifactIdOf(request);
       requireSignature(ctx, request, "PUT", `/uploads/${id}`);
       const artifact = artifactRow(ctx.db, id);

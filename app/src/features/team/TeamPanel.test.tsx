@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { ROLE_LABELS, type UserRole } from "@orvane/shared";
+import { ROLE_LABELS, zAccountCreated, zAccountRemoved, zPasswordReset, type UserRole } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TEAM_ACCESS_CASES, TEAM_ROLES } from "../../../../test-support/team-access.ts";
@@ -140,6 +140,7 @@ describe("adding somebody", () => {
       "POST",
       "/api/reps",
       { name: "Jordan Lee", email: "jordan@example.com", password: "Quiet-Harbour-Gate-52", role: "operator" },
+      zAccountCreated,
       "Could not add that person",
     );
     expect(screen.getByLabelText<HTMLInputElement>("Name").value).toBe("");
@@ -161,7 +162,7 @@ describe("removing somebody", () => {
     expect(removeForEver.disabled).toBe(false);
     fireEvent.click(removeForEver);
     expect((await screen.findByRole("status")).textContent).toContain(" No laptop was signed in.");
-    expect(sendJson).toHaveBeenCalledWith("DELETE", "/api/reps/jordan", undefined, "Could not remove that account");
+    expect(sendJson).toHaveBeenCalledWith("DELETE", "/api/reps/jordan", undefined, zAccountRemoved, "Could not remove that account");
     expect(screen.queryByLabelText("Type the email address to confirm removing this account")).toBeNull();
   });
 
@@ -214,7 +215,7 @@ describe("resetting a password", () => {
     expect((await screen.findByRole("status")).textContent).toBe(
       "New password set for Dana Whitfield. 2 devices signed out — they sign in again with the password you give them. The app will ask them to choose their own password before anything else works.",
     );
-    expect(sendJson).toHaveBeenCalledWith("POST", "/api/reps/dana/password", { password }, "Could not reset that password");
+    expect(sendJson).toHaveBeenCalledWith("POST", "/api/reps/dana/password", { password }, zPasswordReset, "Could not reset that password");
     expect(screen.queryByRole("dialog")).toBeNull();
     await waitFor(() => expect(getJson).toHaveBeenCalledTimes(2));
   });

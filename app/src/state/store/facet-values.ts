@@ -1,5 +1,6 @@
-import type { AddedFacets, FacetKey } from "@orvane/shared";
-import { emptyAddedFacets, humanize } from "@orvane/shared";
+import type { FacetKey } from "@orvane/shared";
+import { humanize } from "@orvane/shared";
+import { addFacetValue as addFacetValueOnServer, listFacetValues, removeFacetValue as removeFacetValueOnServer } from "../../api/facets.ts";
 import type { AppState } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
@@ -14,8 +15,7 @@ export interface FacetValueOperations {
 export function facetValueOperations(core: StoreCore): FacetValueOperations {
   async function refreshFacets(): Promise<void> {
     try {
-      const answer = await core.api.getJson<{ added?: AddedFacets }>("/api/facets", "Could not read the filter values");
-      core.dispatch({ type: "facets", added: { ...emptyAddedFacets(), ...answer.added } });
+      core.dispatch({ type: "facets", added: await listFacetValues(core.api) });
     } catch {
       // The shipped values still work; the workspace's own ones wait for the next load.
     }
@@ -23,12 +23,7 @@ export function facetValueOperations(core: StoreCore): FacetValueOperations {
 
   async function addFacetValue(facet: FacetKey, value: string): Promise<void> {
     try {
-      const answer = await core.api.sendJson<{ value: string; added: boolean }>(
-        "POST",
-        "/api/facets",
-        { facet, value },
-        "Could not add that value",
-      );
+      const answer = await addFacetValueOnServer(core.api, facet, value);
       await refreshFacets();
       const label = humanize(answer.value);
       core.notice(answer.added ? `Added “${label}”.` : `“${label}” was already there.`);
@@ -39,7 +34,7 @@ export function facetValueOperations(core: StoreCore): FacetValueOperations {
 
   async function removeFacetValue(facet: FacetKey, value: string): Promise<void> {
     try {
-      await core.api.sendJson("DELETE", "/api/facets", { facet, value }, "Could not remove that value");
+      await removeFacetValueOnServer(core.api, facet, value);
       await refreshFacets();
       core.notice(`Removed “${humanize(value)}”.`);
     } catch (error) {

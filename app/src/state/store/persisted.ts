@@ -1,21 +1,5 @@
-import type {
-  ArtifactRef,
-  CatalogManifest,
-  LocalLibraryState,
-  LocalVersionState,
-  ManifestItem,
-  ManifestRemoval,
-  PresentationEvent,
-} from "@orvane/shared";
-import {
-  DOWNLOAD_STATE_VALUES,
-  emptyLocalState,
-  zArtifactRole,
-  zItemKind,
-  zItemStatus,
-  zItemTags,
-  zStoredBlob,
-} from "@orvane/shared";
+import type { CatalogManifest, LocalLibraryState, LocalVersionState, PresentationEvent } from "@orvane/shared";
+import { DOWNLOAD_STATE_VALUES, emptyLocalState, zCatalogManifest, zStoredBlob } from "@orvane/shared";
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { StoredBlob } from "../../platform/types.ts";
@@ -62,58 +46,13 @@ const zLocalLibraryState = z.object({
   lastSyncAt: z.string().nullable(),
 }) satisfies z.ZodType<LocalLibraryState>;
 
-const zMeasure = zCount.nullable();
-
-const zArtifactRef = z.object({
-  id: zId,
-  role: zArtifactRole,
-  filename: z.string(),
-  mime: z.string(),
-  sizeBytes: zCount,
-  checksumSha256: z.string(),
-  durationMs: zMeasure,
-  width: zMeasure,
-  height: zMeasure,
-  pageCount: zMeasure,
-}) satisfies z.ZodType<ArtifactRef>;
-
-const zManifestItem = z.object({
-  itemId: zId,
-  title: z.string(),
-  kind: zItemKind,
-  summary: z.string().nullable(),
-  clientName: z.string().nullable(),
-  status: zItemStatus,
-  currentVersionId: zId,
-  versionNo: zCount,
-  changelog: z.string(),
-  publishedAt: z.string().nullable(),
-  updatedAt: z.string(),
-  tags: zItemTags,
-  artifacts: z.array(zArtifactRef),
-  presentationArtifactId: zId,
-  payloadBytes: zCount,
-  runtimeMs: zCount,
-}) satisfies z.ZodType<ManifestItem>;
-
-const zManifestRemoval = z.object({ itemId: zId, title: z.string(), purgedAt: z.string() }) satisfies z.ZodType<ManifestRemoval>;
-
-const zKeptManifest = z.object({
-  revision: zCount,
-  generatedAt: z.string(),
-  workspaceId: zId,
-  contentHash: z.string(),
-  items: z.array(zManifestItem),
-  removed: z.array(zManifestRemoval),
-}) satisfies z.ZodType<CatalogManifest>;
-
 /** The laptop's record, one JSON object whose keys stand in this order. */
 const zPersistedState = z.object({
   version: z.literal(STORAGE_VERSION),
   local: zLocalLibraryState,
   blobs: z.record(zId, zStoredBlob),
   /** The catalogue last applied, so a laptop started without a network still has a library. */
-  manifest: zKeptManifest.nullable(),
+  manifest: zCatalogManifest.nullable(),
   /** By account id. */
   accounts: z.record(zId, zAccountRecord),
   /**
