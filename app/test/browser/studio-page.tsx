@@ -2,7 +2,7 @@ import "../../src/styles/index.css";
 import { StrictMode, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "../../src/App.tsx";
-import { startingPlace } from "../../src/features/library/libraryPlace.ts";
+import { startingPlace } from "../../src/features/library/place.ts";
 import { LibraryShell } from "../../src/features/library/LibraryShell.tsx";
 import { createPlatform } from "../../src/platform/index.ts";
 import { createPresenterStore, type PresenterStore } from "../../src/state/store/index.ts";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, expect, it, vi } from "vitest";
-import { startingPlace } from "../../features/library/libraryPlace.ts";
+import { startingPlace } from "../../features/library/place.ts";
 import { LibraryShell } from "../../features/library/LibraryShell.tsx";
 import { fakeStore } from "../../features/testing/fakeStore.ts";
 import { initialState, type AppState, type DownloadEntry } from "../../state/state.ts";

@@ -3,7 +3,7 @@ import type { UserRole } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { startingPlace } from "../library/libraryPlace.ts";
+import { startingPlace } from "../library/place.ts";
 import { LibraryShell } from "../library/LibraryShell.tsx";
 import { studioApi } from "./api/studio.ts";
 import { board } from "./testing/board.ts";

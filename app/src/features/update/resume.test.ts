@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, expect, it, vi } from "vitest";
-import { startingPlace } from "../library/libraryPlace.ts";
+import { startingPlace } from "../library/place.ts";
 
 const place = { ...startingPlace(), selection: "image", railOpen: false };
 

@@ -1,4 +1,4 @@
-import type { LibraryPlace } from "../library/libraryPlace.ts";
+import type { LibraryPlace } from "../library/place.ts";
 
 // Where the rep was in the library crosses a restart into a newly installed build inside the
 // start page's fragment, which the shell sets and only this window reads, once.
