@@ -1,7 +1,7 @@
 import { emptyBuyerContext, type BuyerContext } from "@orvane/shared";
 import { useCallback, useEffect, useState, type Dispatch, type SetStateAction } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
-import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
+import { emptyFilters, type LibraryFilters } from "../../state/selectors/library.ts";
 import { keepPlaceForRestart, takeResumedPlace } from "../update/resume.ts";
 
 /** Where the rep was in the library: the rail entry, the rail's width and the filters. */

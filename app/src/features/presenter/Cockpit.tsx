@@ -1,4 +1,6 @@
-import { selectBudget, selectCurrentItem, selectStaleItemIds } from "../../state/selectors.ts";
+import { selectBudget } from "../../state/selectors/plan.ts";
+import { selectCurrentItem } from "../../state/selectors/presenting.ts";
+import { selectStaleItemIds } from "../../state/selectors/sync.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";

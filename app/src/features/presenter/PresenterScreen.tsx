@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors.ts";
+import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors/presenting.ts";
 import type { AppState } from "../../state/state.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";

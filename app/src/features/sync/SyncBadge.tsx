@@ -1,6 +1,6 @@
 import { evaluateBinaryGate, type LibraryHealth } from "@orvane/shared";
 import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
-import { selectHealth } from "../../state/selectors.ts";
+import { selectHealth } from "../../state/selectors/sync.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { useNow } from "./useNow.ts";

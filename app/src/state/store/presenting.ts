@@ -1,5 +1,5 @@
 import { emptyStageState, type StageState } from "../../platform/types.ts";
-import { selectCurrentItem, selectStageState } from "../selectors.ts";
+import { selectCurrentItem, selectStageState } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import { startPresentingClock } from "./presenting-clock.ts";

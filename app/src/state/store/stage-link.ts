@@ -1,5 +1,5 @@
 import type { StageReport, StageState, StageVideoCommand } from "../../platform/types.ts";
-import { selectCurrentItem } from "../selectors.ts";
+import { selectCurrentItem } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 
 type Listener = () => void;
