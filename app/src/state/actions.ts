@@ -1,6 +1,7 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
+import type { StudioAction } from "./studio.ts";
 
 /** A transfer that ended verified, with its cover when one came along. */
 export interface FinishedDownload {
@@ -53,6 +54,7 @@ export type Action =
   | { type: "stage-url"; stageUrl: string | null }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
-  | { type: "server-unreachable" };
+  | { type: "server-unreachable" }
+  | StudioAction;
 
 export type ActionType = Action["type"];

@@ -2,6 +2,7 @@ import type { Action } from "./actions.ts";
 import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
+import { studioReducer } from "./studio.ts";
 
 /**
  * The one way the window's state changes. Pure: every time it needs arrives on the action.
@@ -156,6 +157,12 @@ export function reducer(state: AppState, action: Action): AppState {
     case "server-unreachable":
       if (state.connection.reachable === false) return state;
       return { ...state, connection: { ...state.connection, reachable: false } };
+    case "studio-requested":
+    case "studio-answered":
+    case "studio-failed": {
+      const studio = studioReducer(state.studio, action);
+      return studio === state.studio ? state : { ...state, studio };
+    }
     default:
       return state;
   }

@@ -1,6 +1,7 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
+import { initialStudio, type StudioState } from "./studio.ts";
 
 /** The signed-in account as the server last described it. */
 export interface SessionUser {
@@ -86,6 +87,7 @@ export interface AppState {
   stageUrl: string | null;
   addedFacets: AddedFacets;
   connection: ConnectionState;
+  studio: StudioState;
 }
 
 export function initialPresenting(): PresentingState {
@@ -113,6 +115,7 @@ export function initialState(): AppState {
     stageUrl: null,
     addedFacets: emptyAddedFacets(),
     connection: { reachable: null, lastAnsweredAtMs: null },
+    studio: initialStudio(),
   };
 }
 

@@ -1,5 +1,5 @@
 import { formatRelative, ROLE_LABELS } from "@orvane/shared";
-import type { StudioUser } from "../studio/api/studio.ts";
+import type { StudioUser } from "../../state/store/team.ts";
 import { changeRefusal, removalRefusal, type TeamMember } from "./teamRules.ts";
 
 export interface PeopleTableProps {

@@ -1,9 +1,17 @@
 import { vi } from "vitest";
 import type { Platform } from "../../platform/types.ts";
 import type { AppState } from "../../state/state.ts";
+import { reducer } from "../../state/reducer.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
+import type { StudioHost } from "../../state/store/studio-reads.ts";
+import { studioOperations } from "../../state/store/studio.ts";
+import { teamOperations } from "../../state/store/team.ts";
 
-/** The operations views call, recorded; the state is set by the test and pushed to subscribers. */
+/**
+ * The operations views call, recorded; the state is set by the test and pushed to subscribers.
+ * The studio's and team's operations are the real ones, over whatever `api` the test puts on
+ * the store, so their answers land in the state the way they do in a window.
+ */
 export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
   let state = initial;
   const listeners = new Set<() => void>();
@@ -37,10 +45,19 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     state = next;
     for (const listener of listeners) listener();
   }
+  const host: StudioHost = {
+    get api() {
+      return store.api;
+    },
+    epoch: 0,
+    dispatch: (action) => set(reducer(state, action)),
+  };
   const store = {
     get state() {
       return state;
     },
+    studio: studioOperations(host),
+    team: teamOperations(host),
     platform: platform as unknown as Platform,
     subscribe(listener: () => void) {
       listeners.add(listener);

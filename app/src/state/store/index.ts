@@ -16,6 +16,8 @@ import { presentingOperations } from "./presenting.ts";
 import { secureTokenStore } from "./secure.ts";
 import type { SessionOperations } from "./session.ts";
 import { sessionOperations } from "./session.ts";
+import { studioOperations, type StudioOperations } from "./studio.ts";
+import { teamOperations, type TeamOperations } from "./team.ts";
 import { UpdateNoticeModel } from "./update-notice.ts";
 import type { WorkspaceOperations } from "./workspace.ts";
 import { workspaceOperations } from "./workspace.ts";
@@ -47,6 +49,10 @@ export interface PresenterStore
   readonly baseUrl: string;
   /** Shared with the modules that add their own operations (presenting, updates). */
   readonly core: StoreCore;
+  /** The studio's catalogue, board and uploads; its answers land in `state.studio`. */
+  readonly studio: StudioOperations;
+  /** Who may sign in, read into `state.studio.team`. */
+  readonly team: TeamOperations;
   /** The offer of a newer build, kept for the life of the window rather than of its view. */
   readonly updateNotice: UpdateNoticeModel;
   /** Completes when boot has settled (signed in, pending a password, or signed out). */
@@ -98,6 +104,8 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     api,
     baseUrl: api.baseUrl,
     core,
+    studio: studioOperations(core),
+    team: teamOperations(core),
     updateNotice: new UpdateNoticeModel(platform, api.baseUrl, {
       presenting: { active: () => core.state.presenting.active, subscribe: (listener) => core.subscribe(listener) },
     }),

@@ -3,7 +3,7 @@ import { useCallback } from "react";
 import { sameElements, useAppSelector, usePresenterStore } from "../../../state/store/react.ts";
 import { selectFacetValues } from "../../../state/selectors/facets.ts";
 import { FacetAdder } from "../../filters/FacetAdder.tsx";
-import type { StudioItemDetail } from "../api/index.ts";
+import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { changelogAccepted, type EditableCue, type EditableScore, type ItemEditorModel } from "./useItemEditor.ts";
 
 const SCORES: { key: EditableScore; label: string }[] = [

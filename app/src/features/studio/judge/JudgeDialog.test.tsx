@@ -2,7 +2,7 @@
 import type { ItemTags } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { studioApi, type StudioItemDetail } from "../api/studio.ts";
+import { studioApi, type StudioItemDetail } from "../../../api/studio.ts";
 import { studioStore } from "../testing/studioStore.tsx";
 import { JudgeDialog } from "./JudgeDialog.tsx";
 

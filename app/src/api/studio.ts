@@ -1,5 +1,5 @@
 import type { ArtifactRole, ItemKind, ItemStatus, ItemTags, LibraryItem, PurgeResult, UserRole } from "@orvane/shared";
-import { pathSegment, type ApiClient } from "../../../api/client.ts";
+import { pathSegment, type ApiClient } from "./client.ts";
 
 export interface StudioItem {
   id: string;
