@@ -1,6 +1,7 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
+import type { StageLinkAction } from "./stage.ts";
 import type { StudioAction } from "./studio.ts";
 
 /** A transfer that ended verified, with its cover when one came along. */
@@ -55,6 +56,7 @@ export type Action =
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
   | { type: "server-unreachable" }
-  | StudioAction;
+  | StudioAction
+  | StageLinkAction;
 
 export type ActionType = Action["type"];

@@ -2,6 +2,7 @@ import type { Action } from "./actions.ts";
 import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
+import { stageLinkReducer } from "./stage.ts";
 import { studioReducer } from "./studio.ts";
 
 /**
@@ -26,6 +27,8 @@ export function reducer(state: AppState, action: Action): AppState {
         thumbnails: state.thumbnails,
         // The server's reachability is the laptop's, not the person's.
         connection: state.connection,
+        // As are the windows: the Stage window draws whatever it was last sent.
+        stageLink: state.stageLink,
       };
     case "signed-in":
       return {
@@ -162,6 +165,13 @@ export function reducer(state: AppState, action: Action): AppState {
     case "studio-failed": {
       const studio = studioReducer(state.studio, action);
       return studio === state.studio ? state : { ...state, studio };
+    }
+    case "stage-reported":
+    case "stage-window-heard":
+    case "stage-window-forgotten":
+    case "stage-view-shown": {
+      const stageLink = stageLinkReducer(state.stageLink, action);
+      return stageLink === state.stageLink ? state : { ...state, stageLink };
     }
     default:
       return state;

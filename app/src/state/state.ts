@@ -1,6 +1,7 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
+import { initialStageLink, type StageLinkState } from "./stage.ts";
 import { initialStudio, type StudioState } from "./studio.ts";
 
 /** The signed-in account as the server last described it. */
@@ -88,6 +89,7 @@ export interface AppState {
   addedFacets: AddedFacets;
   connection: ConnectionState;
   studio: StudioState;
+  stageLink: StageLinkState;
 }
 
 export function initialPresenting(): PresentingState {
@@ -116,6 +118,7 @@ export function initialState(): AppState {
     addedFacets: emptyAddedFacets(),
     connection: { reachable: null, lastAnsweredAtMs: null },
     studio: initialStudio(),
+    stageLink: initialStageLink(),
   };
 }
 

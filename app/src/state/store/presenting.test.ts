@@ -208,41 +208,41 @@ describe("a Stage window the rep closed or minimised", () => {
     const { store, platform } = await windowWith();
     const open = vi.spyOn(platform, "openStageWindow");
     await store.present(["video", "deck", "outdated"], 0);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("closed");
-    expect(store.stageWindowStatus().window).toBe("closed");
+    expect(store.state.stageLink.status.window).toBe("closed");
     await store.next();
     expect(open).toHaveBeenCalledTimes(2);
     expect(platform.stageOpen).toBe(true);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("closed");
     await store.stopPresenting();
     expect(store.state.notice).toBeNull();
     expect(store.state.error).toBeNull();
-    expect(store.stageWindowStatus().window).toBeNull();
+    expect(store.state.stageLink.status.window).toBeNull();
   });
 
   it("brings a minimised Stage back on the next entry, or when the rep asks", async () => {
     const { store, platform } = await windowWith();
     await store.present(["video", "deck"], 0);
     platform.stageWindowChanged("minimised");
-    expect(store.stageWindowStatus().window).toBe("minimised");
+    expect(store.state.stageLink.status.window).toBe("minimised");
     await store.next();
     expect(platform.stageMinimised).toBe(false);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("minimised");
     await store.reopenStage();
     expect(platform.stageMinimised).toBe(false);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
   });
 
   it("ignores what happens to a Stage window while nothing is presented", async () => {
     const { store, platform } = await windowWith();
     platform.stageWindowChanged("closed");
-    expect(store.stageWindowStatus().window).toBeNull();
+    expect(store.state.stageLink.status.window).toBeNull();
     const open = vi.spyOn(platform, "openStageWindow");
     await store.reopenStage();
     expect(open).not.toHaveBeenCalled();
@@ -257,7 +257,7 @@ describe("a Stage window the rep closed or minimised", () => {
     platform.composited = composited;
     platform.stageMonitor = monitor;
     await store.present(["video"], 0);
-    await vi.waitFor(() => expect(store.stageWindowStatus().coverBlanksMeeting).toBe(blanks));
+    await vi.waitFor(() => expect(store.state.stageLink.status.coverBlanksMeeting).toBe(blanks));
   });
 });
 
@@ -268,12 +268,12 @@ describe("what the Stage window reports", () => {
     const { store, platform } = await windowWith();
     await store.present(["video", "deck"], 0);
     await platform.reportStage(report("memory:///elsewhere", { assetError: "The video could not be read from this laptop." }));
-    expect(store.stageReport()).toBeNull();
+    expect(store.state.stageLink.report).toBeNull();
     const onStage = report(store.state.stageUrl, { assetError: "The video could not be read from this laptop." });
     await platform.reportStage(onStage);
-    expect(store.stageReport()).toEqual(onStage);
+    expect(store.state.stageLink.report).toEqual(onStage);
     await store.next();
-    expect(store.stageReport()).toBeNull();
+    expect(store.state.stageLink.report).toBeNull();
   });
 
   it.each([
