@@ -3,6 +3,7 @@ import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 import type { StageLinkAction } from "./stage.ts";
 import type { StudioAction } from "./studio.ts";
+import type { UpdateNoticeAction } from "./update-notice.ts";
 
 /** A transfer that ended verified, with its cover when one came along. */
 export interface FinishedDownload {
@@ -57,6 +58,7 @@ export type Action =
   | { type: "server-answered"; nowMs: number }
   | { type: "server-unreachable" }
   | StudioAction
-  | StageLinkAction;
+  | StageLinkAction
+  | UpdateNoticeAction;
 
 export type ActionType = Action["type"];

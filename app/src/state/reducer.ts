@@ -4,6 +4,7 @@ import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
 import { stageLinkReducer } from "./stage.ts";
 import { studioReducer } from "./studio.ts";
+import { updateNoticeReducer } from "./update-notice.ts";
 
 /**
  * The one way the window's state changes. Pure: every time it needs arrives on the action.
@@ -27,8 +28,10 @@ export function reducer(state: AppState, action: Action): AppState {
         thumbnails: state.thumbnails,
         // The server's reachability is the laptop's, not the person's.
         connection: state.connection,
-        // As are the windows: the Stage window draws whatever it was last sent.
+        // As are the windows: the Stage window draws whatever it was last sent, and a version
+        // the rep deferred stays deferred for whoever signs in next.
         stageLink: state.stageLink,
+        updateNotice: state.updateNotice,
       };
     case "signed-in":
       return {
@@ -173,6 +176,15 @@ export function reducer(state: AppState, action: Action): AppState {
       const stageLink = stageLinkReducer(state.stageLink, action);
       return stageLink === state.stageLink ? state : { ...state, stageLink };
     }
+    case "update-answered":
+    case "update-notice-toggled":
+    case "update-deferred":
+    case "update-held":
+    case "update-install-started":
+    case "update-install-ended":
+    case "update-restart-started":
+    case "update-failed":
+      return { ...state, updateNotice: updateNoticeReducer(state.updateNotice, action) };
     default:
       return state;
   }

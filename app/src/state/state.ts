@@ -3,6 +3,8 @@ import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import { initialStageLink, type StageLinkState } from "./stage.ts";
 import { initialStudio, type StudioState } from "./studio.ts";
+import { initialNotice } from "./update-notice.ts";
+import type { NoticeSnapshot } from "../lib/update.ts";
 
 /** The signed-in account as the server last described it. */
 export interface SessionUser {
@@ -90,6 +92,8 @@ export interface AppState {
   connection: ConnectionState;
   studio: StudioState;
   stageLink: StageLinkState;
+  /** The offer of a newer build, kept for the life of the window rather than of its view. */
+  updateNotice: NoticeSnapshot;
 }
 
 export function initialPresenting(): PresentingState {
@@ -119,6 +123,7 @@ export function initialState(): AppState {
     connection: { reachable: null, lastAnsweredAtMs: null },
     studio: initialStudio(),
     stageLink: initialStageLink(),
+    updateNotice: initialNotice(),
   };
 }
 

@@ -106,7 +106,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     core,
     studio: studioOperations(core),
     team: teamOperations(core),
-    updateNotice: new UpdateNoticeModel(platform, api.baseUrl, {
+    updateNotice: new UpdateNoticeModel(core, platform, api.baseUrl, {
       presenting: { active: () => core.state.presenting.active, subscribe: (listener) => core.subscribe(listener) },
     }),
     booted,
