@@ -38,8 +38,8 @@ function renderPanel(role: UserRole, people: StudioUser[], send: Send = async ()
   const { user, own } = viewerOf(role);
   const getJson = vi.fn(async () => ({ users: [own, ...people] }));
   const sendJson = vi.fn(send);
-  const { store } = fakeStore({ ...initialState(), user });
-  Object.assign(store, { api: { getJson, sendJson } as unknown as ApiClient });
+  const { store, serve } = fakeStore({ ...initialState(), user });
+  serve({ getJson, sendJson } as unknown as ApiClient);
   render(
     <PresenterStoreContext.Provider value={store}>
       <TeamPanel />
@@ -237,10 +237,8 @@ describe("resetting a password", () => {
 });
 
 it("shows the load failure in place of the panel", async () => {
-  const { store } = fakeStore({ ...initialState(), user: viewerOf("admin").user });
-  Object.assign(store, {
-    api: { getJson: async () => Promise.reject(new ApiError(403, "Your account cannot manage the team.")) } as unknown as ApiClient,
-  });
+  const { store, serve } = fakeStore({ ...initialState(), user: viewerOf("admin").user });
+  serve({ getJson: async () => Promise.reject(new ApiError(403, "Your account cannot manage the team.")) } as unknown as ApiClient);
   render(
     <PresenterStoreContext.Provider value={store}>
       <TeamPanel />

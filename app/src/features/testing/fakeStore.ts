@@ -1,4 +1,5 @@
 import { vi } from "vitest";
+import type { ApiClient } from "../../api/client.ts";
 import type { Platform } from "../../platform/types.ts";
 import type { AppState } from "../../state/state.ts";
 import { reducer } from "../../state/reducer.ts";
@@ -9,8 +10,8 @@ import { teamOperations } from "../../state/store/team.ts";
 
 /**
  * The operations views call, recorded; the state is set by the test and pushed to subscribers.
- * The studio's and team's operations are the real ones, over whatever `api` the test puts on
- * the store, so their answers land in the state the way they do in a window.
+ * The studio's and team's operations are the real ones, over the server the test hands to
+ * `serve`, so their answers land in the state the way they do in a window.
  */
 export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
   let state = initial;
@@ -45,9 +46,10 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     state = next;
     for (const listener of listeners) listener();
   }
+  let api = {} as ApiClient;
   const host: StudioHost = {
     get api() {
-      return store.api;
+      return api;
     },
     epoch: 0,
     dispatch: (action) => set(reducer(state, action)),
@@ -65,5 +67,8 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     },
     ...operations,
   } as unknown as PresenterStore;
-  return { store, platform, operations, set, get state() { return state; } };
+  const serve = (server: ApiClient) => {
+    api = server;
+  };
+  return { store, platform, operations, set, serve, get api() { return api; }, get state() { return state; } };
 }

@@ -45,7 +45,6 @@ export interface PresenterStore
     WorkspaceOperations {
   readonly state: AppState;
   readonly platform: Platform;
-  readonly api: ApiClient;
   readonly baseUrl: string;
   /** Shared with the modules that add their own operations (presenting, updates). */
   readonly core: StoreCore;
@@ -101,7 +100,6 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
       return core.state;
     },
     platform,
-    api,
     baseUrl: api.baseUrl,
     core,
     studio: studioOperations(core),

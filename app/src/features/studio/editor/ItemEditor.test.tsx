@@ -90,7 +90,8 @@ function renderEditor(detail: StudioItemDetail, role: "admin" | "operator" = "ad
     user: { id: "u1", name: "Alex", email: "alex@example.test", role, mustChangePassword: false },
   });
   const refreshCatalogue = vi.fn(async () => {});
-  Object.assign(fake.store, { api: library.api, refreshCatalogue });
+  fake.serve(library.api);
+  Object.assign(fake.store, { refreshCatalogue });
   const onClose = vi.fn();
   render(
     <PresenterStoreContext.Provider value={fake.store}>

@@ -78,7 +78,7 @@ describe("JudgeDialog", () => {
 
     fireEvent.click(saveButton());
     await waitFor(() => expect(onClose).toHaveBeenCalled());
-    expect(save).toHaveBeenCalledWith(fake.store.api, "twin", {
+    expect(save).toHaveBeenCalledWith(fake.api, "twin", {
       tags: { ...TAGS, signals: { ...TAGS.signals, crowdPleaser: null, dealCloser: null } },
     });
     expect(onJudged).toHaveBeenCalledTimes(1);
