@@ -19,6 +19,12 @@ const platformFromViews = {
   message: "Views reach the platform only through the store's operations; records come from the shared model.",
 };
 
+const apiFromViews = {
+  regex: "(^|/)api/",
+  caseSensitive: true,
+  message: "Views reach the library server only through the store's operations, whose answers land in the state.",
+};
+
 /** One rule per layer; tests and their helpers may reach across layers to set a scene up. */
 function layers(entries) {
   return entries.map(({ files, forbidden }) => ({
@@ -44,7 +50,7 @@ export default tseslint.config(
   },
   // The layers, lowest first: the shared model; the platform adapters and the API client; the
   // app's pure helpers; the state and its store; components; features; the app root. A layer
-  // imports only layers below it, and views reach the platform only through the store.
+  // imports only layers below it, and views reach the platform and the server only through the store.
   ...layers([
     {
       files: ["packages/shared/src/**/*.ts"],
@@ -56,9 +62,9 @@ export default tseslint.config(
     { files: ["app/src/state/**/*.{ts,tsx}"], forbidden: [above("state", ["components", "features"])] },
     {
       files: ["app/src/components/**/*.{ts,tsx}"],
-      forbidden: [above("components", ["features"]), platformFromViews],
+      forbidden: [above("components", ["features"]), platformFromViews, apiFromViews],
     },
-    { files: ["app/src/features/**/*.{ts,tsx}"], forbidden: [above("features", []), platformFromViews] },
+    { files: ["app/src/features/**/*.{ts,tsx}"], forbidden: [above("features", []), platformFromViews, apiFromViews] },
   ]),
   {
     // Scripts the shell injects into its web views run in the page, not in Node.

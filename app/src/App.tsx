@@ -9,7 +9,7 @@ import { PresenterScreen } from "./features/presenter/PresenterScreen.tsx";
 import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
-import { selectMirrorDone, selectMirrorProgress } from "./state/selectors.ts";
+import { selectMirrorDone, selectMirrorProgress } from "./state/selectors/sync.ts";
 import type { AppState } from "./state/state.ts";
 import { PROGRESS_INTERVAL_MS } from "./state/store/progress-frames.ts";
 import { useAppSelector, usePresenterStore, useThrottledSelector } from "./state/store/react.ts";

@@ -1,6 +1,9 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
+import type { StageLinkAction } from "./stage.ts";
+import type { StudioAction } from "./studio.ts";
+import type { UpdateNoticeAction } from "./update-notice.ts";
 
 /** A transfer that ended verified, with its cover when one came along. */
 export interface FinishedDownload {
@@ -50,6 +53,9 @@ export type Action =
   | { type: "present-stop" }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
-  | { type: "server-unreachable" };
+  | { type: "server-unreachable" }
+  | StudioAction
+  | StageLinkAction
+  | UpdateNoticeAction;
 
 export type ActionType = Action["type"];

@@ -3,6 +3,9 @@ import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
 import { thumbnailKeyBelongsTo } from "../lib/thumbnails.ts";
+import { stageLinkReducer } from "./stage.ts";
+import { studioReducer } from "./studio.ts";
+import { updateNoticeReducer } from "./update-notice.ts";
 
 /** The state without the stored files, covers and run-of-show places of items gone from the disk. */
 function withoutItems(state: AppState, itemIds: readonly string[]): AppState {
@@ -38,6 +41,10 @@ export function reducer(state: AppState, action: Action): AppState {
         thumbnails: state.thumbnails,
         // The server's reachability is the laptop's, not the person's.
         connection: state.connection,
+        // As are the windows: the Stage window draws whatever it was last sent, and a version
+        // the rep deferred stays deferred for whoever signs in next.
+        stageLink: state.stageLink,
+        updateNotice: state.updateNotice,
       };
     case "signed-in":
       return {
@@ -179,6 +186,28 @@ export function reducer(state: AppState, action: Action): AppState {
     case "server-unreachable":
       if (state.connection.reachable === false) return state;
       return { ...state, connection: { ...state.connection, reachable: false } };
+    case "studio-requested":
+    case "studio-answered":
+    case "studio-failed": {
+      const studio = studioReducer(state.studio, action);
+      return studio === state.studio ? state : { ...state, studio };
+    }
+    case "stage-reported":
+    case "stage-window-heard":
+    case "stage-window-forgotten":
+    case "stage-view-shown": {
+      const stageLink = stageLinkReducer(state.stageLink, action);
+      return stageLink === state.stageLink ? state : { ...state, stageLink };
+    }
+    case "update-answered":
+    case "update-notice-toggled":
+    case "update-deferred":
+    case "update-held":
+    case "update-install-started":
+    case "update-install-ended":
+    case "update-restart-started":
+    case "update-failed":
+      return { ...state, updateNotice: updateNoticeReducer(state.updateNotice, action) };
     default:
       return state;
   }

@@ -1,6 +1,10 @@
 import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
+import { initialStageLink, type StageLinkState } from "./stage.ts";
+import { initialStudio, type StudioState } from "./studio.ts";
+import { initialNotice } from "./update-notice.ts";
+import type { NoticeSnapshot } from "../lib/update.ts";
 
 /** The signed-in account as the server last described it. */
 export interface SessionUser {
@@ -86,6 +90,10 @@ export interface AppState {
   stageUrl: string | null;
   addedFacets: AddedFacets;
   connection: ConnectionState;
+  studio: StudioState;
+  stageLink: StageLinkState;
+  /** The offer of a newer build, kept for the life of the window rather than of its view. */
+  updateNotice: NoticeSnapshot;
 }
 
 export function initialPresenting(): PresentingState {
@@ -113,6 +121,9 @@ export function initialState(): AppState {
     stageUrl: null,
     addedFacets: emptyAddedFacets(),
     connection: { reachable: null, lastAnsweredAtMs: null },
+    studio: initialStudio(),
+    stageLink: initialStageLink(),
+    updateNotice: initialNotice(),
   };
 }
 

@@ -2,7 +2,9 @@ import "../../src/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { StageWindow } from "../../src/features/stage/StageWindow.tsx";
 import type { Platform, StageReport, StageState } from "../../src/platform/types.ts";
-import type { StoreCore } from "../../src/state/store/core.ts";
+import type { ApiClient } from "../../src/api/client.ts";
+import type { TelemetryQueue } from "../../src/lib/telemetry.ts";
+import { StoreCore } from "../../src/state/store/core.ts";
 import type { PresenterStore } from "../../src/state/store/index.ts";
 import { stageWindowOperations } from "../../src/state/store/stage-window.ts";
 import { PresenterStoreContext } from "../../src/state/store/react.ts";
@@ -50,11 +52,20 @@ const platform: Pick<
     return () => undefined;
   },
 };
-const core = { platform } as unknown as StoreCore;
+// A real core, so what the Stage window keeps lands in the state its view reads.
+const core = new StoreCore(platform as Platform, {} as ApiClient, {} as TelemetryQueue);
+const store = {
+  platform,
+  stageWindow: stageWindowOperations(core),
+  get state() {
+    return core.state;
+  },
+  subscribe: (listener: () => void) => core.subscribe(listener),
+} as unknown as PresenterStore;
 
 Object.assign(window, { stagePage: page });
 createRoot(document.getElementById("root")!).render(
-  <PresenterStoreContext.Provider value={{ platform, stageWindow: stageWindowOperations(core) } as unknown as PresenterStore}>
+  <PresenterStoreContext.Provider value={store}>
     <StageWindow />
   </PresenterStoreContext.Provider>,
 );

@@ -132,7 +132,7 @@ describe("the presenter store in a browser tab", () => {
     const state = await stateOf(offline);
     expect(state).toMatchObject({ status: "ready", connection: { reachable: false } });
     expect(state.manifest?.items.map((entry) => entry.itemId)).toContain(itemId);
-    expect(await offline.evaluate(() => (window as unknown as StoreWindow).store.api.hasStoredRefreshToken())).toBe(true);
+    expect(await offline.evaluate(() => (window as unknown as StoreWindow).store.core.api.hasStoredRefreshToken())).toBe(true);
     await offline.evaluate(async (id) => {
       const { core } = (window as unknown as StoreWindow).store;
       core.recordPresentation({

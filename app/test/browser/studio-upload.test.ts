@@ -8,7 +8,7 @@ import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts"
 import type { Measurements } from "@orvane/shared";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { UploadProgress } from "../../src/features/studio/api/index.ts";
+import type { UploadProgress } from "../../src/state/store/upload.ts";
 import { launchChromium } from "./chromium.ts";
 import { servePage, type PageServer } from "./page-server.ts";
 
@@ -21,15 +21,16 @@ const PAGE_HTML = `<!doctype html><title>studio under test</title>
 <script type="module">
   import { measureFile } from "/src/lib/probe.ts";
   import { ApiClient } from "/src/api/client.ts";
-  import { studioApi, uploadArtifact } from "/src/features/studio/api/index.ts";
+  import { studioApi } from "/src/api/studio.ts";
+  import { uploadArtifact } from "/src/state/store/upload.ts";
   Object.assign(window, { measureFile, ApiClient, studioApi, uploadArtifact, moduleReady: true });
 </script>`;
 
 interface PageModules {
   measureFile: (file: File) => Promise<Measurements>;
   ApiClient: typeof import("../../src/api/client.ts").ApiClient;
-  studioApi: typeof import("../../src/features/studio/api/index.ts").studioApi;
-  uploadArtifact: typeof import("../../src/features/studio/api/index.ts").uploadArtifact;
+  studioApi: typeof import("../../src/api/studio.ts").studioApi;
+  uploadArtifact: typeof import("../../src/state/store/upload.ts").uploadArtifact;
 }
 
 const run = promisify(execFile);

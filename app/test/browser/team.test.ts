@@ -9,6 +9,9 @@ import type { TeamPage } from "./team-page.tsx";
 
 const DEADLINE_MS = 60_000;
 const VIEWPORT = { width: 1280, height: 900 };
+/** Far more people than a window shows, and how many of their rows the keyboard walks through. */
+const LONG_TEAM = 400;
+const KEYBOARD_ROWS = 40;
 const NEWCOMER = { name: "Jordan Lee", email: "jordan.lee@example.com", password: "Quiet-Harbour-Gate-52" };
 
 let bundle: PageBundle;
@@ -111,5 +114,42 @@ describe("managing the team in Chromium", () => {
     const tooltip = admin.getByRole("tooltip");
     await tooltip.waitFor({ timeout: DEADLINE_MS });
     expect(await tooltip.textContent()).toBe("You cannot remove the account of super admin. Only a role above them can.");
+  });
+
+  it("draws a long team only near the window, walks it in order from the keyboard and keeps its columns still", async () => {
+    const insert = server.ctx.db.prepare(
+      "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, 'rep', 'unusable', 1, 0, ?)",
+    );
+    for (let n = 0; n < LONG_TEAM; n += 1) {
+      const id = String(n).padStart(4, "0");
+      insert.run(`usr_long_${id}`, `long.${id}@example.com`, `Long Team ${id}`, new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString());
+    }
+    const admin = await openTeamAsAdmin();
+    const drawnRows = admin.locator("tbody tr[data-index]");
+    await drawnRows.first().waitFor({ timeout: DEADLINE_MS });
+    expect(await drawnRows.count()).toBeLessThan(100);
+    const columnWidths = () => admin.locator("thead th").evaluateAll((cells) => cells.map((cell) => cell.getBoundingClientRect().width));
+    const widthsAtTop = await columnWidths();
+    // The table's own order, as the store holds it, is the order the keyboard must walk.
+    const names = await admin.evaluate(() =>
+      (window as unknown as { teamPage: TeamPage }).teamPage.store.state.studio.team.data!.map((person) => person.name),
+    );
+    const firstLong = names.findIndex((name) => name.startsWith("Long Team"));
+    const rowOfFocus = () =>
+      admin.evaluate(() => Number(document.activeElement?.closest("tr")?.getAttribute("data-index") ?? Number.NaN));
+
+    await admin.getByRole("row", { name: names[firstLong]! }).getByRole("button", { name: "Reset password" }).focus();
+    const visited = [await rowOfFocus()];
+    for (let press = 0; press < KEYBOARD_ROWS * 3; press += 1) {
+      await admin.keyboard.press("Tab");
+      visited.push(await rowOfFocus());
+    }
+    // Three buttons a row, row after row, past the rows drawn when the walk began.
+    expect(visited).toEqual(visited.map((_, press) => firstLong + Math.floor(press / 3)));
+
+    await admin.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    await admin.getByRole("row", { name: names.at(-1)! }).waitFor({ timeout: DEADLINE_MS });
+    expect(await admin.getByRole("row", { name: names[0]! }).count()).toBe(0);
+    expect(await columnWidths()).toEqual(widthsAtTop);
   });
 });

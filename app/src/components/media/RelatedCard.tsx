@@ -1,5 +1,5 @@
 import { formatBytes } from "@orvane/shared";
-import type { LibraryRow } from "../../state/selectors.ts";
+import type { LibraryRow } from "../../state/selectors/library.ts";
 import { useAppSelector } from "../../state/store/react.ts";
 import { coverOf } from "./MediaCard.tsx";
 

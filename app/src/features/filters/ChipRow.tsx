@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { BrowseChip } from "../../state/selectors.ts";
+import type { BrowseChip } from "../../state/selectors/facets.ts";
 
 export interface ChipRowProps {
   chips: readonly BrowseChip[];

@@ -2,7 +2,7 @@
 import { emptyAddedFacets, type UserRole } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { emptyFilters, type LibraryFilters, type LibraryView } from "../../state/selectors.ts";
+import { emptyFilters, type LibraryFilters, type LibraryView } from "../../state/selectors/library.ts";
 import { initialState, type AppState } from "../../state/state.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { item, manifest } from "../../state/testing/fixtures.ts";

@@ -8,14 +8,8 @@ import {
   type FacetOption,
 } from "@orvane/shared";
 import { useId } from "react";
-import {
-  catalogueFacetCounts,
-  selectFacetOptions,
-  selectRows,
-  viewFilters,
-  type LibraryFilters,
-  type LibraryView,
-} from "../../state/selectors.ts";
+import { catalogueFacetCounts, selectFacetOptions } from "../../state/selectors/facets.ts";
+import { selectRows, viewFilters, type LibraryFilters, type LibraryView } from "../../state/selectors/library.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { FacetAdder } from "./FacetAdder.tsx";
 import { FacetChip } from "./FacetChip.tsx";

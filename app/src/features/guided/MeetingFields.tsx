@@ -8,7 +8,7 @@ import {
   type FacetKey,
 } from "@orvane/shared";
 import { useState } from "react";
-import { selectFacetValues } from "../../state/selectors.ts";
+import { selectFacetValues } from "../../state/selectors/facets.ts";
 import { sameElements, useAppSelector } from "../../state/store/react.ts";
 import { minutesFrom, toggleObjection } from "./meeting.ts";
 

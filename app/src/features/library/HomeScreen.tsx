@@ -1,6 +1,6 @@
 import { MediaCard } from "../../components/media/MediaCard.tsx";
 import { VirtualGrid, type VirtualGridProps } from "../../components/VirtualGrid.tsx";
-import type { LibraryRow } from "../../state/selectors.ts";
+import type { LibraryRow } from "../../state/selectors/library.ts";
 import type { EmptyState } from "./emptyState.ts";
 
 export interface HomeScreenProps {

@@ -3,20 +3,9 @@ import { useCallback, useMemo, useState } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
-import {
-  activeFilterChips,
-  browseChips,
-  emptyFilters,
-  relatedItems,
-  sameRows,
-  selectRow,
-  selectRows,
-  viewFilters,
-  type BrowseChip,
-  type LibraryFilters,
-  type LibraryRow,
-  type LibraryView,
-} from "../../state/selectors.ts";
+import { browseChips, type BrowseChip } from "../../state/selectors/facets.ts";
+import { activeFilterChips, emptyFilters, sameRows, selectRow, selectRows, viewFilters, type LibraryFilters, type LibraryRow, type LibraryView } from "../../state/selectors/library.ts";
+import { relatedItems } from "../../state/selectors/related.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { ChipRow } from "../filters/ChipRow.tsx";
 import { FilterPanel } from "../filters/FilterPanel.tsx";

@@ -1,6 +1,6 @@
 import { emptyBuyerContext, type BuyerContext } from "@orvane/shared";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
-import { emptyFilters, type LibraryFilters } from "../../state/selectors.ts";
+import { emptyFilters, type LibraryFilters } from "../../state/selectors/library.ts";
 
 /** Where the rep was in the library: the rail entry, the rail's width and the filters. */
 export interface LibraryPlace {

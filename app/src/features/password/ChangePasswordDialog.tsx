@@ -1,5 +1,5 @@
 import { ROLE_LABELS, type UserRole } from "@orvane/shared";
-import { ApiError } from "../../api/client.ts";
+import { serverSentence } from "../../state/store/failures.ts";
 import { PasswordFields } from "./PasswordFields.tsx";
 import { usePasswordForm } from "./usePasswordForm.ts";
 import { ErrorBanner } from "../../components/ErrorBanner.tsx";
@@ -26,7 +26,7 @@ export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePa
     onSaved: onClose,
     // A network failure's own text is no sentence for this dialog; only the server's is.
     describeFailure: (failure) =>
-      failure instanceof ApiError && failure.message ? failure.message : "Could not change your password",
+      serverSentence(failure, "Could not change your password"),
   });
 
   // Escape closes even while a change runs; the change still completes and the store reports it.

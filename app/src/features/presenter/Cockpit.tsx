@@ -1,5 +1,8 @@
-import { selectBudget, selectCurrentItem, selectStaleItemIds } from "../../state/selectors.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { selectBudget } from "../../state/selectors/plan.ts";
+import { selectCurrentItem } from "../../state/selectors/presenting.ts";
+import { selectStaleItemIds } from "../../state/selectors/sync.ts";
+import type { ManifestItem } from "@orvane/shared";
+import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
@@ -7,6 +10,8 @@ import { RunList } from "./RunList.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
 import { useStageReport } from "./useStageReport.ts";
 import { TimeBar } from "./TimeBar.tsx";
+
+const NO_ITEMS: readonly ManifestItem[] = [];
 
 export interface CockpitProps {
   deckPageCount: number;
@@ -19,10 +24,17 @@ export interface CockpitProps {
  */
 export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const store = usePresenterStore();
-  const state = useAppState();
-  const { queue, index, blank, deckPage } = state.presenting;
-  const current = selectCurrentItem(state);
-  const outdatedIds = selectStaleItemIds(state);
+  const queue = useAppSelector((state) => state.presenting.queue);
+  const index = useAppSelector((state) => state.presenting.index);
+  const blank = useAppSelector((state) => state.presenting.blank);
+  const deckPage = useAppSelector((state) => state.presenting.deckPage);
+  const current = useAppSelector(selectCurrentItem);
+  const outdatedIds = useAppSelector(selectStaleItemIds, sameElements);
+  const budget = useAppSelector(selectBudget, sameFields);
+  const stageUrl = useAppSelector((state) => state.stageUrl);
+  const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
+  const suggestion = useAppSelector((state) => state.suggestion);
+  const hasDownloads = useAppSelector((state) => Object.keys(state.downloads).length > 0);
   const report = useStageReport();
   // The video plays in the other window; in a single window the Stage carries its own controls.
   const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
@@ -31,7 +43,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
       <div className="cockpit__head">
         <SyncBadge compact />
         {/* A single asset gets no countdown. */}
-        {queue.length > 1 && <TimeBar budget={selectBudget(state)} />}
+        {queue.length > 1 && <TimeBar budget={budget} />}
         <CurrentItem
           item={current}
           outdated={current !== null && outdatedIds.includes(current.itemId)}
@@ -41,7 +53,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         />
         {drivesVideo && (
           <StageVideoControls
-            video={report?.url === state.stageUrl ? (report?.video ?? null) : null}
+            video={report?.url === stageUrl ? (report?.video ?? null) : null}
             onPlay={() => void store.playStageVideo()}
             onPause={() => void store.pauseStageVideo()}
             onMute={(muted) => void store.setStageVideoMuted(muted)}
@@ -53,8 +65,8 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         <RunList
           queue={queue}
           index={index}
-          items={state.manifest?.items ?? []}
-          suggestion={state.suggestion}
+          items={items}
+          suggestion={suggestion}
           outdatedIds={outdatedIds}
           onGoto={(at) => void store.goto(at)}
         />
@@ -63,7 +75,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         index={index}
         queueLength={queue.length}
         blank={blank}
-        hasDownloads={Object.keys(state.downloads).length > 0}
+        hasDownloads={hasDownloads}
         zoomed={zoomed}
         shortcutLabel={(action) => store.platform.shortcutLabel(action)}
         onPrevious={() => void store.previous()}

@@ -1,8 +1,7 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors.ts";
-import type { AppState } from "../../state/state.ts";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors/presenting.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { Cockpit } from "./Cockpit.tsx";
 import { deckPageCount } from "./deck.ts";
 import { InlineStage } from "./InlineStage.tsx";
@@ -23,12 +22,17 @@ interface PresenterView {
   reportedPageCount: number;
 }
 
-function freshView(state: AppState): PresenterView {
-  return { index: state.presenting.index, itemId: selectCurrentItem(state)?.itemId ?? null, zoomed: false, reportedPageCount: 0 };
+/** Which entry is on stage: its place in the run of show and its item. */
+interface Entry {
+  index: number;
+  itemId: string | null;
 }
 
-const belongsTo = (view: PresenterView, state: AppState): boolean =>
-  view.index === state.presenting.index && view.itemId === (selectCurrentItem(state)?.itemId ?? null);
+function freshView(entry: Entry): PresenterView {
+  return { ...entry, zoomed: false, reportedPageCount: 0 };
+}
+
+const belongsTo = (view: PresenterView, entry: Entry): boolean => view.index === entry.index && view.itemId === entry.itemId;
 
 function isTextField(target: EventTarget | null): boolean {
   return target instanceof HTMLTextAreaElement || target instanceof HTMLInputElement;
@@ -54,14 +58,15 @@ function run(store: PresenterStore, command: PresenterCommand): void {
 /** The rep's private surface while presenting: what is on the Stage, and the cockpit beside it. */
 export function PresenterScreen() {
   const store = usePresenterStore();
-  const state = useAppState();
-  const item = selectCurrentItem(state);
+  const item = useAppSelector(selectCurrentItem);
+  const index = useAppSelector((state) => state.presenting.index);
+  const entry: Entry = { index, itemId: item?.itemId ?? null };
 
   // A zoom or a page count belongs to the entry it was taken on; a move starts afresh.
-  const [storedView, setView] = useState<PresenterView>(() => freshView(state));
+  const [storedView, setView] = useState<PresenterView>(() => freshView(entry));
   let view = storedView;
-  if (!belongsTo(view, state)) {
-    view = freshView(state);
+  if (!belongsTo(view, entry)) {
+    view = freshView(entry);
     setView(view);
   }
   const pageCount = deckPageCount(view.reportedPageCount, item);
@@ -80,8 +85,10 @@ export function PresenterScreen() {
       if (event.defaultPrevented || isTextField(event.target)) return;
       const current = store.state;
       const shown = viewForKeys.current;
-      const reported = belongsTo(shown, current) ? shown.reportedPageCount : 0;
       const onStage = selectCurrentItem(current);
+      const reported = belongsTo(shown, { index: current.presenting.index, itemId: onStage?.itemId ?? null })
+        ? shown.reportedPageCount
+        : 0;
       const decision = decideKey(event, {
         deck: { isDeck: onStage?.kind === "deck", page: current.presenting.deckPage, pageCount: deckPageCount(reported, onStage) },
         blank: current.presenting.blank,
@@ -108,18 +115,19 @@ export function PresenterScreen() {
     playerOpen.current = open;
   }, []);
 
-  const { deckPage } = state.presenting;
+  const deckPage = useAppSelector((state) => state.presenting.deckPage);
   const report = useStageReport();
   const stageWindow = useStageWindowStatus();
-  // The store's own derivation, taken from the snapshot this render drew, so Stage and cockpit agree.
-  const stageState = useMemo(() => selectStageState(state), [state]);
+  // The store's own derivation, kept while it draws the same, so Stage and cockpit agree.
+  const stageState = useAppSelector(selectStageState, sameFields);
+  const upNext = useAppSelector(selectUpNext, sameFields);
   return (
     <main className="presenter">
       {store.platform.capabilities.multiWindow ? (
         <StageMonitor
           state={stageState}
           report={report}
-          upNext={selectUpNext(state)}
+          upNext={upNext}
           deckPageCount={pageCount}
           stageWindow={stageWindow}
           onReopenStage={() => void store.reopenStage()}

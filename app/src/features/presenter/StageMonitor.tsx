@@ -1,5 +1,5 @@
 import type { StageReport, StageState } from "@orvane/shared";
-import type { UpNext } from "../../state/selectors.ts";
+import type { UpNext } from "../../state/selectors/presenting.ts";
 import type { StageWindowStatus } from "../../state/store/presenting.ts";
 import { APP_VERSION } from "../../state/store/session.ts";
 import { stageNote, stageWindowNote, type StageNote } from "./stage-notes.ts";

@@ -1,5 +1,5 @@
 import { formatClock } from "@orvane/shared";
-import type { BudgetStatus } from "../../state/selectors.ts";
+import type { BudgetStatus } from "../../state/selectors/plan.ts";
 
 /** The plan against the clock; the numbers are a plan, not a runtime, so nothing is enforced. */
 export function TimeBar({ budget }: { budget: BudgetStatus }) {

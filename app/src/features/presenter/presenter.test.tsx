@@ -263,7 +263,7 @@ describe("the Stage window itself", () => {
     fireEvent.click(within(preview()).getByRole("button", { name: button }));
     await settle();
     expect(platform.stageOpen && !platform.stageMinimised).toBe(true);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
     expect(preview().textContent).toContain("Client sees Lobby still");
     expect(within(preview()).queryByText(note)).toBeNull();
   });

@@ -4,7 +4,7 @@ import { useCallback, useRef, useState, type FocusEvent, type KeyboardEvent, typ
 import { Icon } from "../../components/Icon.tsx";
 import { PreviewDialog } from "../../components/media/PreviewDialog.tsx";
 import { useListPlace } from "../../components/useListPlace.ts";
-import { secondsFor, selectPlannedItems } from "../../state/selectors.ts";
+import { secondsFor, selectPlannedItems } from "../../state/selectors/plan.ts";
 import { ownEntry, type AppState } from "../../state/state.ts";
 import { sameElements, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { isReorderKey, keyTarget, storedIndices } from "./positions.ts";

@@ -1,5 +1,5 @@
-import { useEffect, useSyncExternalStore } from "react";
-import { usePresenterStore } from "../../state/store/react.ts";
+import { useEffect } from "react";
+import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { Stage } from "./Stage.tsx";
 
 const BACK_KEYS = new Set(["ArrowLeft", "PageUp"]);
@@ -18,7 +18,7 @@ function coversScreen(): boolean {
  */
 export function StageWindow() {
   const { stageWindow } = usePresenterStore();
-  const { state, attempt } = useSyncExternalStore(stageWindow.subscribe, stageWindow.view);
+  const { state, attempt } = useAppSelector((app) => app.stageLink.view);
 
   useEffect(() => {
     const stop = stageWindow.start({ fullscreen: coversScreen() });

@@ -5,7 +5,7 @@ import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startingPlace } from "../library/place.ts";
 import { LibraryShell } from "../library/LibraryShell.tsx";
-import { studioApi } from "./api/studio.ts";
+import { studioApi } from "../../api/studio.ts";
 import { board } from "./testing/board.ts";
 import { studioStore } from "./testing/studioStore.tsx";
 

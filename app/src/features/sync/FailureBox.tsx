@@ -1,4 +1,4 @@
-import type { MirrorFailure } from "../../state/selectors.ts";
+import type { MirrorFailure } from "../../state/selectors/sync.ts";
 import { plural } from "./mirror.ts";
 
 const LISTED_FAILURES = 3;

@@ -1,25 +1,31 @@
 import { evaluateBinaryGate, type LibraryHealth } from "@orvane/shared";
 import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
-import { selectHealth } from "../../state/selectors.ts";
-import type { DownloadEntry } from "../../state/state.ts";
-import { useAppState, usePresenterStore } from "../../state/store/react.ts";
+import { selectHealth } from "../../state/selectors/sync.ts";
+import type { AppState, DownloadEntry } from "../../state/state.ts";
+import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { useNow } from "./useNow.ts";
+
+const allDownloads = (state: AppState): DownloadEntry[] => Object.values(state.downloads);
 
 /** The status bar wired to the window's store; the cockpit shows it compact. */
 export function SyncBadge({ compact = false }: { compact?: boolean }) {
   const store = usePresenterStore();
-  const state = useAppState();
-  const changed = state.manifest !== null && state.local.catalogContentHash !== state.manifest.contentHash;
-  const outage = selectServerOutage(state);
+  const changed = useAppSelector(
+    (state) => state.manifest !== null && state.local.catalogContentHash !== state.manifest.contentHash,
+  );
+  const outage = useAppSelector(selectServerOutage, sameFields);
+  const health = useAppSelector(selectHealth);
+  const downloads = useAppSelector(allDownloads, sameElements);
+  const running = useAppSelector((state) => state.sync.running);
   const nowMs = useNow(outage !== null);
   return (
     <SyncBadgeView
-      health={selectHealth(state)}
+      health={health}
       catalogueChanged={changed}
       outage={outage}
       nowMs={nowMs}
-      downloads={Object.values(state.downloads)}
-      running={state.sync.running}
+      downloads={downloads}
+      running={running}
       onSync={() => void store.syncNow()}
       compact={compact}
     />

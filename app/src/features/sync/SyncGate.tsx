@@ -2,7 +2,7 @@ import { formatBytes } from "@orvane/shared";
 import { BrandHeader } from "../../components/BrandHeader.tsx";
 import { ProgressBar } from "../../components/ProgressBar.tsx";
 import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
-import type { MirrorProgress } from "../../state/selectors.ts";
+import type { MirrorProgress } from "../../state/selectors/sync.ts";
 import { FailureBox } from "./FailureBox.tsx";
 import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 

@@ -4,7 +4,7 @@ import { Icon } from "../../components/Icon.tsx";
 import { ProgressBar } from "../../components/ProgressBar.tsx";
 import { CANNOT_REACH, lastReachedPhrase, selectServerOutage, type ServerOutage } from "../../state/connection.ts";
 import { DOWNLOAD_PHASE_LABELS } from "../../state/state.ts";
-import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors.ts";
+import { selectHealth, selectMirrorProgress, type MirrorProgress } from "../../state/selectors/sync.ts";
 import type { AppState } from "../../state/state.ts";
 import { PROGRESS_INTERVAL_MS } from "../../state/store/progress-frames.ts";
 import { usePresenterStore, useThrottledSelector } from "../../state/store/react.ts";

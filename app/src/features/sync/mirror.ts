@@ -1,4 +1,4 @@
-import type { MirrorInFlight } from "../../state/selectors.ts";
+import type { MirrorInFlight } from "../../state/selectors/sync.ts";
 
 export const NAMED_ROWS = 5;
 

@@ -2,7 +2,7 @@
 import type { LibraryHealth } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { MirrorFailure, MirrorInFlight, MirrorProgress } from "../../state/selectors.ts";
+import type { MirrorFailure, MirrorInFlight, MirrorProgress } from "../../state/selectors/sync.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { pillLabel } from "./mirror.ts";
 import { SyncBadgeView } from "./SyncBadge.tsx";

@@ -1,4 +1,4 @@
-import type { StudioUser } from "../studio/api/studio.ts";
+import type { StudioUser } from "../../state/store/team.ts";
 
 export interface RemovalBannerProps {
   person: StudioUser;

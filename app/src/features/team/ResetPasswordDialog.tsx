@@ -1,9 +1,9 @@
 import { passwordRefusal, ROLE_LABELS } from "@orvane/shared";
 import { useEffect, useState, type FormEvent } from "react";
-import { ApiError } from "../../api/client.ts";
+import { serverSentence } from "../../state/store/failures.ts";
 import { PasswordInput } from "../../components/PasswordInput.tsx";
 import { PasswordRules } from "../../components/PasswordRules.tsx";
-import type { StudioUser } from "../studio/api/studio.ts";
+import type { StudioUser } from "../../state/store/team.ts";
 import { passwordSetNotice } from "./teamNotices.ts";
 import { generateTemporaryPassword } from "./temporaryPassword.ts";
 import { ErrorBanner } from "../../components/ErrorBanner.tsx";
@@ -49,7 +49,7 @@ export function ResetPasswordDialog({ person, resetPassword, onReset, onClose }:
       const { devicesSignedOut } = await resetPassword(password);
       onReset(passwordSetNotice(person.name, devicesSignedOut));
     } catch (failure) {
-      setError(failure instanceof ApiError && failure.message ? failure.message : "Could not reset that password");
+      setError(serverSentence(failure, "Could not reset that password"));
     } finally {
       setBusy(false);
     }

@@ -4,10 +4,10 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { TEAM_ACCESS_CASES, TEAM_ROLES } from "../../../../test-support/team-access.ts";
 import { ApiError, type ApiClient } from "../../api/client.ts";
+import { fakeStore } from "../testing/fakeStore.ts";
 import { initialState, type SessionUser } from "../../state/state.ts";
-import type { PresenterStore } from "../../state/store/index.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
-import type { StudioUser } from "../studio/api/studio.ts";
+import type { StudioUser } from "../../state/store/team.ts";
 import { TeamPanel } from "./TeamPanel.tsx";
 
 afterEach(cleanup);
@@ -38,11 +38,8 @@ function renderPanel(role: UserRole, people: StudioUser[], send: Send = async ()
   const { user, own } = viewerOf(role);
   const getJson = vi.fn(async () => ({ users: [own, ...people] }));
   const sendJson = vi.fn(send);
-  const store = {
-    state: { ...initialState(), user },
-    subscribe: () => () => {},
-    api: { getJson, sendJson } as unknown as ApiClient,
-  } as unknown as PresenterStore;
+  const { store, serve } = fakeStore({ ...initialState(), user });
+  serve({ getJson, sendJson } as unknown as ApiClient);
   render(
     <PresenterStoreContext.Provider value={store}>
       <TeamPanel />
@@ -241,11 +238,8 @@ describe("resetting a password", () => {
 });
 
 it("shows the load failure in place of the panel", async () => {
-  const store = {
-    state: { ...initialState(), user: viewerOf("admin").user },
-    subscribe: () => () => {},
-    api: { getJson: async () => Promise.reject(new ApiError(403, "Your account cannot manage the team.")) } as unknown as ApiClient,
-  } as unknown as PresenterStore;
+  const { store, serve } = fakeStore({ ...initialState(), user: viewerOf("admin").user });
+  serve({ getJson: async () => Promise.reject(new ApiError(403, "Your account cannot manage the team.")) } as unknown as ApiClient);
   render(
     <PresenterStoreContext.Provider value={store}>
       <TeamPanel />

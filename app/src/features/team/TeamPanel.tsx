@@ -1,9 +1,8 @@
 import { rolesAssignableBy } from "@orvane/shared";
-import { useCallback, useState } from "react";
-import { ApiError } from "../../api/client.ts";
+import { useCallback, useEffect, useState } from "react";
+import { refusedFields } from "../../state/store/failures.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
-import { studioApi, type StudioUser } from "../studio/api/studio.ts";
-import { useLoadedData } from "../studio/useLoadedData.ts";
+import type { StudioUser } from "../../state/store/team.ts";
 import { AddSomebodyCard } from "./AddSomebodyCard.tsx";
 import { EMPTY_INVITATION, fieldErrorsFrom, invitationRefusals, type FieldErrors, type InvitationForm } from "./invitation.ts";
 import { PeopleTable } from "./PeopleTable.tsx";
@@ -22,10 +21,11 @@ const messageOr = (failure: unknown, fallback: string) =>
 
 /** The studio's "Team" section: who may sign in, and the controls the signed-in role is allowed. */
 export function TeamPanel() {
-  const { api } = usePresenterStore();
+  const { team } = usePresenterStore();
   const actor = useAppSelector((state) => state.user);
-  const loadPeople = useCallback(async () => (await studioApi.users(api)).users, [api]);
-  const people = useLoadedData(loadPeople, "Could not load the team");
+  const people = useAppSelector((state) => state.studio.team);
+  const reload = useCallback(() => void team.loadTeam(), [team]);
+  useEffect(reload, [reload]);
 
   const [form, setForm] = useState<InvitationForm>(EMPTY_INVITATION);
   const [fieldErrors, setFieldErrors] = useState<FieldErrors>({});
@@ -52,13 +52,13 @@ export function TeamPanel() {
     }
     setWorking(true);
     try {
-      await studioApi.invite(api, { name: form.name.trim(), email: form.email.trim(), password: form.password, role: form.role });
+      await team.invite({ name: form.name.trim(), email: form.email.trim(), password: form.password, role: form.role });
       setForm(EMPTY_INVITATION);
       setFieldErrors({});
       setNotice({ tone: "ok", text: ADDED_NOTICE });
-      people.reload();
+      reload();
     } catch (failure) {
-      const fromServer = failure instanceof ApiError ? fieldErrorsFrom(failure.details) : {};
+      const fromServer = fieldErrorsFrom(refusedFields(failure));
       if (Object.keys(fromServer).length > 0) {
         setFieldErrors(fromServer);
         setNotice(null);
@@ -72,8 +72,8 @@ export function TeamPanel() {
 
   async function toggleActive(person: StudioUser) {
     try {
-      await studioApi.setUserActive(api, person.id, !person.active);
-      people.reload();
+      await team.setUserActive(person.id, !person.active);
+      reload();
     } catch (failure) {
       setNotice({ tone: "bad", text: messageOr(failure, "Could not change access") });
     }
@@ -94,10 +94,10 @@ export function TeamPanel() {
     if (!removing || working || !confirmsRemoval(removalText, removing)) return;
     setWorking(true);
     try {
-      const removed = await studioApi.removeUser(api, removing.id);
+      const removed = await team.removeUser(removing.id);
       closeRemoval();
       setNotice({ tone: "ok", text: removedNotice(removed.name, removed.devicesRemoved) });
-      people.reload();
+      reload();
     } catch (failure) {
       setNotice({ tone: "bad", text: messageOr(failure, "Could not remove that account") });
     } finally {
@@ -150,12 +150,12 @@ export function TeamPanel() {
         <ResetPasswordDialog
           key={resetting.id}
           person={resetting}
-          resetPassword={(password) => studioApi.resetPassword(api, resetting.id, password)}
+          resetPassword={(password) => team.resetPassword(resetting.id, password)}
           onReset={(sentence) => {
             setResetting(null);
             setNotice({ tone: "ok", text: sentence });
             // The account is back on a password somebody else set, and its badge should say so.
-            people.reload();
+            reload();
           }}
           onClose={closeReset}
         />

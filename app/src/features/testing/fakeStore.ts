@@ -1,9 +1,18 @@
 import { vi } from "vitest";
+import type { ApiClient } from "../../api/client.ts";
 import type { Platform } from "../../platform/types.ts";
 import type { AppState } from "../../state/state.ts";
+import { reducer } from "../../state/reducer.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
+import type { StudioHost } from "../../state/store/studio-reads.ts";
+import { studioOperations } from "../../state/store/studio.ts";
+import { teamOperations } from "../../state/store/team.ts";
 
-/** The operations views call, recorded; the state is set by the test and pushed to subscribers. */
+/**
+ * The operations views call, recorded; the state is set by the test and pushed to subscribers.
+ * The studio's and team's operations are the real ones, over the server the test hands to
+ * `serve`, so their answers land in the state the way they do in a window.
+ */
 export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
   let state = initial;
   const listeners = new Set<() => void>();
@@ -37,10 +46,20 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     state = next;
     for (const listener of listeners) listener();
   }
+  let api = {} as ApiClient;
+  const host: StudioHost = {
+    get api() {
+      return api;
+    },
+    epoch: 0,
+    dispatch: (action) => set(reducer(state, action)),
+  };
   const store = {
     get state() {
       return state;
     },
+    studio: studioOperations(host),
+    team: teamOperations(host),
     platform: platform as unknown as Platform,
     subscribe(listener: () => void) {
       listeners.add(listener);
@@ -48,5 +67,8 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     },
     ...operations,
   } as unknown as PresenterStore;
-  return { store, platform, operations, set, get state() { return state; } };
+  const serve = (server: ApiClient) => {
+    api = server;
+  };
+  return { store, platform, operations, set, serve, get api() { return api; }, get state() { return state; } };
 }

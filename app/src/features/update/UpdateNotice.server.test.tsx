@@ -7,6 +7,11 @@ import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { UpdateChannel } from "@orvane/shared";
 import type { PublishedBuild, UpdateCheck, UpdateOutcome } from "../../platform/types.ts";
+import type { ApiClient } from "../../api/client.ts";
+import type { TelemetryQueue } from "../../lib/telemetry.ts";
+import { StoreCore } from "../../state/store/core.ts";
+import type { PresenterStore } from "../../state/store/index.ts";
+import { PresenterStoreContext } from "../../state/store/react.ts";
 import { MemoryPlatform } from "../../state/testing/memory-platform.ts";
 import { UPDATE_RECHECK_MS } from "../../lib/update.ts";
 import { UpdateNoticeModel, installedSentence, type PresentingSignal } from "../../state/store/update-notice.ts";
@@ -95,8 +100,19 @@ function presentingSwitch() {
 function show(channel: UpdateChannel = "self") {
   const { platform, install } = updateSitePlatform(channel);
   const presenting = presentingSwitch();
-  const model = new UpdateNoticeModel(platform, server.baseUrl, { now: () => clock, presenting: presenting.signal });
-  render(<UpdateNoticeView model={model} />);
+  const core = new StoreCore(platform, {} as ApiClient, {} as TelemetryQueue);
+  const model = new UpdateNoticeModel(core, platform, server.baseUrl, { now: () => clock, presenting: presenting.signal });
+  const store = {
+    get state() {
+      return core.state;
+    },
+    subscribe: (listener: () => void) => core.subscribe(listener),
+  } as unknown as PresenterStore;
+  render(
+    <PresenterStoreContext.Provider value={store}>
+      <UpdateNoticeView model={model} />
+    </PresenterStoreContext.Provider>,
+  );
   const answered = () => waitFor(() => expect(model.state.result).not.toBeNull());
   return { platform, install, model, answered, presenting: presenting.turn };
 }

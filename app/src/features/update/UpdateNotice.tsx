@@ -1,5 +1,5 @@
 import { formatBytes } from "@orvane/shared";
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { offeredBuild } from "../../lib/update.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
@@ -17,7 +17,7 @@ export function UpdateNotice() {
 
 /** News, not a modal: nothing installs itself and a check that cannot reach the site says nothing. */
 export function UpdateNoticeView({ model }: { model: UpdateNoticeModel }) {
-  const notice = useSyncExternalStore(model.subscribe, () => model.state);
+  const notice = useAppSelector((state) => state.updateNotice);
 
   useEffect(() => model.keepAsking(), [model]);
 

@@ -3,7 +3,7 @@ import type { ManifestItem, Playability } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
-import type { LibraryRow } from "../../state/selectors.ts";
+import type { LibraryRow } from "../../state/selectors/library.ts";
 import { initialState } from "../../state/state.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { blob, item, manifest } from "../../state/testing/fixtures.ts";

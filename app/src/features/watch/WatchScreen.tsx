@@ -3,7 +3,8 @@ import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
 import { coverOf } from "../../components/media/MediaCard.tsx";
 import { RelatedCard } from "../../components/media/RelatedCard.tsx";
-import { plannedSet, type LibraryRow } from "../../state/selectors.ts";
+import { type LibraryRow } from "../../state/selectors/library.ts";
+import { plannedSet } from "../../state/selectors/plan.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { canPresent, copyNotice, scoreMeters, watchFacts } from "./watchFacts.ts";
 

@@ -22,6 +22,8 @@ import type { SuggestionOperations } from "./suggestions.ts";
 import { suggestionOperations } from "./suggestions.ts";
 import type { TelemetryOperations } from "./telemetry.ts";
 import { telemetryOperations } from "./telemetry.ts";
+import { studioOperations, type StudioOperations } from "./studio.ts";
+import { teamOperations, type TeamOperations } from "./team.ts";
 import { UpdateNoticeModel } from "./update-notice.ts";
 
 export { APP_VERSION, passwordChangedNotice, type SignInOutcome } from "./session.ts";
@@ -49,10 +51,13 @@ export interface PresenterStore
     TelemetryOperations {
   readonly state: AppState;
   readonly platform: Platform;
-  readonly api: ApiClient;
   readonly baseUrl: string;
   /** Shared with the modules that add their own operations (presenting, updates). */
   readonly core: StoreCore;
+  /** The studio's catalogue, board and uploads; its answers land in `state.studio`. */
+  readonly studio: StudioOperations;
+  /** Who may sign in, read into `state.studio.team`. */
+  readonly team: TeamOperations;
   /** The offer of a newer build, kept for the life of the window rather than of its view. */
   readonly updateNotice: UpdateNoticeModel;
   /** Completes when boot has settled (signed in, pending a password, or signed out). */
@@ -100,10 +105,11 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
       return core.state;
     },
     platform,
-    api,
     baseUrl: api.baseUrl,
     core,
-    updateNotice: new UpdateNoticeModel(platform, api.baseUrl, {
+    studio: studioOperations(core),
+    team: teamOperations(core),
+    updateNotice: new UpdateNoticeModel(core, platform, api.baseUrl, {
       presenting: { active: () => core.state.presenting.active, subscribe: (listener) => core.subscribe(listener) },
     }),
     booted,

@@ -81,9 +81,13 @@ describe("putting entries on the Stage", () => {
     await store.present(["video", "deck"], 0);
     await before(store);
     const drawn: { itemId: string | undefined; url: string | null; blank: boolean }[] = [];
+    // Opening the Stage window is news of its own; what is counted is the presentation changing.
+    let seen = { presenting: store.state.presenting, url: store.state.stageUrl };
     store.subscribe(() => {
-      const { queue, index, blank } = store.state.presenting;
-      drawn.push({ itemId: queue[index], url: store.state.stageUrl, blank });
+      const { presenting, stageUrl } = store.state;
+      if (presenting === seen.presenting && stageUrl === seen.url) return;
+      seen = { presenting, url: stageUrl };
+      drawn.push({ itemId: presenting.queue[presenting.index], url: stageUrl, blank: presenting.blank });
     });
     await move(store);
     expect(drawn).toHaveLength(1);
@@ -229,41 +233,41 @@ describe("a Stage window the rep closed or minimised", () => {
     const { store, platform } = await windowWith();
     const open = vi.spyOn(platform, "openStageWindow");
     await store.present(["video", "deck", "outdated"], 0);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("closed");
-    expect(store.stageWindowStatus().window).toBe("closed");
+    expect(store.state.stageLink.status.window).toBe("closed");
     await store.next();
     expect(open).toHaveBeenCalledTimes(2);
     expect(platform.stageOpen).toBe(true);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("closed");
     await store.stopPresenting();
     expect(store.state.notice).toBeNull();
     expect(store.state.error).toBeNull();
-    expect(store.stageWindowStatus().window).toBeNull();
+    expect(store.state.stageLink.status.window).toBeNull();
   });
 
   it("brings a minimised Stage back on the next entry, or when the rep asks", async () => {
     const { store, platform } = await windowWith();
     await store.present(["video", "deck"], 0);
     platform.stageWindowChanged("minimised");
-    expect(store.stageWindowStatus().window).toBe("minimised");
+    expect(store.state.stageLink.status.window).toBe("minimised");
     await store.next();
     expect(platform.stageMinimised).toBe(false);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
 
     platform.stageWindowChanged("minimised");
     await store.reopenStage();
     expect(platform.stageMinimised).toBe(false);
-    expect(store.stageWindowStatus().window).toBe("open");
+    expect(store.state.stageLink.status.window).toBe("open");
   });
 
   it("ignores what happens to a Stage window while nothing is presented", async () => {
     const { store, platform } = await windowWith();
     platform.stageWindowChanged("closed");
-    expect(store.stageWindowStatus().window).toBeNull();
+    expect(store.state.stageLink.status.window).toBeNull();
     const open = vi.spyOn(platform, "openStageWindow");
     await store.reopenStage();
     expect(open).not.toHaveBeenCalled();
@@ -278,7 +282,7 @@ describe("a Stage window the rep closed or minimised", () => {
     platform.composited = composited;
     platform.stageMonitor = monitor;
     await store.present(["video"], 0);
-    await vi.waitFor(() => expect(store.stageWindowStatus().coverBlanksMeeting).toBe(blanks));
+    await vi.waitFor(() => expect(store.state.stageLink.status.coverBlanksMeeting).toBe(blanks));
   });
 });
 
@@ -289,12 +293,12 @@ describe("what the Stage window reports", () => {
     const { store, platform } = await windowWith();
     await store.present(["video", "deck"], 0);
     await platform.reportStage(report("memory:///elsewhere", { assetError: "The video could not be read from this laptop." }));
-    expect(store.stageReport()).toBeNull();
+    expect(store.state.stageLink.report).toBeNull();
     const onStage = report(store.state.stageUrl, { assetError: "The video could not be read from this laptop." });
     await platform.reportStage(onStage);
-    expect(store.stageReport()).toEqual(onStage);
+    expect(store.state.stageLink.report).toEqual(onStage);
     await store.next();
-    expect(store.stageReport()).toBeNull();
+    expect(store.state.stageLink.report).toBeNull();
   });
 
   it.each([

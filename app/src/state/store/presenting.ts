@@ -1,5 +1,5 @@
 import { emptyStageState, type StageState } from "../../platform/types.ts";
-import { selectCurrentItem, selectStageState } from "../selectors.ts";
+import { selectCurrentItem, selectStageState } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import { startPresentingClock } from "./presenting-clock.ts";
@@ -7,13 +7,13 @@ import { bindPresentingShortcuts } from "./presenting-shortcuts.ts";
 import { stageLink, type StageLink } from "./stage-link.ts";
 import { stageStateBuilder } from "./stage-state.ts";
 import { stageWindowChecks } from "./stage-window-checks.ts";
-import { stageWindowTracking, type StageWindowStatus } from "./stage-window-status.ts";
+import { stageWindowTracking } from "./stage-window-status.ts";
 import { stageWindowOperations, type StageWindowOperations } from "./stage-window.ts";
 import { telemetrySlot } from "./telemetry-slot.ts";
 
 export { NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS, describeWindow, stageNotLoadedError } from "./stage-window-checks.ts";
 export { CLOCK_TICK_MS } from "./presenting-clock.ts";
-export type { StageWindowStatus } from "./stage-window-status.ts";
+export type { StageWindowStatus } from "../stage.ts";
 
 export const NOT_ON_DEVICE = "That item is not on this device yet. Download it first, or pick something already synced.";
 export const NOTHING_SELECTED = "Nothing selected to present.";
@@ -30,9 +30,6 @@ export interface PresentingOperations extends StageLink {
   stopPresenting(): Promise<void>;
   /** What the Stage shows, derived from the state; the single-window layout draws it. */
   stageState(): StageState;
-  /** What became of the Stage window itself: closed, minimised, or open where covering it blacks the meeting out. */
-  stageWindowStatus(): StageWindowStatus;
-  onStageWindowStatus(listener: () => void): () => void;
   /** Opens the Stage window again, or brings it back from minimised, behind the cockpit. */
   reopenStage(): Promise<void>;
   /** The Stage window's own side; only that window starts it. */
@@ -175,7 +172,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
 
   async function stopPresenting(): Promise<void> {
     // A Stage the rep closed has nothing left to close, and saying so would only alarm.
-    const closedAlready = tracking.status().window === "closed";
+    const closedAlready = core.state.stageLink.status.window === "closed";
     tracking.reset();
     await inTurn(async () => {
       slot.close();
@@ -222,11 +219,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     setDeckPage,
     stopPresenting,
     stageState: () => selectStageState(core.state),
-    stageWindowStatus: tracking.status,
-    onStageWindowStatus: tracking.subscribe,
     reopenStage,
-    stageReport: () => link?.stageReport() ?? null,
-    onStageReport: (listener) => link?.onStageReport(listener) ?? (() => undefined),
     playStageVideo: link?.playStageVideo ?? quiet,
     pauseStageVideo: link?.pauseStageVideo ?? quiet,
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,

@@ -25,8 +25,8 @@ describe("download progress", () => {
     stores.push(store);
     await store.booted;
     const catalogue = manifest([item({ id: "a" }), item({ id: "b" })]);
-    vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
-    vi.spyOn(store.api, "getDownloadGrant").mockImplementation(async (artifactId) => ({
+    vi.spyOn(store.core.api, "getManifest").mockResolvedValue(catalogue);
+    vi.spyOn(store.core.api, "getDownloadGrant").mockImplementation(async (artifactId) => ({
       url: `https://storage/${artifactId}`, artifactId, filename: "f.mp4", mime: "video/mp4", sizeBytes: 1000, checksumSha256: "0".repeat(64),
     }));
     let release = (): void => undefined;

@@ -67,7 +67,12 @@ export function sameElements<T>(a: readonly T[], b: readonly T[]): boolean {
   return a.length === b.length && a.every((value, index) => Object.is(value, b[index]));
 }
 
-/** The window's whole state, redrawn on every change the store applies; prefer `useAppSelector`. */
-export function useAppState(): AppState {
-  return useAppSelector((state) => state);
+/** Equal when both hold the same values under the same names: a selection that builds a small record. */
+export function sameFields<T extends object | null>(a: T, b: T): boolean {
+  if (a === b) return true;
+  if (a === null || b === null) return false;
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  const keys = Object.keys(left);
+  return keys.length === Object.keys(right).length && keys.every((key) => Object.is(left[key], right[key]));
 }

@@ -1,13 +1,8 @@
-import type { StageReport, StageState, StageVideoCommand } from "../../platform/types.ts";
-import { selectCurrentItem } from "../selectors.ts";
+import type { StageState, StageVideoCommand } from "../../platform/types.ts";
+import { selectCurrentItem } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 
-type Listener = () => void;
-
 export interface StageLink {
-  /** What the Stage window last said about the address on the Stage; null before it said anything. */
-  stageReport(): StageReport | null;
-  onStageReport(listener: Listener): () => void;
   playStageVideo(): Promise<void>;
   pauseStageVideo(): Promise<void>;
   setStageVideoMuted(muted: boolean): Promise<void>;
@@ -16,8 +11,8 @@ export interface StageLink {
 
 /**
  * The main window's side of the conversation with the Stage window: it answers the Stage's
- * requests, follows the page the client is reading, keeps what the Stage reported about its
- * asset, and relays the cockpit's video controls.
+ * requests, follows the page the client is reading, puts what the Stage reported about its
+ * asset into the state, and relays the cockpit's video controls.
  */
 export function stageLink(core: StoreCore, currentStageState: () => Promise<StageState | null>): StageLink {
   const { platform } = core;
@@ -39,19 +34,13 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
   });
   core.onDispose(stopFollowing);
 
-  let report: StageReport | null = null;
-  const listeners = new Set<Listener>();
-  const setReport = (next: StageReport | null) => {
-    report = next;
-    for (const listener of [...listeners]) listener();
-  };
   const stopHearing = platform.onStageReport((incoming) => {
     // A report about an address no longer on the Stage would describe the wrong asset.
-    if (incoming.url === core.state.stageUrl) setReport(incoming);
+    if (incoming.url === core.state.stageUrl) core.dispatch({ type: "stage-reported", report: incoming });
   });
   core.onDispose(stopHearing);
   core.watch((previous, next) => {
-    if (previous.stageUrl !== next.stageUrl && report !== null) setReport(null);
+    if (previous.stageUrl !== next.stageUrl && next.stageLink.report !== null) core.dispatch({ type: "stage-reported", report: null });
   });
 
   const command = async (make: (url: string) => StageVideoCommand): Promise<void> => {
@@ -61,11 +50,6 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
   };
 
   return {
-    stageReport: () => report,
-    onStageReport(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
     playStageVideo: () => command((url) => ({ action: "play", url })),
     pauseStageVideo: () => command((url) => ({ action: "pause", url })),
     setStageVideoMuted: (muted) => command((url) => ({ action: muted ? "mute" : "unmute", url })),

@@ -1,22 +1,8 @@
-import type { StageWindowInfo, StageWindowState } from "../../platform/types.ts";
+import type { StageWindowInfo } from "../../platform/types.ts";
+import type { StageWindowStatus } from "../stage.ts";
 import type { StoreCore } from "./core.ts";
 
-type Listener = () => void;
-
-/** What the cockpit knows of the shared window itself, apart from what it shows. */
-export interface StageWindowStatus {
-  /** What became of the Stage window during this presentation; null before anything did. */
-  window: StageWindowState | null;
-  /**
-   * The Stage shares the cockpit's screen on a desktop that keeps no picture of a covered window,
-   * so covering it sends the meeting black or a frozen frame.
-   */
-  coverBlanksMeeting: boolean;
-}
-
 export interface StageWindowTracking {
-  status(): StageWindowStatus;
-  subscribe(listener: Listener): () => void;
   /** The Stage window is open again, or for the first time. */
   opened(): void;
   /** The presentation ended; nothing said about its Stage holds any longer. */
@@ -27,8 +13,6 @@ export interface StageWindowTracking {
   checkCoverage(): Promise<void>;
 }
 
-const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false };
-
 function coverBlanksMeeting(report: readonly StageWindowInfo[]): boolean {
   const stage = report.find((window) => window.label === "stage");
   const main = report.find((window) => window.label === "main");
@@ -38,38 +22,27 @@ function coverBlanksMeeting(report: readonly StageWindowInfo[]): boolean {
 }
 
 /**
- * Follows the shell's word on the Stage window, so the cockpit never says "Client sees" of a
- * window the rep closed or minimised, and the next entry brings it back.
+ * Follows the shell's word on the Stage window into `state.stageLink.status`, so the cockpit never
+ * says "Client sees" of a window the rep closed or minimised, and the next entry brings it back.
  */
 export function stageWindowTracking(core: StoreCore): StageWindowTracking {
   const { platform } = core;
-  const listeners = new Set<Listener>();
-  let status = noStatus;
-  const set = (next: Partial<StageWindowStatus>) => {
-    status = { ...status, ...next };
-    for (const listener of [...listeners]) listener();
-  };
+  const heard = (status: Partial<StageWindowStatus>) => core.dispatch({ type: "stage-window-heard", status });
+  const status = () => core.state.stageLink.status;
 
   const stopHearing = platform.onStageWindow((state) => {
     // Stop closes the window itself; that is no news to the rep.
-    if (core.state.presenting.active) set({ window: state });
+    if (core.state.presenting.active) heard({ window: state });
   });
   core.onDispose(stopHearing);
 
   return {
-    status: () => status,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    opened: () => set({ window: "open" }),
-    reset: () => {
-      if (status !== noStatus) set(noStatus);
-    },
-    needsOpening: () => status.window === "closed" || status.window === "minimised",
+    opened: () => heard({ window: "open" }),
+    reset: () => core.dispatch({ type: "stage-window-forgotten" }),
+    needsOpening: () => status().window === "closed" || status().window === "minimised",
     async checkCoverage() {
       try {
-        set({ coverBlanksMeeting: coverBlanksMeeting(await platform.windowReport()) });
+        heard({ coverBlanksMeeting: coverBlanksMeeting(await platform.windowReport()) });
       } catch {
         // Nothing answered: there is nothing true to say.
       }

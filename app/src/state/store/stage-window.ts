@@ -1,17 +1,9 @@
 import { clampPage, pageForArrival } from "../../lib/deck/layout.ts";
-import { emptyStageState, type StageState, type StageVideoCommand, type StageVideoReport } from "../../platform/types.ts";
+import type { StageState, StageVideoCommand, StageVideoReport } from "../../platform/types.ts";
+import type { StageView } from "../stage.ts";
 import type { StoreCore } from "./core.ts";
 
-export interface StageWindowView {
-  /** What the Stage draws. */
-  state: StageState;
-  /** Bumped to draw the Stage afresh, so a file that failed is read again rather than remembered. */
-  attempt: number;
-}
-
 export interface StageWindowOperations {
-  view(): StageWindowView;
-  subscribe(listener: () => void): () => void;
   /** Listens, asks for the state and says the page runs; returns what undoes the listening. */
   start(options: { fullscreen: boolean }): () => void;
   announcePage(page: number): void;
@@ -29,16 +21,15 @@ export interface StageWindowOperations {
 }
 
 /**
- * The Stage window's side: it keeps the state the main window broadcast (a page belongs to the
- * deck it was counted on), tells the cockpit the page the client reads and what became of the
+ * The Stage window's side: it keeps the state the main window broadcast in `state.stageLink.view`
+ * (a page belongs to the deck it was counted on), tells the cockpit the page the client reads and what became of the
  * asset, and carries the window's own fullscreen keys to the shell. Nothing in it draws words:
  * whatever the rep must read goes to the cockpit in a report.
  */
 export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   const { platform } = core;
   const ignore = () => undefined;
-  const listeners = new Set<() => void>();
-  let view: StageWindowView = { state: emptyStageState, attempt: 0 };
+  const current = (): StageView => core.state.stageLink.view;
   // Read by the keys, never drawn.
   let loadedPages = 0;
   let assetError: string | null = null;
@@ -47,17 +38,14 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   let playerIsOpen = false;
   let fullscreen = false;
 
-  const show = (next: Partial<StageWindowView>) => {
-    view = { ...view, ...next };
-    for (const listener of [...listeners]) listener();
-  };
+  const show = (next: Partial<StageView>) => core.dispatch({ type: "stage-view-shown", view: { ...current(), ...next } });
 
   const report = () => {
-    platform.reportStage({ url: view.state.url, assetError, linkRefusal, video }).catch(ignore);
+    platform.reportStage({ url: current().state.url, assetError, linkRefusal, video }).catch(ignore);
   };
 
   function receive(incoming: StageState): void {
-    const shown = view.state;
+    const { state: shown, attempt } = current();
     // A page number belongs to the deck it was counted on; a blank keeps naming the deck it hides.
     const next = { ...incoming, deckPage: pageForArrival(incoming, shown.itemId) };
     if (next.url !== shown.url) {
@@ -72,7 +60,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
     if (assetError !== null && next.url) {
       // The rep presented the same file again, which the cockpit suggests: it may be there now.
       assetError = null;
-      show({ state: next, attempt: view.attempt + 1 });
+      show({ state: next, attempt: attempt + 1 });
       report();
       return;
     }
@@ -80,8 +68,9 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   }
 
   function announcePage(page: number): void {
-    if (view.state.deckPage === page) return;
-    const next = { ...view.state, deckPage: page };
+    const shown = current().state;
+    if (shown.deckPage === page) return;
+    const next = { ...shown, deckPage: page };
     show({ state: next });
     platform.broadcastStage(next).catch(ignore);
   }
@@ -95,11 +84,6 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
   }
 
   return {
-    view: () => view,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
     start(options) {
       fullscreen = options.fullscreen;
       const unsubscribe = platform.onStageState(receive);
@@ -111,7 +95,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
     },
     announcePage,
     turnPage(step) {
-      const shown = view.state;
+      const shown = current().state;
       if (shown.kind !== "deck" || shown.blank || !shown.url || playerIsOpen) return false;
       const count = shown.pageCount ?? loadedPages;
       const requested = shown.deckPage + step;
@@ -146,7 +130,7 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
     onVideoCommand(handler) {
       // Only commands for the video on screen: one sent just before a move belongs to the last item.
       return platform.onStageVideo((command) => {
-        if (command.url === view.state.url) handler(command);
+        if (command.url === current().state.url) handler(command);
       });
     },
   };

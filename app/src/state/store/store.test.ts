@@ -270,7 +270,7 @@ describe("sign-in and the automatic pass", () => {
     const { email, password } = server.accounts.firstTime!;
     await store.signIn(email, password, "Test laptop");
     expect(store.state).toMatchObject({ status: "ready", manifest: null });
-    const reads = vi.spyOn(store.api, "getJson");
+    const reads = vi.spyOn(store.core.api, "getJson");
     expect(await store.changePassword(password, "Velvet-Orchard-Compass-7391")).toBe(0);
     expect(store.state.user?.mustChangePassword).toBe(false);
     expect(store.state.notice).toBe("Password changed. This device stays signed in.");
@@ -283,7 +283,7 @@ describe("sign-in and the automatic pass", () => {
 
   it("sends an account that must change its password to that screen without asking for the catalogue", async () => {
     const { store } = await launch();
-    const manifest = vi.spyOn(store.api, "getManifest");
+    const manifest = vi.spyOn(store.core.api, "getManifest");
     await store.signIn(server.accounts.fresh!.email, server.accounts.fresh!.password, "Test laptop");
     expect(store.state).toMatchObject({ status: "ready", manifest: null, user: { mustChangePassword: true } });
     expect(manifest).not.toHaveBeenCalled();
@@ -459,9 +459,9 @@ describe("sync passes", () => {
   it("records a grant refused three times on its entry and still ends the pass", async () => {
     const { store } = await launch();
     const catalogue = manifest([item({ id: "a" }), item({ id: "b" })]);
-    vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
-    vi.spyOn(store.api, "getDownloadGrant").mockRejectedValue(new Error("Could not obtain a download link"));
-    vi.spyOn(store.api, "getDownloadGrants").mockRejectedValue(new Error("Could not obtain download links"));
+    vi.spyOn(store.core.api, "getManifest").mockResolvedValue(catalogue);
+    vi.spyOn(store.core.api, "getDownloadGrant").mockRejectedValue(new Error("Could not obtain a download link"));
+    vi.spyOn(store.core.api, "getDownloadGrants").mockRejectedValue(new Error("Could not obtain download links"));
     // The retries wait 400 ms and 800 ms; the clock is the test's, so the pass ends without waiting them out.
     vi.useFakeTimers();
     store.core.dispatch({ type: "signed-in", user: rep, device, manifest: catalogue });
@@ -475,7 +475,7 @@ describe("sync passes", () => {
   it("ends a pass whose manifest request fails with the message as the error", async () => {
     const { store } = await signedIn();
     await until(mirrored(store), "the first pass");
-    vi.spyOn(store.api, "getManifest").mockRejectedValue(new Error("Could not fetch the portfolio catalog (503)"));
+    vi.spyOn(store.core.api, "getManifest").mockRejectedValue(new Error("Could not fetch the portfolio catalog (503)"));
     await store.syncNow();
     expect(store.state.sync).toEqual({ running: false, passes: 2 });
     expect(store.state.error).toBe("Could not fetch the portfolio catalog (503)");
@@ -538,7 +538,7 @@ describe("the connection to the server", () => {
     await store.refreshCatalogue();
     expect(store.state.notice).toBe(REFRESH_UNREACHABLE);
 
-    const getManifest = vi.spyOn(store.api, "getManifest");
+    const getManifest = vi.spyOn(store.core.api, "getManifest");
     const probesEnded = (n: number) => () => getManifest.mock.settledResults.filter((result) => result.type !== "incomplete").length === n;
     vi.advanceTimersByTime(RECONNECT_FIRST_MS - 1);
     expect(getManifest).not.toHaveBeenCalled();
@@ -616,7 +616,7 @@ describe("starting without the server", () => {
     expect(store.state.stageUrl).toEqual(expect.any(String));
     await store.stopPresenting();
 
-    const check = vi.spyOn(store.api, "refreshSession");
+    const check = vi.spyOn(store.core.api, "refreshSession");
     await relay.resume();
     // What the window regaining focus does.
     await store.refreshCatalogue();
@@ -687,10 +687,10 @@ describe("a refresh during a pass", () => {
   async function hangingPass() {
     const { store } = await launch();
     const catalogue = manifest([item({ id: "a" })]);
-    const getManifest = vi.spyOn(store.api, "getManifest").mockResolvedValue(catalogue);
+    const getManifest = vi.spyOn(store.core.api, "getManifest").mockResolvedValue(catalogue);
     const grant = { url: "https://storage/a", artifactId: "a-v1-file", filename: "a.mp4", mime: "video/mp4", sizeBytes: 1000, checksumSha256: "0" };
-    vi.spyOn(store.api, "getDownloadGrant").mockResolvedValue(grant);
-    vi.spyOn(store.api, "getDownloadGrants").mockResolvedValue([grant]);
+    vi.spyOn(store.core.api, "getDownloadGrant").mockResolvedValue(grant);
+    vi.spyOn(store.core.api, "getDownloadGrants").mockResolvedValue([grant]);
     let release = (): void => undefined;
     const released = new Promise<void>((resolve) => (release = resolve));
     vi.spyOn(store.platform, "downloadAndStore").mockImplementation(async () => {
@@ -813,10 +813,10 @@ describe("workspace values and suggestions", () => {
     const { store } = await signedIn();
     await store.suggest(emptyBuyerContext(20));
     expect(store.state.suggestion).toMatchObject({ slots: expect.any(Array), targetSeconds: 1200 });
-    vi.spyOn(store.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(502, "Could not build a suggestion (502)"));
+    vi.spyOn(store.core.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(502, "Could not build a suggestion (502)"));
     await store.suggest(emptyBuyerContext(20));
     expect(store.state.notice).toBe("The console could not build a suggestion. You can still browse the library and present.");
-    vi.spyOn(store.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(400, "Pick a meeting length"));
+    vi.spyOn(store.core.api, "suggestRunOfShow").mockRejectedValueOnce(new ApiError(400, "Pick a meeting length"));
     await store.suggest(emptyBuyerContext(20));
     expect(store.state.notice).toBe("Pick a meeting length");
     // Typed as it stands: the server's rule answers, and the held plan stays.

@@ -1,5 +1,7 @@
-import type { Platform, PublishedBuild, UpdateCheck } from "../../platform/types.ts";
-import { UPDATE_RETRY_MS, UpdateChecker, offeredBuild, type NoticeSnapshot } from "../../lib/update.ts";
+import type { Platform, PublishedBuild } from "../../platform/types.ts";
+import { UPDATE_RETRY_MS, UpdateChecker, type NoticeSnapshot } from "../../lib/update.ts";
+import type { Action } from "../actions.ts";
+import type { AppState } from "../state.ts";
 import { messageOf } from "./core.ts";
 
 export const installedSentence = (version: string): string => `Orvane Presenter ${version} is installed. Restart to use it.`;
@@ -13,6 +15,12 @@ export interface PresentingSignal {
 }
 
 const neverPresenting: PresentingSignal = { active: () => false, subscribe: () => () => undefined };
+
+/** The window's state, where what the notice knows is kept. */
+export interface NoticeHost {
+  readonly state: AppState;
+  dispatch(action: Action): void;
+}
 
 export interface UpdateNoticeOptions {
   presenting?: PresentingSignal;
@@ -30,27 +38,18 @@ export function installProblem(error: unknown): string {
 }
 
 /**
- * The update notice's side of the store: asking the site, installing, restarting into the new build,
- * and what the notice knows. It lives as long as the window, not as the view: the library shell
- * that holds the notice gives way to the presenter screen, and a rep coming back must not be
- * re-offered a deferred version or set off a fresh check because the view was drawn again.
+ * The update notice's side of the store: asking the site, installing and restarting into the new
+ * build; what the notice knows is `state.updateNotice`. It lives as long as the window, not as
+ * the view: the library shell that holds the notice gives way to the presenter screen, and a rep
+ * coming back must not be re-offered a deferred version or set off a fresh check because the
+ * view was drawn again.
  */
 export class UpdateNoticeModel {
-  private snapshot: NoticeSnapshot = {
-    result: null,
-    open: false,
-    deferred: null,
-    busy: false,
-    started: null,
-    installed: null,
-    waiting: null,
-    problem: null,
-  };
-  private readonly listeners = new Set<() => void>();
   private readonly checker: UpdateChecker;
   private readonly presenting: PresentingSignal;
 
   constructor(
+    private readonly host: NoticeHost,
     private readonly platform: Platform,
     baseUrl: string,
     options: UpdateNoticeOptions = {},
@@ -58,24 +57,19 @@ export class UpdateNoticeModel {
     this.presenting = options.presenting ?? neverPresenting;
     this.checker = new UpdateChecker(
       () => platform.checkForUpdate(baseUrl),
-      (result) => this.answered(result),
+      (result) => host.dispatch({ type: "update-answered", result }),
       options.now,
     );
     // An install asked for during a presentation starts at Stop, never in the meeting.
     this.presenting.subscribe(() => {
-      const waiting = this.snapshot.waiting;
+      const waiting = this.state.waiting;
       if (waiting && !this.presenting.active()) void this.install(waiting);
     });
   }
 
   get state(): NoticeSnapshot {
-    return this.snapshot;
+    return this.host.state.updateNotice;
   }
-
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
 
   ask(): Promise<void> {
     if (!this.platform.capabilities.selfUpdate) return Promise.resolve();
@@ -98,56 +92,42 @@ export class UpdateNoticeModel {
     };
   }
 
-  private answered(result: UpdateCheck): void {
-    const before = offeredBuild(this.snapshot)?.version;
-    const next = { ...this.snapshot, result };
-    // A failed install speaks of the build it tried; under another build's name it would mislead.
-    const offerChanged = offeredBuild(next)?.version !== before;
-    this.set(offerChanged ? { result, problem: null } : { result });
-  }
-
   toggle(): void {
-    this.set({ open: !this.snapshot.open });
+    this.host.dispatch({ type: "update-notice-toggled" });
   }
 
   notNow(build: PublishedBuild): void {
-    this.set({ deferred: build.version, open: false });
+    this.host.dispatch({ type: "update-deferred", version: build.version });
   }
 
   async install(build: PublishedBuild): Promise<void> {
-    if (this.snapshot.busy) return;
+    if (this.state.busy) return;
     if (this.presenting.active()) {
-      this.set({ waiting: build });
+      this.host.dispatch({ type: "update-held", build });
       return;
     }
-    this.set({ busy: true, waiting: null, problem: null });
+    this.host.dispatch({ type: "update-install-started" });
     try {
       const outcome = await this.platform.installUpdate(build);
-      this.set(
+      this.host.dispatch(
         outcome.kind === "disk-image"
-          ? { started: DISK_IMAGE_OPENED }
-          : { started: installedSentence(build.version), installed: build.version },
+          ? { type: "update-install-ended", started: DISK_IMAGE_OPENED, installed: null }
+          : { type: "update-install-ended", started: installedSentence(build.version), installed: build.version },
       );
     } catch (error) {
-      this.set({ problem: installProblem(error) });
-    } finally {
-      this.set({ busy: false });
+      this.host.dispatch({ type: "update-failed", problem: installProblem(error) });
     }
   }
 
   /** Starts the installed build, opening at `resume`, and lets it replace this process; never in a meeting. */
   async restart(resume: string): Promise<void> {
-    if (this.snapshot.busy || !this.snapshot.installed || this.presenting.active()) return;
-    this.set({ busy: true, problem: null });
+    const { busy, installed } = this.state;
+    if (busy || !installed || this.presenting.active()) return;
+    this.host.dispatch({ type: "update-restart-started" });
     try {
       await this.platform.restart(resume);
     } catch (error) {
-      this.set({ problem: installProblem(error), busy: false });
+      this.host.dispatch({ type: "update-failed", problem: installProblem(error) });
     }
-  }
-
-  private set(change: Partial<NoticeSnapshot>): void {
-    this.snapshot = { ...this.snapshot, ...change };
-    for (const listener of [...this.listeners]) listener();
   }
 }

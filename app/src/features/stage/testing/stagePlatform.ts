@@ -1,6 +1,8 @@
 import { vi } from "vitest";
 import { emptyStageState, type Platform, type StageReport, type StageState, type StageVideoCommand } from "../../../platform/types.ts";
-import type { StoreCore } from "../../../state/store/core.ts";
+import type { ApiClient } from "../../../api/client.ts";
+import type { TelemetryQueue } from "../../../lib/telemetry.ts";
+import { StoreCore } from "../../../state/store/core.ts";
 import type { PresenterStore } from "../../../state/store/index.ts";
 import { stageWindowOperations } from "../../../state/store/stage-window.ts";
 
@@ -45,8 +47,16 @@ export function stagePlatform() {
       return () => videoListeners.delete(handler);
     },
   };
-  const core = { platform: platform as unknown as Platform } as unknown as StoreCore;
-  const store = { platform: core.platform, stageWindow: stageWindowOperations(core) } as unknown as PresenterStore;
+  // A real core, so what the Stage window keeps lands in the state its view reads.
+  const core = new StoreCore(platform as unknown as Platform, {} as ApiClient, {} as TelemetryQueue);
+  const store = {
+    platform: core.platform,
+    stageWindow: stageWindowOperations(core),
+    get state() {
+      return core.state;
+    },
+    subscribe: (listener: () => void) => core.subscribe(listener),
+  } as unknown as PresenterStore;
   return {
     store,
     platform,

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ApiError } from "../../../api/client.ts";
-import { studioApi } from "../api/studio.ts";
+import { studioApi } from "../../../api/studio.ts";
 import { board, unjudged } from "../testing/board.ts";
 import { studioStore } from "../testing/studioStore.tsx";
 import { AttentionBoard } from "./AttentionBoard.tsx";

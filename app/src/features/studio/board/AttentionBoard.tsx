@@ -2,9 +2,8 @@ import { formatDurationMs, formatRelative, type ItemKind } from "@orvane/shared"
 import { useCallback, useEffect, useState } from "react";
 import { Icon } from "../../../components/Icon.tsx";
 import { useAppSelector, usePresenterStore } from "../../../state/store/react.ts";
-import { studioApi, type StudioBoard } from "../api/studio.ts";
+import type { StudioBoard } from "../../../state/store/studio.ts";
 import { JudgeDialog } from "../judge/JudgeDialog.tsx";
-import { useLoadedData } from "../useLoadedData.ts";
 import { boardFigures, failedUploadWarning } from "./boardFigures.ts";
 import { boardLists, type BoardRow } from "./boardLists.ts";
 import { ListCard } from "./ListCard.tsx";
@@ -27,14 +26,14 @@ interface Judging {
 export function AttentionBoard({ onOpenItem, returns }: AttentionBoardProps) {
   const store = usePresenterStore();
   const email = useAppSelector((state) => state.user?.email ?? "");
-  const board = useLoadedData(() => studioApi.board(store.api), "Could not load the board");
-  const { reload } = board;
+  const board = useAppSelector((state) => state.studio.board);
+  const { loadBoard } = store.studio;
+  const reload = useCallback(() => void loadBoard(), [loadBoard]);
   const [judging, setJudging] = useState<Judging | null>(null);
   const closeJudging = useCallback(() => setJudging(null), []);
 
-  useEffect(() => {
-    if (returns > 0) reload();
-  }, [returns, reload]);
+  // Read on arrival and again each time the editor closes: whatever a row was about may just have been fixed.
+  useEffect(reload, [returns, reload]);
 
   function act(row: BoardRow) {
     if (row.action?.kind === "judge") setJudging({ itemId: row.action.itemId, title: row.action.title, kind: row.action.itemKind });

@@ -1,4 +1,4 @@
-import type { StudioBoard } from "../api/studio.ts";
+import type { StudioBoard } from "../../../state/store/studio.ts";
 
 export interface BoardFigure {
   label: string;

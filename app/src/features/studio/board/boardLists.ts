@@ -1,5 +1,5 @@
 import { formatBytes, formatRelative, type ItemKind } from "@orvane/shared";
-import type { StudioBoard } from "../api/studio.ts";
+import type { StudioBoard } from "../../../state/store/studio.ts";
 import { describeConversion } from "../conversion.ts";
 
 /** What pressing a row does: judge the item in place, or open it in the editor. */

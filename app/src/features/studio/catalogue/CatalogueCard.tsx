@@ -1,5 +1,5 @@
 import { ITEM_STATUS_LABELS, formatRelative } from "@orvane/shared";
-import type { StudioItem } from "../api/studio.ts";
+import type { StudioItem } from "../../../state/store/studio.ts";
 
 /** One cover in the studio's grid: a single button that opens the item in the editor. */
 export function CatalogueCard({ item, cover, onOpen }: { item: StudioItem; cover: string | null; onOpen: () => void }) {

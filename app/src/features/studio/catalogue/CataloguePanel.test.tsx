@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { thumbnailKeyFor } from "../../../lib/thumbnails.ts";
-import { studioApi, type StudioItem } from "../api/studio.ts";
+import { studioApi, type StudioItem } from "../../../api/studio.ts";
 import { studioItem } from "../testing/board.ts";
 import { deferred, studioStore } from "../testing/studioStore.tsx";
 import { CataloguePanel } from "./CataloguePanel.tsx";

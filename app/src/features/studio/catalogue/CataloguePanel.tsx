@@ -1,7 +1,6 @@
 import { useEffect, useState } from "react";
-import { messageOf } from "../../../state/store/core.ts";
 import { useAppSelector, usePresenterStore } from "../../../state/store/react.ts";
-import { studioApi, type StudioItem } from "../api/studio.ts";
+import { catalogueQueryKey } from "../../../state/store/studio.ts";
 import { CatalogueCard } from "./CatalogueCard.tsx";
 import {
   CATALOGUE_CHIPS,
@@ -27,32 +26,24 @@ export interface CataloguePanelProps {
 export function CataloguePanel({ onOpenItem, returns }: CataloguePanelProps) {
   const store = usePresenterStore();
   const localCovers = useAppSelector((state) => state.thumbnails);
-  const [items, setItems] = useState<StudioItem[] | null>(null);
-  const [total, setTotal] = useState(0);
-  const [error, setError] = useState<string | null>(null);
   const [filter, setFilter] = useState<CatalogueFilter>("all");
   const [query, setQuery] = useState("");
   const [adding, setAdding] = useState(false);
 
+  const catalogue = useAppSelector((state) => state.studio.catalogue);
+  const { loadCatalogue } = store.studio;
+
   useEffect(() => {
-    // Cleared first, so the removed list never shows under "Live for reps", nor the other way round.
-    setItems(null);
-    let current = true;
-    studioApi.items(store.api, serverQuery(filter)).then(
-      (answer) => {
-        if (!current) return;
-        setItems(answer.items);
-        setTotal(answer.total);
-        setError(null);
-      },
-      (failure: unknown) => {
-        if (current) setError(messageOf(failure, "Could not load the catalogue"));
-      },
-    );
-    return () => {
-      current = false;
-    };
-  }, [store, filter, returns]);
+    void loadCatalogue(serverQuery(filter));
+  }, [loadCatalogue, filter, returns]);
+
+  // Only a settled answer to this chip's own query is listed, so the removed list never shows
+  // under "Live for reps", nor the other way round; a failed reading lists nothing.
+  const error = catalogue.error;
+  const answered = catalogue.data;
+  const total = answered?.total ?? 0;
+  const items =
+    !catalogue.busy && error === null && answered?.query === catalogueQueryKey(serverQuery(filter)) ? answered.items : null;
 
   const shown = items ? shownItems(items, filter, query) : [];
   return (

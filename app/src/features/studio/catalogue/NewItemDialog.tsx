@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
-import { studioApi } from "../api/studio.ts";
 import { useEscapeKey } from "../../../components/useEscapeKey.ts";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
@@ -32,7 +31,7 @@ export function NewItemDialog({ onClose, onCreated }: NewItemDialogProps) {
     setError(null);
     try {
       // The kind is a placeholder the request has to carry; the first upload reclassifies the item.
-      const created = await studioApi.createItem(store.api, { title, kind: "video", summary: null, clientName: null });
+      const created = await store.studio.createItem({ title, kind: "video", summary: null, clientName: null });
       onCreated(created.id);
     } catch (failure) {
       setError(messageOf(failure, "Could not create that item"));

@@ -1,5 +1,5 @@
 import { thumbnailKeyFor } from "../../../lib/thumbnails.ts";
-import type { StudioItem } from "../api/studio.ts";
+import type { StudioItem } from "../../../state/store/studio.ts";
 
 export type CatalogueFilter = "all" | "live" | "draft" | "nofile" | "removed";
 

@@ -1,7 +1,7 @@
 import { formatBytes } from "@orvane/shared";
 import { useRef } from "react";
 import { ProgressBar } from "../../../components/ProgressBar.tsx";
-import type { StudioItemDetail, UploadProgress } from "../api/index.ts";
+import type { StudioItemDetail, UploadProgress } from "../../../state/store/studio.ts";
 import { playableCount, type ItemEditorModel } from "./useItemEditor.ts";
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;

@@ -6,13 +6,13 @@ import type { ApiClient } from "../../../api/client.ts";
 import { initialState } from "../../../state/state.ts";
 import { PresenterStoreContext } from "../../../state/store/react.ts";
 import { fakeStore } from "../../testing/fakeStore.ts";
-import type { StudioItemDetail, UploadProgress, UploadedArtifact } from "../api/index.ts";
+import type { StudioItemDetail, UploadProgress, UploadedArtifact } from "../../../state/store/studio.ts";
 import { ItemEditor } from "./ItemEditor.tsx";
 
 const uploads = vi.hoisted(() => ({
   run: null as null | ((file: File, onProgress: (progress: UploadProgress) => void) => Promise<UploadedArtifact>),
 }));
-vi.mock("../api/upload.ts", () => ({
+vi.mock("../../../state/store/upload.ts", () => ({
   uploadArtifact: (_api: unknown, _itemId: string, _versionId: string, file: File, onProgress: (progress: UploadProgress) => void) =>
     uploads.run!(file, onProgress),
 }));
@@ -90,7 +90,8 @@ function renderEditor(detail: StudioItemDetail, role: "admin" | "operator" = "ad
     user: { id: "u1", name: "Alex", email: "alex@example.test", role, mustChangePassword: false },
   });
   const refreshCatalogue = vi.fn(async () => {});
-  Object.assign(fake.store, { api: library.api, refreshCatalogue });
+  fake.serve(library.api);
+  Object.assign(fake.store, { refreshCatalogue });
   const onClose = vi.fn();
   render(
     <PresenterStoreContext.Provider value={fake.store}>

@@ -1,7 +1,7 @@
 import { formatRelative, isAdminRole, ITEM_STATUS_LABELS } from "@orvane/shared";
 import { Icon } from "../../../components/Icon.tsx";
 import { useAppSelector } from "../../../state/store/react.ts";
-import type { StudioItemDetail } from "../api/index.ts";
+import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { ArchiveConfirmation, PurgeConfirmation } from "./Confirmations.tsx";
 import { FileSection } from "./FileSection.tsx";
 import { HowItLands, NewVersion, WhatItIs, WhereItFits } from "./ItemFields.tsx";

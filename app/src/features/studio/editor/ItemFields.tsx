@@ -1,9 +1,9 @@
 import { FACET_KEYS, FACET_LABELS, humanize, type FacetKey } from "@orvane/shared";
 import { useCallback } from "react";
 import { sameElements, useAppSelector, usePresenterStore } from "../../../state/store/react.ts";
-import { selectFacetValues } from "../../../state/selectors.ts";
+import { selectFacetValues } from "../../../state/selectors/facets.ts";
 import { FacetAdder } from "../../filters/FacetAdder.tsx";
-import type { StudioItemDetail } from "../api/index.ts";
+import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { changelogAccepted, type EditableCue, type EditableScore, type ItemEditorModel } from "./useItemEditor.ts";
 
 const SCORES: { key: EditableScore; label: string }[] = [

@@ -1,19 +1,26 @@
-import type { FacetKey, ItemSignals, ItemStatus, PurgeResult } from "@orvane/shared";
-import { useCallback, useEffect, useRef, useState } from "react";
+import type { FacetKey, ItemStatus } from "@orvane/shared";
+import { useCallback, useEffect, useReducer, useRef } from "react";
+import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
-import { studioApi, uploadArtifact, type StudioItemDetail, type UploadProgress } from "../api/index.ts";
+import type { StudioItemDetail } from "../../../state/store/studio.ts";
+import {
+  editorReducer,
+  openedEditor,
+  type EditableCue,
+  type EditableScore,
+  type EditorEvent,
+  type Reread,
+} from "./editorMachine.ts";
 import { uploadNotice } from "./wording.ts";
 
-export type EditableScore = Extract<keyof ItemSignals, "crowdPleaser" | "dealCloser">;
-export type EditableCue = Extract<keyof ItemSignals, "showWhen" | "avoidWhen">;
+export type { EditableCue, EditableScore, Notice } from "./editorMachine.ts";
 
 export const MIN_CHANGELOG_LENGTH = 3;
 
 const SAVED = "Saved. Reps pick this up on their next sync.";
 const ARCHIVED =
   "Removed from the catalogue. Reps stop seeing it on their next sync. Nothing was deleted — the files and the watch history are kept.";
-
-const messageOf = (error: unknown, fallback: string) => (error instanceof Error && error.message ? error.message : fallback);
+const UNREADABLE = "Could not load that item";
 
 /** The titles match as typed, surrounding spaces aside; letter case counts. */
 export function purgeConfirmed(typed: string, title: string): boolean {
@@ -29,207 +36,142 @@ export function playableCount(detail: StudioItemDetail): number {
   return detail.playableArtifacts ?? detail.currentVersion?.artifacts.length ?? 0;
 }
 
-export interface Notice {
-  text: string;
-  /** An upload failure is reported where successes are, in the warning colour. */
-  failed: boolean;
-}
-
 /**
- * One item's editing session: the item as loaded with the unsaved edits applied, and every call
- * the editor makes. Each change to the catalogue asks the store to refresh without waiting, so
- * this laptop's library follows like any rep's.
+ * One item's editing session: the editor's state machine, driven by the calls it makes. Each
+ * change to the catalogue asks the store to refresh without waiting, so this laptop's library
+ * follows like any rep's.
  */
 export function useItemEditor(itemId: string) {
   const store = usePresenterStore();
-  const [detail, setDetail] = useState<StudioItemDetail | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [notice, setNotice] = useState<Notice | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [upload, setUpload] = useState<UploadProgress | null>(null);
-  const [changelog, setChangelog] = useState("");
-  const [dirty, setDirty] = useState(false);
-  const [removing, setRemoving] = useState(false);
-  const [purging, setPurging] = useState(false);
-  const [purgeText, setPurgeText] = useState("");
-  const [purged, setPurged] = useState<PurgeResult | null>(null);
+  const { studio } = store;
+  const [state, send] = useReducer(editorReducer, undefined, openedEditor);
   // An answer for an item the editor has since moved away from must not land on the new one.
-  const currentId = useRef(itemId);
-  currentId.current = itemId;
-  const edited = useRef<StudioItemDetail | null>(null);
+  const session = useRef({ opened: 0 });
+  const sendFor = useCallback((opened: number) => (event: EditorEvent) => {
+    if (session.current.opened === opened) send(event);
+  }, []);
 
-  const refreshCatalogue = useCallback(() => void store.refreshCatalogue(), [store]);
-
-  /**
-   * Unsaved edits survive a reload that a file or a version caused: the server changed the
-   * item's files, not what was being typed.
-   */
-  const load = useCallback(
-    async ({ keepEdits = false } = {}): Promise<StudioItemDetail | null> => {
-      const asked = itemId;
+  const reread = useCallback(
+    async (id: string): Promise<Reread> => {
       try {
-        const loaded = await studioApi.item(store.api, asked);
-        if (currentId.current !== asked) return null;
-        const unsaved = keepEdits ? edited.current : null;
-        const next = unsaved ? { ...loaded, title: unsaved.title, summary: unsaved.summary, tags: unsaved.tags } : loaded;
-        edited.current = unsaved ? next : null;
-        setDetail(next);
-        setDirty(unsaved !== null);
-        setError(null);
-        return loaded;
+        return { item: await studio.readItem(id) };
       } catch (failure) {
-        if (currentId.current === asked) setError(messageOf(failure, "Could not load that item"));
-        return null;
+        return { error: messageOf(failure, UNREADABLE) };
       }
     },
-    [itemId, store.api],
+    [studio],
   );
 
   useEffect(() => {
-    setDetail(null);
-    setError(null);
-    setNotice(null);
-    setDirty(false);
-    setPurged(null);
-    setRemoving(false);
-    setPurging(false);
-    setPurgeText("");
-    setChangelog("");
-    edited.current = null;
-    void load();
-  }, [load]);
+    const opened = session.current.opened + 1;
+    session.current = { opened };
+    send({ type: "opened" });
+    const deliver = sendFor(opened);
+    void reread(itemId).then((answer) =>
+      deliver("item" in answer ? { type: "read", item: answer.item } : { type: "read-failed", error: answer.error }),
+    );
+  }, [itemId, reread, sendFor]);
 
-  function edit(change: (item: StudioItemDetail) => StudioItemDetail) {
-    setDetail((item) => {
-      if (!item) return item;
-      const next = change(item);
-      edited.current = next;
-      return next;
-    });
-    setDirty(true);
-  }
+  const refreshCatalogue = () => void store.refreshCatalogue();
+  const { detail, phase } = state;
+  const busy = phase === "working" || phase === "uploading";
 
-  const editSignals = (patch: Partial<ItemSignals>) =>
-    edit((item) => ({ ...item, tags: { ...item.tags, signals: { ...item.tags.signals, ...patch } } }));
-
-  const edits = {
-    title: (title: string) => edit((item) => ({ ...item, title })),
-    summary: (summary: string) => edit((item) => ({ ...item, summary: summary === "" ? null : summary })),
-    score: (score: EditableScore, value: number | null) => editSignals({ [score]: value }),
-    cue: (cue: EditableCue, text: string) => editSignals({ [cue]: text === "" ? null : text }),
-    toggleFacet: (facet: FacetKey, value: string) =>
-      edit((item) => {
-        const values = item.tags.facets[facet];
-        const next = values.includes(value) ? values.filter((v) => v !== value) : [...values, value];
-        return { ...item, tags: { ...item.tags, facets: { ...item.tags.facets, [facet]: next } } };
-      }),
-  };
-
-  async function run(work: () => Promise<void>, fallback: string) {
-    setBusy(true);
+  /** Runs one call to the server from the editing phase; a failure lands as the editor's sentence. */
+  async function work(started: EditorEvent, fallback: string, call: (deliver: (event: EditorEvent) => void, item: StudioItemDetail) => Promise<void>) {
+    if (!detail || busy) return;
+    const deliver = sendFor(session.current.opened);
+    deliver(started);
     try {
-      await work();
+      await call(deliver, detail);
     } catch (failure) {
-      setError(messageOf(failure, fallback));
-    } finally {
-      setBusy(false);
+      deliver({ type: "work-failed", error: messageOf(failure, fallback) });
     }
   }
 
-  const save = (status?: ItemStatus, message = SAVED) => {
-    if (!detail) return;
-    return run(async () => {
-      await studioApi.saveItem(store.api, detail.id, {
-        title: detail.title,
-        summary: detail.summary,
-        tags: detail.tags,
+  const save = (status?: ItemStatus, notice = SAVED) =>
+    work({ type: "save-started" }, "Could not save", async (deliver, item) => {
+      await studio.saveItem(item.id, {
+        title: item.title,
+        summary: item.summary,
+        tags: item.tags,
         ...(status ? { status } : {}),
       });
-      edited.current = null;
-      await load();
-      setNotice({ text: message, failed: false });
+      deliver({ type: "saved", reread: await reread(item.id), notice });
       refreshCatalogue();
-    }, "Could not save");
-  };
+    });
 
-  const archive = () => {
-    if (!detail) return;
-    return run(async () => {
-      setError(null);
-      await studioApi.archiveItem(store.api, detail.id);
-      setRemoving(false);
-      edited.current = null;
-      await load();
-      setNotice({ text: ARCHIVED, failed: false });
+  const archive = () =>
+    work({ type: "archive-started" }, "Could not remove that item", async (deliver, item) => {
+      await studio.archiveItem(item.id);
+      deliver({ type: "archived", reread: await reread(item.id), notice: ARCHIVED });
       refreshCatalogue();
-    }, "Could not remove that item");
-  };
+    });
 
   const purge = () => {
-    if (!detail || busy || !purgeConfirmed(purgeText, detail.title)) return;
-    return run(async () => {
-      setError(null);
-      setPurged(await studioApi.purgeItem(store.api, detail.id));
+    if (!detail || !purgeConfirmed(state.purgeText, detail.title)) return;
+    return work({ type: "purge-started" }, "Could not delete that item", async (deliver, item) => {
+      deliver({ type: "purged", result: await studio.purgeItem(item.id) });
       refreshCatalogue();
-    }, "Could not delete that item");
+    });
   };
 
   const openVersion = () => {
-    if (!detail || busy || !changelogAccepted(changelog)) return;
-    return run(async () => {
-      const version = await studioApi.createVersion(store.api, detail.id, { changelog: changelog.trim() });
-      setChangelog("");
-      setNotice({ text: `Version ${version.versionNo} opened. Upload a file into it.`, failed: false });
-      await load({ keepEdits: true });
-    }, "Could not create the version");
+    if (!changelogAccepted(state.changelog)) return;
+    return work({ type: "version-started" }, "Could not create the version", async (deliver, item) => {
+      const version = await studio.createVersion(item.id, { changelog: state.changelog.trim() });
+      deliver({
+        type: "version-opened",
+        reread: await reread(item.id),
+        notice: `Version ${version.versionNo} opened. Upload a file into it.`,
+      });
+    });
   };
 
   async function uploadFile(file: File | undefined) {
     const version = detail?.currentVersion;
-    if (!file || !detail || !version) return;
-    const kindBefore = detail.kind;
-    setBusy(true);
-    setNotice(null);
-    setUpload({ phase: "reading", percent: 0, loaded: 0, total: file.size });
+    if (!file || !detail || !version || busy) return;
+    const deliver = sendFor(session.current.opened);
+    deliver({ type: "upload-started", total: file.size });
     try {
-      const { measurements } = await uploadArtifact(store.api, detail.id, version.id, file, setUpload);
-      const reloaded = await load({ keepEdits: true });
-      setNotice({ text: uploadNotice(reloaded?.kind ?? kindBefore, file, measurements), failed: false });
+      const { measurements } = await studio.uploadArtifact(detail.id, version.id, file, (progress) =>
+        deliver({ type: "upload-progressed", progress }),
+      );
+      const answer = await reread(detail.id);
+      const kind = "item" in answer ? answer.item.kind : detail.kind;
+      deliver({ type: "uploaded", reread: answer, notice: uploadNotice(kind, file, measurements) });
       refreshCatalogue();
     } catch (failure) {
-      setNotice({ text: messageOf(failure, "Upload failed"), failed: true });
-    } finally {
-      setBusy(false);
-      setUpload(null);
+      deliver({ type: "upload-failed", error: messageOf(failure, "Upload failed") });
     }
   }
 
+  const edits = {
+    title: (title: string) => send({ type: "edited", edit: { field: "title", title } }),
+    summary: (summary: string) => send({ type: "edited", edit: { field: "summary", summary } }),
+    score: (score: EditableScore, value: number | null) => send({ type: "edited", edit: { field: "score", score, value } }),
+    cue: (cue: EditableCue, text: string) => send({ type: "edited", edit: { field: "cue", cue, text } }),
+    toggleFacet: (facet: FacetKey, value: string) => send({ type: "edited", edit: { field: "facet", facet, value } }),
+  };
+
   return {
     detail,
-    error,
-    notice,
+    error: state.error,
+    notice: state.notice,
     busy,
-    upload,
-    changelog,
-    dirty,
-    removing,
-    purging,
-    purgeText,
-    purged,
+    upload: state.upload,
+    changelog: state.changelog,
+    dirty: state.dirty,
+    removing: state.confirming === "archive",
+    purging: state.confirming === "purge",
+    purgeText: state.purgeText,
+    purged: state.purged,
     edits,
-    setChangelog,
-    setPurgeText,
-    openRemoving: () => setRemoving(true),
-    closeRemoving: () => setRemoving(false),
-    openPurging: () => {
-      setRemoving(false);
-      setPurgeText("");
-      setPurging(true);
-    },
-    closePurging: () => {
-      setPurging(false);
-      setPurgeText("");
-    },
+    setChangelog: (text: string) => send({ type: "changelog-typed", text }),
+    setPurgeText: (text: string) => send({ type: "purge-typed", text }),
+    openRemoving: () => send({ type: "archive-asked" }),
+    closeRemoving: () => send({ type: "confirmation-dismissed" }),
+    openPurging: () => send({ type: "purge-asked" }),
+    closePurging: () => send({ type: "confirmation-dismissed" }),
     save,
     archive,
     purge,

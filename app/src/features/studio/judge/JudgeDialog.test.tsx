@@ -2,7 +2,7 @@
 import type { ItemTags } from "@orvane/shared";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { studioApi, type StudioItemDetail } from "../api/studio.ts";
+import { studioApi, type StudioItemDetail } from "../../../api/studio.ts";
 import { studioStore } from "../testing/studioStore.tsx";
 import { JudgeDialog } from "./JudgeDialog.tsx";
 
@@ -78,7 +78,7 @@ describe("JudgeDialog", () => {
 
     fireEvent.click(saveButton());
     await waitFor(() => expect(onClose).toHaveBeenCalled());
-    expect(save).toHaveBeenCalledWith(fake.store.api, "twin", {
+    expect(save).toHaveBeenCalledWith(fake.api, "twin", {
       tags: { ...TAGS, signals: { ...TAGS.signals, crowdPleaser: null, dealCloser: null } },
     });
     expect(onJudged).toHaveBeenCalledTimes(1);

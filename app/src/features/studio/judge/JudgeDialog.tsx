@@ -2,7 +2,7 @@ import { humanize, type ItemKind } from "@orvane/shared";
 import { useEffect, useRef, useState } from "react";
 import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
-import { studioApi, type StudioItemDetail } from "../api/studio.ts";
+import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { useEscapeKey } from "../../../components/useEscapeKey.ts";
 import { SCORES, chooseScore, judgedTags, scoresOf, type Scores } from "./judgement.ts";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
@@ -30,7 +30,7 @@ export function JudgeDialog({ itemId, title, kind, onClose, onJudged }: JudgeDia
   useEffect(() => {
     panel.current?.focus();
     let open = true;
-    studioApi.item(store.api, itemId).then(
+    store.studio.readItem(itemId).then(
       (loaded) => {
         if (!open) return;
         setDetail(loaded);
@@ -50,7 +50,7 @@ export function JudgeDialog({ itemId, title, kind, onClose, onJudged }: JudgeDia
     if (!detail || busy) return;
     setBusy(true);
     try {
-      await studioApi.saveItem(store.api, itemId, { tags: judgedTags(detail.tags, scores) });
+      await store.studio.saveItem(itemId, { tags: judgedTags(detail.tags, scores) });
       // The local manifest carries the signals guided mode scores here, so it follows at once.
       void store.refreshCatalogue();
       onJudged();

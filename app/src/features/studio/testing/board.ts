@@ -1,4 +1,4 @@
-import type { StudioBoard, StudioItem } from "../api/studio.ts";
+import type { StudioBoard, StudioItem } from "../../../state/store/studio.ts";
 
 /** An empty board; tests fill in what they are about. */
 export function board(overrides: Partial<StudioBoard> = {}): StudioBoard {

@@ -1,4 +1,5 @@
 import type { UserRole } from "@orvane/shared";
+import type { ApiClient } from "../../../api/client.ts";
 import type { ReactNode } from "react";
 import { vi } from "vitest";
 import { initialState, type AppState } from "../../../state/state.ts";
@@ -14,7 +15,8 @@ export function studioStore(role: UserRole | null = "admin", extra: Partial<AppS
     ...extra,
   });
   const refreshCatalogue = vi.fn(async () => {});
-  Object.assign(fake.store, { api: { baseUrl: "http://library.invalid" }, refreshCatalogue });
+  fake.serve({ baseUrl: "http://library.invalid" } as ApiClient);
+  Object.assign(fake.store, { refreshCatalogue });
   const wrap = (view: ReactNode) => <PresenterStoreContext.Provider value={fake.store}>{view}</PresenterStoreContext.Provider>;
   return { ...fake, refreshCatalogue, wrap };
 }

@@ -20,7 +20,7 @@ import {
   type ItemTags,
   type UserRole,
 } from "@orvane/shared";
-import { pathSegment, type ApiClient } from "../../../api/client.ts";
+import { pathSegment, type ApiClient } from "./client.ts";
 
 export type { StudioBoard, StudioItem, StudioItemDetail, StudioUser, UploadTicket } from "@orvane/shared";
 

@@ -1,5 +1,5 @@
 import { afterEach, expect, it, vi } from "vitest";
-import { ApiClient } from "../../../api/client.ts";
+import { ApiClient } from "./client.ts";
 import { studioApi } from "./studio.ts";
 
 afterEach(() => {

@@ -1,29 +1,16 @@
 import type { LocalLibraryState } from "@orvane/shared";
 import { SECTORS, emptyLocalState } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
-import {
-  activeFilterChips,
-  affinity,
-  browseChips,
-  emptyFilters,
-  relatedItems,
-  secondsFor,
-  selectBudget,
-  selectCurrentItem,
-  selectFacetOptions,
-  selectFacetValues,
-  selectMirrorDone,
-  selectMirrorProgress,
-  selectPlannedItems,
-  selectRows,
-  selectStaleItemIds,
-  viewFilters,
-  type LibraryFilters,
-} from "./selectors.ts";
-import type { AppState, DownloadEntry } from "./state.ts";
-import { initialState } from "./state.ts";
-import type { ItemShape } from "./testing/fixtures.ts";
-import { item, manifest } from "./testing/fixtures.ts";
+import { browseChips, selectFacetOptions, selectFacetValues } from "./facets.ts";
+import { activeFilterChips, emptyFilters, selectRows, viewFilters, type LibraryFilters } from "./library.ts";
+import { secondsFor, selectBudget, selectPlannedItems } from "./plan.ts";
+import { selectCurrentItem } from "./presenting.ts";
+import { affinity, relatedItems } from "./related.ts";
+import { selectMirrorDone, selectMirrorProgress, selectStaleItemIds } from "./sync.ts";
+import type { AppState, DownloadEntry } from "../state.ts";
+import { initialState } from "../state.ts";
+import type { ItemShape } from "../testing/fixtures.ts";
+import { item, manifest } from "../testing/fixtures.ts";
 
 const MB = 1_000_000;
 

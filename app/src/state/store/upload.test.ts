@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { ApiClient, type TokenStore } from "../../../api/client.ts";
+import { ApiClient, type TokenStore } from "../../api/client.ts";
 import { uploadArtifact, type UploadProgress } from "./upload.ts";
 
 // Storage failing part-way through a transfer cannot be produced by a real server on cue;

@@ -1,8 +1,8 @@
 import { formatBytes, formatDurationMs, type Measurements } from "@orvane/shared";
-import type { ApiClient } from "../../../api/client.ts";
-import { measureFile } from "../../../lib/probe.ts";
-import { sha256OfBlob } from "../../../lib/sha256.ts";
-import { studioApi } from "./studio.ts";
+import type { ApiClient } from "../../api/client.ts";
+import { measureFile } from "../../lib/probe.ts";
+import { sha256OfBlob } from "../../lib/sha256.ts";
+import { studioApi } from "../../api/studio.ts";
 
 export type UploadPhase = "reading" | "sending";
 

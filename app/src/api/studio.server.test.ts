@@ -2,8 +2,8 @@ import { createHash } from "node:crypto";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import { emptyBuyerContext } from "@orvane/shared";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { ApiClient, type TokenName, type TokenStore } from "../../../api/client.ts";
-import { failureOf } from "../../../api/testing.ts";
+import { ApiClient, type TokenName, type TokenStore } from "./client.ts";
+import { failureOf } from "./testing.ts";
 import { studioApi } from "./studio.ts";
 
 // Every studio call, and the reps' catalogue calls that read what the studio made, against

@@ -1,2 +1,0 @@
-export * from "./studio.ts";
-export * from "./upload.ts";
