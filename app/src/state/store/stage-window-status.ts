@@ -12,6 +12,12 @@ export interface StageWindowStatus {
    * so covering it sends the meeting black or a frozen frame.
    */
   coverBlanksMeeting: boolean;
+  /**
+   * The Stage window's title as the shell set it, which is how the meeting tool's window picker
+   * lists it; null until the shell reported it. The shell alone writes the title, so the cockpit
+   * names the window by the shell's word, never by its own copy of the wording.
+   */
+  stageTitle: string | null;
 }
 
 export interface StageWindowTracking {
@@ -23,11 +29,11 @@ export interface StageWindowTracking {
   reset(): void;
   /** Whether the next entry must open or bring back the Stage window. */
   needsOpening(): boolean;
-  /** Reads the shell's report once the Stage is open: can a covered Stage still reach the meeting? */
+  /** Reads the shell's report once the Stage is open: its title, and can a covered Stage still reach the meeting? */
   checkCoverage(): Promise<void>;
 }
 
-const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false };
+const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false, stageTitle: null };
 
 function coverBlanksMeeting(report: readonly StageWindowInfo[]): boolean {
   const stage = report.find((window) => window.label === "stage");
@@ -69,7 +75,9 @@ export function stageWindowTracking(core: StoreCore): StageWindowTracking {
     needsOpening: () => status.window === "closed" || status.window === "minimised",
     async checkCoverage() {
       try {
-        set({ coverBlanksMeeting: coverBlanksMeeting(await platform.windowReport()) });
+        const report = await platform.windowReport();
+        const stage = report.find((window) => window.label === "stage");
+        set({ coverBlanksMeeting: coverBlanksMeeting(report), stageTitle: stage?.title || null });
       } catch {
         // Nothing answered: there is nothing true to say.
       }
