@@ -22,6 +22,14 @@ constexpr auto progress_interval = std::chrono::milliseconds(200);
 
 constexpr std::string_view progress_event = "download-progress";
 
+bridge::Shape phase_words() {
+    std::vector<std::string> words;
+    for (const auto phase : {Phase::connecting, Phase::downloading, Phase::verifying, Phase::storing}) {
+        words.emplace_back(phase_name(phase));
+    }
+    return bridge::shape::one_of(std::move(words));
+}
+
 DownloadRequest request_from(const Args& args) {
     return DownloadRequest{
         .key = args.text("key"),
@@ -47,11 +55,10 @@ void register_download_commands(bridge::CommandTable& table, ShellContext& conte
         {"totalBytes", ArgType::integer}, {"checksumSha256", ArgType::text},
         {"mime", ArgType::text},          {"filename", ArgType::text},
     };
-    table.add_event({std::string(progress_event),
-                     shape::object({{"key", shape::text()},
-                                    {"phase", shape::one_of({"connecting", "downloading", "verifying", "storing"})},
-                                    {"bytesDone", shape::integer()},
-                                    {"totalBytes", shape::integer()}})});
+    table.add_event({std::string(progress_event), shape::object({{"key", shape::text()},
+                                                                 {"phase", phase_words()},
+                                                                 {"bytesDone", shape::integer()},
+                                                                 {"totalBytes", shape::integer()}})});
     table.add(
         {"download_artifact",
          {{"request", ArgType::object, request}},
