@@ -1,12 +1,10 @@
 import {
   BRIDGE_COMMANDS,
   readBridgeRecord,
-  zDownloadProgressEvent,
-  zGlobalShortcutEvent,
+  SHELL_EVENTS,
   zStageReport,
   zStageState,
   zStageVideoCommand,
-  zStageWindowEvent,
   type BridgeAnswer,
   type BridgeArgs,
   type BridgeCommandName,
@@ -97,7 +95,7 @@ export class DesktopPlatform implements Platform {
       this.listen("stage-state", zStageState, (state) => {
         for (const listener of [...this.stageStateListeners]) listener(state);
       }),
-      this.listen("download-progress", zDownloadProgressEvent, ({ key, phase, bytesDone, totalBytes }) => {
+      this.listen("download-progress", SHELL_EVENTS["download-progress"], ({ key, phase, bytesDone, totalBytes }) => {
         for (const listener of [...this.progressListeners]) listener(key, { phase, bytesDone, totalBytes });
       }),
       this.bridge.listen("stage-request", () => {
@@ -109,7 +107,7 @@ export class DesktopPlatform implements Platform {
       this.listen("stage-report", zStageReport, (report) => {
         for (const listener of [...this.stageReportListeners]) listener(report);
       }),
-      this.listen("stage-window", zStageWindowEvent, ({ state }) => {
+      this.listen("stage-window", SHELL_EVENTS["stage-window"], ({ state }) => {
         for (const listener of [...this.stageWindowListeners]) listener(state);
       }),
     ];
@@ -262,7 +260,7 @@ export class DesktopPlatform implements Platform {
       await this.releaseShortcuts();
       if (bindings.length === 0) return;
       this.shortcutHandler = handler;
-      this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, zGlobalShortcutEvent, (event) => this.onShortcutEvent(event));
+      this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, SHELL_EVENTS[SHORTCUT_EVENT], (event) => this.onShortcutEvent(event));
       for (const binding of bindings) {
         await this.run("shortcut_register", { accelerator: binding.accelerator });
         this.registeredShortcuts.push(binding);
