@@ -93,12 +93,12 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
         context.meeting.stage_closed();
         tell_pages(context, "closed");
     });
+    table.add_event(
+        {std::string(stage_window_event), shape::object({{"state", shape::one_of({"open", "minimised", "closed"})}})});
     // Creating a window from inside an immediate command would keep the main
     // thread from delivering the window's first navigation, so both window
     // changes are window commands: on the main loop, at a turn of their own,
     // where no transfer or keyring call can make them wait.
-    table.add_event(
-        {std::string(stage_window_event), shape::object({{"state", shape::one_of({"open", "minimised", "closed"})}})});
     table.add({"open_stage_window", {}, shape::nothing(), CommandKind::window, [&context](const Args&, const Caller&) {
                    return open_on_main(context);
                }});
