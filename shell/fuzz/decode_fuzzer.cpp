@@ -52,7 +52,7 @@ CommandTable make_table() {
     CommandTable table;
     const auto add = [&table](std::string name, std::vector<Param> params) {
         auto copy = params;
-        table.add({std::move(name), std::move(params), CommandKind::immediate,
+        table.add({std::move(name), std::move(params), orv::bridge::shape::nothing(), CommandKind::immediate,
                    [copy](const Args& args, const Caller&) -> orv::Result<orv::Json> {
                        read_back(args, copy);
                        return orv::Json();

@@ -345,27 +345,45 @@ describe("DesktopPlatform windows and events", () => {
 });
 
 describe("the shell's command table", () => {
-  interface TableArgument {
-    name: string;
+  interface Shape {
     type: string;
-    optional: boolean;
+    nullable?: boolean;
+    values?: string[];
+    fields?: (Shape & { name: string })[];
+    items?: Shape;
   }
   interface TableCommand {
     name: string;
     kind: string;
-    arguments: TableArgument[];
+    arguments: (Shape & { name: string })[];
   }
-  // Written by the shell's own test from the table it dispatches on, so the two sides cannot drift.
-  const table = JSON.parse(
-    readFileSync(new URL("../../../test-support/command-table.json", import.meta.url), "utf8"),
-  ) as TableCommand[];
+  // Written from the table the shell dispatches on, so the two sides cannot drift.
+  const table = (
+    JSON.parse(readFileSync(new URL("../../../test-support/command-table.json", import.meta.url), "utf8")) as {
+      commands: TableCommand[];
+    }
+  ).commands;
 
-  const fits: Record<string, (value: unknown) => boolean> = {
-    text: (value) => typeof value === "string",
-    boolean: (value) => typeof value === "boolean",
-    object: (value) => typeof value === "object" && value !== null && !Array.isArray(value),
-    byte_array: (value) => Array.isArray(value) && value.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255),
-  };
+  /** Where a value the adapter sends leaves the shape the shell takes, as paths; empty when it fits. */
+  function misfits(value: unknown, shape: Shape, path: string): string[] {
+    if (value === null && shape.nullable) return [];
+    const fits: Record<string, (value: unknown) => boolean> = {
+      text: (value) => typeof value === "string" && (!shape.values || shape.values.includes(value)),
+      boolean: (value) => typeof value === "boolean",
+      integer: (value) => Number.isInteger(value),
+      object: (value) => typeof value === "object" && value !== null && !Array.isArray(value),
+      array: (value) => Array.isArray(value),
+    };
+    if (!fits[shape.type]?.(value)) return [`${path} is not ${shape.type}`];
+    if (shape.type === "array") return (value as unknown[]).flatMap((element, index) => misfits(element, shape.items!, `${path}.${index}`));
+    if (shape.type !== "object") return [];
+    const record = value as Record<string, unknown>;
+    const names = shape.fields!.map((field) => field.name);
+    return [
+      ...Object.keys(record).filter((name) => !names.includes(name)).map((name) => `${path}.${name} is not taken by the shell`),
+      ...shape.fields!.flatMap((field) => (field.name in record ? misfits(record[field.name], field, `${path}.${field.name}`) : [`${path}.${field.name} is missing`])),
+    ];
+  }
 
   /** Every operation that reaches the shell, each once. */
   async function everyCommand(platform: Platform): Promise<void> {
@@ -402,17 +420,7 @@ describe("the shell's command table", () => {
     expect([...new Set(bridge.calls.map((call) => call.command))].sort()).toEqual(table.map((command) => command.name).sort());
     for (const call of bridge.calls) {
       const command = table.find((entry) => entry.name === call.command)!;
-      const args = call.args ?? {};
-      const names = command.arguments.map((argument) => argument.name);
-      expect(Object.keys(args).filter((name) => !names.includes(name)), `${call.command}: arguments the shell ignores`).toEqual([]);
-      for (const argument of command.arguments) {
-        if (!(argument.name in args)) {
-          expect(argument.optional, `${call.command}: ${argument.name} is missing`).toBe(true);
-          continue;
-        }
-        expect(fits[argument.type], `${call.command}: no check for the type ${argument.type}`).toBeDefined();
-        expect(fits[argument.type]!(args[argument.name]), `${call.command}: ${argument.name} is not ${argument.type}`).toBe(true);
-      }
+      expect(misfits(call.args ?? {}, { type: "object", fields: command.arguments }, call.command)).toEqual([]);
     }
   });
 });

@@ -1,20 +1,13 @@
 import {
+  BRIDGE_COMMANDS,
   readBridgeRecord,
-  zDownloadOutcome,
-  zDownloadProgressEvent,
-  zGlobalShortcutEvent,
-  zLocalPurge,
-  zSha256Hex,
-  zStageCloseOutcome,
+  SHELL_EVENTS,
   zStageReport,
   zStageState,
   zStageVideoCommand,
-  zStageWindowEvent,
-  zStageWindowInfo,
-  zStoredBlob,
-  zStoredText,
-  zUpdateCheck,
-  zUpdateOutcome,
+  type BridgeAnswer,
+  type BridgeArgs,
+  type BridgeCommandName,
   type BridgeRule,
   type GlobalShortcutEvent,
 } from "@orvane/shared";
@@ -43,16 +36,12 @@ import type {
   UpdateOutcome,
 } from "./types.ts";
 
-// Besides the command table, the shell offers two services under these names:
-//   window_set_fullscreen {fullscreen}  fullscreen for the calling window
-//   shortcut_register {accelerator}     grabs one accelerator system-wide
-//   shortcut_unregister_all             releases every grab
-// and reports each grabbed key as the event "global-shortcut" {accelerator, state}, where state is
+// The shell reports each key grabbed for this window as {accelerator, state}, state being
 // "Pressed" or "Released".
-const SET_WINDOW_FULLSCREEN = "window_set_fullscreen";
-const REGISTER_SHORTCUT = "shortcut_register";
-const UNREGISTER_ALL_SHORTCUTS = "shortcut_unregister_all";
 const SHORTCUT_EVENT = "global-shortcut";
+
+/** A command's arguments, left out where it takes none. */
+type ArgsOf<C extends BridgeCommandName> = BridgeArgs<C> extends Record<string, never> ? [] : [args: BridgeArgs<C>];
 
 const DESKTOP_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
   multiWindow: true,
@@ -77,9 +66,6 @@ export function assetUrl(path: string): string {
 }
 
 type ProgressListener = (key: string, progress: DownloadProgress) => void;
-
-const zStoredBlobs = zStoredBlob.array();
-const zWindowReport = zStageWindowInfo.array();
 
 export class DesktopPlatform implements Platform {
   readonly kind = "desktop" as const;
@@ -109,7 +95,7 @@ export class DesktopPlatform implements Platform {
       this.listen("stage-state", zStageState, (state) => {
         for (const listener of [...this.stageStateListeners]) listener(state);
       }),
-      this.listen("download-progress", zDownloadProgressEvent, ({ key, phase, bytesDone, totalBytes }) => {
+      this.listen("download-progress", SHELL_EVENTS["download-progress"], ({ key, phase, bytesDone, totalBytes }) => {
         for (const listener of [...this.progressListeners]) listener(key, { phase, bytesDone, totalBytes });
       }),
       this.bridge.listen("stage-request", () => {
@@ -121,7 +107,7 @@ export class DesktopPlatform implements Platform {
       this.listen("stage-report", zStageReport, (report) => {
         for (const listener of [...this.stageReportListeners]) listener(report);
       }),
-      this.listen("stage-window", zStageWindowEvent, ({ state }) => {
+      this.listen("stage-window", SHELL_EVENTS["stage-window"], ({ state }) => {
         for (const listener of [...this.stageWindowListeners]) listener(state);
       }),
     ];
@@ -136,23 +122,25 @@ export class DesktopPlatform implements Platform {
   }
 
   /** Runs a command whose answer carries nothing the page reads. */
-  private async run(command: string, args?: Record<string, unknown>): Promise<void> {
+  private async run<C extends BridgeCommandName>(command: C, ...args: ArgsOf<C>): Promise<void> {
     try {
-      await this.bridge.invoke(command, args);
+      await this.bridge.invoke(command, args[0]);
     } catch (reason) {
       throw asError(reason);
     }
   }
 
-  /** Runs a command and checks its answer against the record it must be. */
-  private async ask<T>(rule: BridgeRule<T>, command: string, args?: Record<string, unknown>): Promise<T> {
+  /** Runs a command and checks its answer against the record the contract says it is. */
+  private async ask<C extends BridgeCommandName>(command: C, ...args: ArgsOf<C>): Promise<BridgeAnswer<C>> {
     let answer: unknown;
     try {
-      answer = await this.bridge.invoke(command, args);
+      answer = await this.bridge.invoke(command, args[0]);
     } catch (reason) {
       throw asError(reason);
     }
-    return readBridgeRecord(rule, answer, `the shell's answer to ${command}`);
+    // The compiler cannot follow a generic name to its entry; the entry's rule yields exactly BridgeAnswer<C>.
+    const rule: BridgeRule<unknown> = BRIDGE_COMMANDS[command].answer;
+    return readBridgeRecord(rule, answer, `the shell's answer to ${command}`) as BridgeAnswer<C>;
   }
 
   /** Hands an event's payload to `deliver` only when it is the record the event carries. */
@@ -171,7 +159,7 @@ export class DesktopPlatform implements Platform {
   }
 
   secureGet(key: string): Promise<string | null> {
-    return this.ask(zStoredText, "secret_get", { key });
+    return this.ask("secret_get", { key });
   }
 
   async secureSet(key: string, value: string): Promise<void> {
@@ -183,7 +171,7 @@ export class DesktopPlatform implements Platform {
   }
 
   readLocalState(): Promise<string | null> {
-    return this.ask(zStoredText, "state_read");
+    return this.ask("state_read");
   }
 
   async writeLocalState(json: string): Promise<void> {
@@ -191,7 +179,7 @@ export class DesktopPlatform implements Platform {
   }
 
   sha256Hex(bytes: Uint8Array): Promise<string> {
-    return this.ask(zSha256Hex, "sha256_hex", { payload: Array.from(bytes) });
+    return this.ask("sha256_hex", { payload: Array.from(bytes) });
   }
 
   async downloadAndStore(
@@ -218,7 +206,7 @@ export class DesktopPlatform implements Platform {
     this.progressListeners.add(forward);
     signal?.addEventListener("abort", cancel, { once: true });
     try {
-      return await this.ask(zDownloadOutcome, "download_artifact", {
+      return await this.ask("download_artifact", {
         request: {
           key,
           itemId: request.itemId,
@@ -248,19 +236,19 @@ export class DesktopPlatform implements Platform {
   }
 
   purgeItemFiles(itemId: string): Promise<LocalPurge> {
-    return this.ask(zLocalPurge, "blob_delete_item", { itemId });
+    return this.ask("blob_delete_item", { itemId });
   }
 
   listBlobs(): Promise<StoredBlob[]> {
-    return this.ask(zStoredBlobs, "blob_list");
+    return this.ask("blob_list");
   }
 
   checkForUpdate(baseUrl: string): Promise<UpdateCheck> {
-    return this.ask(zUpdateCheck, "update_check", { baseUrl });
+    return this.ask("update_check", { baseUrl });
   }
 
   installUpdate(build: PublishedBuild): Promise<UpdateOutcome> {
-    return this.ask(zUpdateOutcome, "update_install", { build });
+    return this.ask("update_install", { build });
   }
 
   restart(resume: string): Promise<void> {
@@ -272,9 +260,9 @@ export class DesktopPlatform implements Platform {
       await this.releaseShortcuts();
       if (bindings.length === 0) return;
       this.shortcutHandler = handler;
-      this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, zGlobalShortcutEvent, (event) => this.onShortcutEvent(event));
+      this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, SHELL_EVENTS[SHORTCUT_EVENT], (event) => this.onShortcutEvent(event));
       for (const binding of bindings) {
-        await this.run(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
+        await this.run("shortcut_register", { accelerator: binding.accelerator });
         this.registeredShortcuts.push(binding);
       }
     });
@@ -297,7 +285,7 @@ export class DesktopPlatform implements Platform {
   private async releaseShortcuts(): Promise<void> {
     if (this.registeredShortcuts.length > 0) {
       // Forget only once the shell let go, so that a failed release can be retried.
-      await this.run(UNREGISTER_ALL_SHORTCUTS);
+      await this.run("shortcut_unregister_all");
       this.registeredShortcuts = [];
     }
     this.shortcutHandler = null;
@@ -325,7 +313,7 @@ export class DesktopPlatform implements Platform {
   }
 
   closeStageWindow(): Promise<StageCloseOutcome> {
-    return this.ask(zStageCloseOutcome, "close_stage_window");
+    return this.ask("close_stage_window");
   }
 
   async setStageFullscreen(fullscreen: boolean): Promise<void> {
@@ -333,11 +321,11 @@ export class DesktopPlatform implements Platform {
   }
 
   async setMainFullscreen(fullscreen: boolean): Promise<void> {
-    await this.run(SET_WINDOW_FULLSCREEN, { fullscreen });
+    await this.run("window_set_fullscreen", { fullscreen });
   }
 
   windowReport(): Promise<StageWindowInfo[]> {
-    return this.ask(zWindowReport, "window_report");
+    return this.ask("window_report");
   }
 
   onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe {

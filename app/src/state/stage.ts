@@ -9,6 +9,12 @@ export interface StageWindowStatus {
    * so covering it sends the meeting black or a frozen frame.
    */
   coverBlanksMeeting: boolean;
+  /**
+   * The Stage window's title as the shell set it, which is how the meeting tool's window picker
+   * lists it; null until the shell reported it. The shell alone writes the title, so the cockpit
+   * names the window by the shell's word, never by its own copy of the wording.
+   */
+  stageTitle: string | null;
 }
 
 /** What the Stage window draws. */
@@ -33,7 +39,7 @@ export type StageLinkAction =
   | { type: "stage-window-forgotten" }
   | { type: "stage-view-shown"; view: StageView };
 
-const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false };
+const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false, stageTitle: null };
 
 export function initialStageLink(): StageLinkState {
   return { report: null, status: noStatus, view: { state: emptyStageState, attempt: 0 } };

@@ -1,6 +1,5 @@
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
-import { STAGE_WINDOW_TITLE } from "../../src/features/presenter/StageMonitor.tsx";
 import type { StageState, StageWindowInfo } from "../../src/platform/types.ts";
 import { By, type WebDriver, type WebElement } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -141,10 +140,15 @@ describe("presenting in front of a client on one screen", () => {
     await waitFor("the Stage's deck on page 3", async () =>
       (await driver.executeScript<string | null>("return document.querySelector('.deck-viewer')?.dataset.page ?? null;")) === "3" ? true : undefined,
     DEADLINE_MS);
-    // The cockpit tells the rep which window to share by this title.
-    expect(await app.x("xdotool", "getwindowname", stageWindow)).toMatch(new RegExp(`^${STAGE_WINDOW_TITLE}`));
+    const stageTitle = await app.x("xdotool", "getwindowname", stageWindow);
 
     await driver.switchTo().window(mainHandle);
+    // The cockpit tells the rep which window to share by the title the shell gave it.
+    const hint = await driver.executeScript<string>("return document.querySelector('.stage-monitor__hint')?.textContent ?? '';");
+    // It is read when the Stage opens, so it may lack the " — app loaded" the shell adds later.
+    const named = /Share the window titled “(.+?)”/.exec(hint)?.[1] ?? "";
+    expect(named).toContain(" — Stage");
+    expect(stageTitle.startsWith(named)).toBe(true);
     await (await buttonLabelled(driver, "Stop")).click();
     await waitFor("the Stage window to close", async () => ((await driver.getAllWindowHandles()).length === 1 ? true : undefined));
     // Back where presenting started: the run of show, not the grid.

@@ -331,6 +331,70 @@ export const zGlobalShortcutEvent = z.object({
   state: z.enum(["Pressed", "Released"]),
 }) satisfies z.ZodType<GlobalShortcutEvent>;
 
+/** The answer of a command that carries nothing. */
+export const zNothing = z.null();
+
+/** Bytes as the bridge carries them: an array of whole numbers 0 to 255. */
+export const zByteValues = z.array(z.number().int().min(0).max(255));
+
+/**
+ * A `DownloadRequest` as `download_artifact` takes it: with the transfer key, and with
+ * `thumbnailUrl` sent as null rather than left out.
+ */
+export const zDownloadCall = zDownloadRequest.extend({ key: z.string(), thumbnailUrl: z.string().nullable() });
+
+interface BridgeCommandRules {
+  args: z.ZodObject;
+  answer: z.ZodType;
+}
+
+const noArgs = z.object({});
+
+/**
+ * Every command the shell offers, with the arguments the page sends and the rule its answer is
+ * read with. The shell declares the same table on its side; a test on each side compares its own
+ * declaration with the committed contract table, so neither can change alone.
+ */
+export const BRIDGE_COMMANDS = {
+  app_restart: { args: z.object({ resume: z.string() }), answer: zNothing },
+  blob_delete: { args: z.object({ handle: z.string() }), answer: zNothing },
+  blob_delete_item: { args: z.object({ itemId: z.string() }), answer: zLocalPurge },
+  blob_list: { args: noArgs, answer: z.array(zStoredBlob) },
+  cancel_download: { args: z.object({ key: z.string() }), answer: zNothing },
+  close_stage_window: { args: noArgs, answer: zStageCloseOutcome },
+  download_artifact: { args: z.object({ request: zDownloadCall }), answer: zDownloadOutcome },
+  open_stage_window: { args: noArgs, answer: zNothing },
+  secret_delete: { args: z.object({ key: z.string() }), answer: zNothing },
+  secret_get: { args: z.object({ key: z.string() }), answer: zStoredText },
+  secret_set: { args: z.object({ key: z.string(), value: z.string() }), answer: zNothing },
+  sha256_hex: { args: z.object({ payload: zByteValues }), answer: zSha256Hex },
+  shortcut_register: { args: z.object({ accelerator: z.string() }), answer: zNothing },
+  shortcut_unregister_all: { args: noArgs, answer: zNothing },
+  stage_mounted: { args: noArgs, answer: zNothing },
+  stage_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
+  state_read: { args: noArgs, answer: zStoredText },
+  state_write: { args: z.object({ json: z.string() }), answer: zNothing },
+  update_check: { args: z.object({ baseUrl: z.string() }), answer: zUpdateCheck },
+  update_install: { args: z.object({ build: zPublishedBuild }), answer: zUpdateOutcome },
+  window_report: { args: noArgs, answer: z.array(zStageWindowInfo) },
+  window_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
+} as const satisfies Record<string, BridgeCommandRules>;
+
+export type BridgeCommandName = keyof typeof BRIDGE_COMMANDS;
+export type BridgeArgs<C extends BridgeCommandName> = z.input<(typeof BRIDGE_COMMANDS)[C]["args"]>;
+export type BridgeAnswer<C extends BridgeCommandName> = z.output<(typeof BRIDGE_COMMANDS)[C]["answer"]>;
+
+/**
+ * The events the shell itself sends, with the rule of each payload. "stage-state",
+ * "stage-request", "stage-video" and "stage-report" go from page to page and the shell passes them
+ * on untouched, so they are not part of its contract.
+ */
+export const SHELL_EVENTS = {
+  "download-progress": zDownloadProgressEvent,
+  "global-shortcut": zGlobalShortcutEvent,
+  "stage-window": zStageWindowEvent,
+} as const satisfies Record<string, z.ZodType>;
+
 /**
  * Checks a value that came across the bridge against its record's rule. Fails with one sentence
  * naming what arrived (`what`), the first field that does not fit and why.

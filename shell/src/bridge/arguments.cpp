@@ -64,7 +64,6 @@ Status check(std::string_view command, const Json& object, const std::vector<Par
         const std::string path = prefix + param.name;
         const auto found = object.find(param.name);
         if (found == object.end()) {
-            if (param.type == ArgType::nullable_text) continue;
             return fail("invalid call to " + std::string(command) + ": missing argument " + path);
         }
         if (!matches(*found, param.type)) {

@@ -13,7 +13,7 @@ namespace orv::bridge {
 
 enum class ArgType {
     text,
-    nullable_text,  // present as text or null; an absent key reads as null
+    nullable_text,  // present, as text or null
     boolean,
     integer,     // a whole number that fits in 64 bits
     byte_array,  // an array of whole numbers 0..255

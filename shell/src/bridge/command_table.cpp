@@ -11,6 +11,13 @@ void CommandTable::add(Command command) {
     }
 }
 
+void CommandTable::add_event(EventDeclaration event) {
+    const std::string name = event.name;
+    if (!m_events.emplace(name, std::move(event)).second) {
+        throw std::logic_error("event declared twice: " + name);
+    }
+}
+
 const Command* CommandTable::find(std::string_view name) const {
     const auto found = m_commands.find(name);
     return found == m_commands.end() ? nullptr : &found->second;
@@ -49,24 +56,6 @@ void CommandTable::dispatch(const Invocation& invocation, const Caller& caller, 
 
 namespace {
 
-std::string_view type_word(ArgType type) {
-    switch (type) {
-        case ArgType::text:
-            return "text";
-        case ArgType::nullable_text:
-            return "nullable_text";
-        case ArgType::boolean:
-            return "boolean";
-        case ArgType::integer:
-            return "integer";
-        case ArgType::byte_array:
-            return "byte_array";
-        case ArgType::object:
-            return "object";
-    }
-    return "unknown";
-}
-
 std::string_view kind_word(CommandKind kind) {
     switch (kind) {
         case CommandKind::immediate:
@@ -85,14 +74,32 @@ std::string_view kind_word(CommandKind kind) {
     return "unknown";
 }
 
-Json describe_params(const std::vector<Param>& params) {
+Shape shape_of(const Param& param) {
+    switch (param.type) {
+        case ArgType::text:
+            return shape::text();
+        case ArgType::nullable_text:
+            return shape::or_null(shape::text());
+        case ArgType::boolean:
+            return shape::boolean();
+        case ArgType::integer:
+            return shape::integer();
+        case ArgType::byte_array:
+            return shape::array_of(shape::integer());
+        case ArgType::object: {
+            std::vector<ShapeField> fields;
+            for (const auto& field : param.fields) fields.push_back({field.name, shape_of(field)});
+            return shape::object(std::move(fields));
+        }
+    }
+    return shape::nothing();
+}
+
+Json describe_arguments(const std::vector<Param>& params) {
     Json described = Json::array();
     for (const auto& param : params) {
-        Json entry = {{"name", param.name},
-                      {"type", type_word(param.type)},
-                      // Only a nullable text may be left out: it then reads as null.
-                      {"optional", param.type == ArgType::nullable_text}};
-        if (param.type == ArgType::object) entry["fields"] = describe_params(param.fields);
+        Json entry = describe(shape_of(param));
+        entry["name"] = param.name;
         described.push_back(std::move(entry));
     }
     return described;
@@ -101,20 +108,19 @@ Json describe_params(const std::vector<Param>& params) {
 }  // namespace
 
 Json describe(const CommandTable& table) {
-    Json described = Json::array();
+    Json commands = Json::array();
     for (const auto& name : table.names()) {
         const Command& command = *table.find(name);
-        described.push_back({{"name", command.name},
-                             {"kind", kind_word(command.kind)},
-                             {"arguments", describe_params(command.params)}});
+        commands.push_back({{"name", command.name},
+                            {"kind", kind_word(command.kind)},
+                            {"arguments", describe_arguments(command.params)},
+                            {"answer", describe(command.answer)}});
     }
-    return described;
-}
-
-Handler not_available(std::string command) {
-    return [command = std::move(command)](const Args&, const Caller&) -> Result<Json> {
-        return fail(command + " is not available in this build");
-    };
+    Json events = Json::array();
+    for (const auto& [name, event] : table.events()) {
+        events.push_back({{"name", name}, {"payload", describe(event.payload)}});
+    }
+    return {{"commands", std::move(commands)}, {"events", std::move(events)}};
 }
 
 }  // namespace orv::bridge

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/arguments.hpp"
+#include "bridge/shape.hpp"
 #include "core/json.hpp"
 #include "core/result.hpp"
 
@@ -35,8 +36,17 @@ using AsyncExecutor = std::function<void(CommandKind kind, std::function<Result<
 struct Command {
     std::string name;
     std::vector<Param> params;
+    // What the handler answers, declared where it is registered so the
+    // contract table can be checked against the page's rules.
+    Shape answer;
     CommandKind kind;
     Handler handler;
+};
+
+// An event the shell itself sends to pages, with the shape of its payload.
+struct EventDeclaration {
+    std::string name;
+    Shape payload;
 };
 
 class CommandTable {
@@ -44,9 +54,12 @@ class CommandTable {
     // A second registration under one name is a program fault: two concerns
     // claiming one command would silently shadow each other.
     void add(Command command);
+    // Declared by the concern that emits it, under the same rule: one name, one owner.
+    void add_event(EventDeclaration event);
 
     [[nodiscard]] const Command* find(std::string_view name) const;
     [[nodiscard]] std::vector<std::string> names() const;
+    [[nodiscard]] const std::map<std::string, EventDeclaration, std::less<>>& events() const { return m_events; }
 
     // Resolves the name exactly and checks the arguments before any work; a
     // failure there is the bridge's own error and never reaches a handler.
@@ -57,13 +70,12 @@ class CommandTable {
 
   private:
     std::map<std::string, Command, std::less<>> m_commands;
+    std::map<std::string, EventDeclaration, std::less<>> m_events;
 };
 
-// Every command's name, kind and parameters, sorted by name: the contract the
-// page's side of the bridge is checked against.
+// Every command's name, kind, arguments and answer, and every event's
+// payload, each sorted by name: the contract the page's side of the bridge is
+// checked against.
 Json describe(const CommandTable& table);
-
-// The answer of a command whose concern has not landed in this build.
-Handler not_available(std::string command);
 
 }  // namespace orv::bridge

@@ -12,6 +12,7 @@ using bridge::Args;
 using bridge::ArgType;
 using bridge::Caller;
 using bridge::CommandKind;
+namespace shape = bridge::shape;
 
 namespace {
 
@@ -32,6 +33,7 @@ void register_secret_commands(bridge::CommandTable& table, ShellContext& context
         platform::SecretStore(std::string(identity::app_id), credential_store_timeout), context.store);
     table.add({"secret_get",
                {{"key", ArgType::text}},
+               shape::or_null(shape::text()),
                CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    auto value = store->get(args.text("key"));
@@ -40,18 +42,21 @@ void register_secret_commands(bridge::CommandTable& table, ShellContext& context
                }});
     table.add({"secret_set",
                {{"key", ArgType::text}, {"value", ArgType::text}},
+               shape::nothing(),
                CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->set(args.text("key"), args.text("value")));
                }});
     table.add({"secret_delete",
                {{"key", ArgType::text}},
+               shape::nothing(),
                CommandKind::credential,
                [store](const Args& args, const Caller&) -> Result<Json> {
                    return nothing(store->remove(args.text("key")));
                }});
     table.add({"sha256_hex",
                {{"payload", ArgType::byte_array}},
+               shape::text(),
                CommandKind::immediate,
                [](const Args& args, const Caller&) -> Result<Json> {
                    return Json(platform::sha256_hex(args.bytes("payload")));

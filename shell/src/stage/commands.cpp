@@ -13,6 +13,7 @@ using bridge::Args;
 using bridge::ArgType;
 using bridge::Caller;
 using bridge::CommandKind;
+namespace shape = bridge::shape;
 
 constexpr guint title_delay_seconds = 4;
 
@@ -92,18 +93,23 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
         context.meeting.stage_closed();
         tell_pages(context, "closed");
     });
+    table.add_event(
+        {std::string(stage_window_event), shape::object({{"state", shape::one_of({"open", "minimised", "closed"})}})});
     // Creating a window from inside an immediate command would keep the main
     // thread from delivering the window's first navigation, so both window
     // changes are window commands: on the main loop, at a turn of their own,
     // where no transfer or keyring call can make them wait.
-    table.add({"open_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
+    table.add({"open_stage_window", {}, shape::nothing(), CommandKind::window, [&context](const Args&, const Caller&) {
                    return open_on_main(context);
                }});
-    table.add({"close_stage_window", {}, CommandKind::window, [&context](const Args&, const Caller&) {
-                   return close_on_main(context);
-               }});
+    table.add({"close_stage_window",
+               {},
+               shape::object({{"existed", shape::boolean()}, {"labels", shape::array_of(shape::text())}}),
+               CommandKind::window,
+               [&context](const Args&, const Caller&) { return close_on_main(context); }});
     table.add({"stage_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
+               shape::nothing(),
                CommandKind::immediate,
                [&context](const Args& args, const Caller&) -> Result<Json> {
                    auto* stage = context.windows.find(std::string(stage_label));
@@ -111,12 +117,27 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                    stage->set_fullscreen(args.boolean("fullscreen"));
                    return Json();
                }});
-    table.add({"stage_mounted", {}, CommandKind::immediate, [&context](const Args&, const Caller&) -> Result<Json> {
+    table.add({"stage_mounted",
+               {},
+               shape::nothing(),
+               CommandKind::immediate,
+               [&context](const Args&, const Caller&) -> Result<Json> {
                    context.stage_mounted = true;
                    apply_title_rule(context);
                    return Json();
                }});
-    table.add({"window_report", {}, CommandKind::immediate, [&context](const Args&, const Caller&) -> Result<Json> {
+    table.add({"window_report",
+               {},
+               shape::array_of(shape::object({{"label", shape::text()},
+                                              {"url", shape::text()},
+                                              {"visible", shape::boolean()},
+                                              {"title", shape::text()},
+                                              {"mounted", shape::boolean()},
+                                              {"minimised", shape::boolean()},
+                                              {"monitor", shape::or_null(shape::integer())},
+                                              {"composited", shape::boolean()}})),
+               CommandKind::immediate,
+               [&context](const Args&, const Caller&) -> Result<Json> {
                    std::vector<WindowSnapshot> snapshots;
                    for (const auto* window : context.windows.windows()) {
                        snapshots.push_back({window->label(), window->uri(), window->visible(), window->title(),
@@ -127,6 +148,7 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                }});
     table.add({"window_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},
+               shape::nothing(),
                CommandKind::immediate,
                [&context](const Args& args, const Caller& caller) -> Result<Json> {
                    auto* window = context.windows.find(caller.window_label);

@@ -36,6 +36,19 @@ using bridge::Args;
 using bridge::ArgType;
 using bridge::Caller;
 using bridge::CommandKind;
+namespace shape = bridge::shape;
+
+namespace {
+
+bridge::Shape published_build_shape() {
+    return shape::object({{"version", shape::text()},
+                          {"notes", shape::or_null(shape::text())},
+                          {"url", shape::text()},
+                          {"sha256", shape::text()},
+                          {"bytes", shape::integer()}});
+}
+
+}  // namespace
 
 void register_update_commands(bridge::CommandTable& table, ShellContext& context) {
     auto offers = std::make_shared<SignedOffers>();
@@ -43,6 +56,10 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
     auto system_managed = std::make_shared<std::atomic<bool>>(false);
     table.add({"update_check",
                {{"baseUrl", ArgType::text}},
+               shape::object({{"running", shape::text()},
+                              {"build", shape::or_null(published_build_shape())},
+                              {"unavailable", shape::or_null(shape::text())},
+                              {"channel", shape::one_of({"self", "system"})}}),
                CommandKind::update,
                [offers, system_managed](const Args& args, const Caller&) -> Result<Json> {
                    auto check = check_for_update(args.text("baseUrl"), release_public_key);
@@ -59,6 +76,9 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
                   {"url", ArgType::text},
                   {"sha256", ArgType::text},
                   {"bytes", ArgType::integer}}}},
+               shape::object({{"kind", shape::one_of({"installer", "system", "disk-image"})},
+                              {"filename", shape::text()},
+                              {"path", shape::text()}}),
                CommandKind::update,
                [offers, system_managed, &meeting = context.meeting, local_data_dir = context.local_data_dir](
                    const Args& args, const Caller&) -> Result<Json> {
@@ -87,6 +107,7 @@ void register_update_commands(bridge::CommandTable& table, ShellContext& context
     // Ends this process only once the new one has been started, so a failure leaves the rep where they were.
     table.add({"app_restart",
                {{"resume", ArgType::text}},
+               shape::nothing(),
                CommandKind::immediate,
                [arguments = context.launch_arguments](const Args& args, const Caller&) -> Result<Json> {
                    auto program = installed_program();

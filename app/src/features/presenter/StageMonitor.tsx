@@ -1,16 +1,8 @@
 import type { StageReport, StageState } from "@orvane/shared";
 import type { UpNext } from "../../state/selectors/presenting.ts";
 import type { StageWindowStatus } from "../../state/store/presenting.ts";
-import { APP_VERSION } from "../../state/store/session.ts";
 import { stageNote, stageWindowNote, type StageNote } from "./stage-notes.ts";
 import { StageMiniature } from "./StageMiniature.tsx";
-
-/**
- * The shell titles the Stage window with this (adding "— app loaded" once its page runs). The
- * main window is titled plain "Orvane Presenter", so naming only that would send the rep to share
- * this cockpit.
- */
-export const STAGE_WINDOW_TITLE = `Orvane Presenter ${APP_VERSION} — Stage`;
 
 export interface StageMonitorProps {
   state: StageState;
@@ -76,8 +68,9 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
       {windowNote && <Note note={windowNote} onAction={onReopenStage} />}
       {note && <Note note={note} onAction={onReopenStage} />}
       <p className="stage-monitor__hint faint">
-        Share the window titled “{STAGE_WINDOW_TITLE}” — not this one. That window contains only the asset, so nothing on this cockpit is
-        ever seen by the client.
+        {/* The main window is titled plain "Orvane Presenter": naming the product alone would send the rep to share this cockpit. */}
+        {stageWindow.stageTitle ? `Share the window titled “${stageWindow.stageTitle}” — not this one.` : "Share the Stage window — not this one."} That
+        window contains only the asset, so nothing on this cockpit is ever seen by the client.
       </p>
     </section>
   );

@@ -3,7 +3,7 @@ import type { ManifestItem } from "@orvane/shared";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PresenterStore } from "../../state/store/index.ts";
-import { APP_VERSION, createPresenterStore } from "../../state/store/index.ts";
+import { createPresenterStore } from "../../state/store/index.ts";
 import { PresenterStoreContext } from "../../state/store/react.ts";
 import { thumbnailKey } from "../../lib/thumbnails.ts";
 import type { StageReport } from "@orvane/shared";
@@ -188,8 +188,18 @@ describe("the Stage preview", () => {
     expect(preview().textContent).toContain("Client sees Lobby still");
     expect(within(preview()).getByText("Up next: Harbour walkthrough")).toBeTruthy();
     expect(preview().querySelector(".stage-monitor__cover img")?.getAttribute("src")).toBe("blob:intro-cover");
-    // The build's own version, as the shell titles the window.
-    expect(preview().textContent).toContain(`Share the window titled “Orvane Presenter ${APP_VERSION} — Stage” — not this one.`);
+  });
+
+  it("names the Stage window by the title the shell gave it, and by its role while the shell has not said", async () => {
+    await presenting({ queue: ["still"] });
+    await vi.waitFor(() => expect(preview().textContent).toContain("Share the window titled “Orvane Presenter 0.0.9 — Stage” — not this one."));
+
+    cleanup();
+    const silent = new MemoryPlatform({ capabilities: { multiWindow: true } });
+    vi.spyOn(silent, "windowReport").mockRejectedValue(new Error("no report"));
+    await presentingOn(silent, ["still"]);
+    await settle();
+    expect(preview().textContent).toContain("Share the Stage window — not this one.");
   });
 
   it.each([

@@ -9,7 +9,7 @@ export interface StageWindowTracking {
   reset(): void;
   /** Whether the next entry must open or bring back the Stage window. */
   needsOpening(): boolean;
-  /** Reads the shell's report once the Stage is open: can a covered Stage still reach the meeting? */
+  /** Reads the shell's report once the Stage is open: its title, and can a covered Stage still reach the meeting? */
   checkCoverage(): Promise<void>;
 }
 
@@ -42,7 +42,9 @@ export function stageWindowTracking(core: StoreCore): StageWindowTracking {
     needsOpening: () => status().window === "closed" || status().window === "minimised",
     async checkCoverage() {
       try {
-        heard({ coverBlanksMeeting: coverBlanksMeeting(await platform.windowReport()) });
+        const report = await platform.windowReport();
+        const stage = report.find((window) => window.label === "stage");
+        heard({ coverBlanksMeeting: coverBlanksMeeting(report), stageTitle: stage?.title || null });
       } catch {
         // Nothing answered: there is nothing true to say.
       }

@@ -267,7 +267,8 @@ export class MemoryPlatform implements Platform {
       label: "stage",
       url: "app://ui/index.html?stage=1",
       visible: !this.stageMinimised,
-      title: "Stage",
+      // Another build's version than the page's: the shell titles its own windows.
+      title: "Orvane Presenter 0.0.9 — Stage",
       mounted: this.stageMountReport,
       ...shared,
       minimised: this.stageMinimised,

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,8 +8,12 @@
 #include "bridge/command_table.hpp"
 #include "bridge/events.hpp"
 #include "bridge/window_access.hpp"
+#include "download/transfer.hpp"
 #include "platform/gtk_window.hpp"
+#include "stage/stage_window.hpp"
+#include "store/blob_files.hpp"
 #include "store/shell_store.hpp"
+#include "update/updater.hpp"
 
 namespace {
 
@@ -71,19 +74,57 @@ TEST_F(RegisterAllCommands, TheMainWindowMayCallEveryCommandAndTheStageOnlyItsOw
 }
 
 // The page's side of the bridge is tested against the same file, so a
-// command changed on one side only fails a test on the other.
+// command or event changed on one side only fails a test on the other. The
+// table this build declares is left beside the test, for
+// scripts/update-command-table to copy over the committed one.
 TEST_F(RegisterAllCommands, MatchesTheCommittedCommandTable) {
-    const std::filesystem::path golden = ORV_COMMAND_TABLE_GOLDEN;
     const std::string described = orv::bridge::describe(table).dump(2) + "\n";
-    if (const char* update = std::getenv("ORVANE_UPDATE_GOLDEN"); update != nullptr && std::string(update) == "1") {
-        std::ofstream(golden) << described;
-    }
-    std::ifstream file(golden);
-    ASSERT_TRUE(file) << golden << " is missing; run with ORVANE_UPDATE_GOLDEN=1 to write it";
+    std::ofstream(ORV_COMMAND_TABLE_DECLARED) << described;
+    std::ifstream file(ORV_COMMAND_TABLE_GOLDEN);
+    ASSERT_TRUE(file) << ORV_COMMAND_TABLE_GOLDEN << " is missing; scripts/update-command-table writes it";
     std::stringstream committed;
     committed << file.rdbuf();
-    EXPECT_EQ(committed.str(), described)
-        << "the command table changed; if that is meant, run with ORVANE_UPDATE_GOLDEN=1 and commit " << golden;
+    // Both are long; the two files side by side say more than a diff of two strings here.
+    EXPECT_TRUE(committed.str() == described)
+        << "the shell's commands or events differ from " << ORV_COMMAND_TABLE_GOLDEN << " (the shell's are in "
+        << ORV_COMMAND_TABLE_DECLARED << "); if the change is meant, change the page's rules to match, run "
+        << "scripts/update-command-table and commit the table";
+}
+
+// The declared answers are only worth comparing if the code that writes the
+// JSON keeps to them.
+TEST_F(RegisterAllCommands, EveryAnswerBuiltByHandFitsItsDeclaredShape) {
+    const orv::store::StoredBlob blob{.item_id = "i",
+                                      .version_id = "v",
+                                      .artifact_id = "a",
+                                      .handle = "/b/i",
+                                      .size_bytes = 5,
+                                      .checksum_sha256 = std::string(64, 'a'),
+                                      .mime = "video/mp4",
+                                      .filename = "i.mp4",
+                                      .verified_at = "1700000000"};
+    const orv::update::PublishedBuild build{
+        .version = "9.0.0", .notes = std::nullopt, .url = "http://srv/o.deb", .sha256 = "ab", .bytes = 9};
+    const std::vector<std::pair<std::string, orv::Json>> answers = {
+        {"blob_list", orv::Json::array({orv::store::to_json(blob)})},
+        {"blob_delete_item", orv::store::to_json(orv::store::LocalPurge{.files = 2, .bytes = 10, .files_left = 1})},
+        {"download_artifact", orv::download::to_json(orv::download::DownloadOutcome{blob, std::nullopt})},
+        {"download_artifact", orv::download::to_json(orv::download::DownloadOutcome{blob, "/b/i.thumb.jpg"})},
+        {"update_check", orv::update::to_json({"1", build, std::nullopt, orv::update::UpdateChannel::self})},
+        {"update_check", orv::update::to_json({"1", std::nullopt, "no manifest", orv::update::UpdateChannel::system})},
+        {"update_install", orv::update::to_json(orv::update::UpdateOutcome{
+                               .kind = "installer", .filename = "o.deb", .path = "/u/o.deb"})},
+        {"window_report",
+         orv::stage::window_report_json({{"stage", "app://ui/index.html", true, "Stage", false, 1},
+                                         {"main", "app://ui/index.html", true, "", true, std::nullopt}},
+                                        orv::stage::Mounted::yes, orv::stage::Compositing::none)},
+    };
+    for (const auto& [name, answer] : answers) {
+        const auto* command = table.find(name);
+        ASSERT_NE(command, nullptr) << name;
+        const auto fits = orv::bridge::conforms(answer, command->answer);
+        EXPECT_TRUE(fits.ok()) << name << ": " << (fits.ok() ? "" : fits.error().message);
+    }
 }
 
 }  // namespace

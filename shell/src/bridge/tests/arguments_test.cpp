@@ -20,7 +20,8 @@ const std::vector<Param> params = {
 };
 
 Json valid() {
-    return Json{{"key", "k"}, {"flag", true}, {"count", -3}, {"payload", {0, 255}}, {"build", {{"url", "u"}}}};
+    return Json{{"key", "k"},          {"flag", true},     {"count", -3},
+                {"payload", {0, 255}}, {"thumb", nullptr}, {"build", {{"url", "u"}}}};
 }
 
 TEST(DecodeArgs, ReadsEveryTypeBack) {
@@ -37,7 +38,7 @@ TEST(DecodeArgs, ReadsEveryTypeBack) {
 TEST(DecodeArgs, RefusesMissingAndWronglyTypedArguments) {
     struct Case {
         std::string key;
-        Json value;  // null in a required slot stands for "remove the key"
+        Json value;  // null stands for "remove the key"
         std::string error;
     };
     const std::vector<Case> cases = {
@@ -51,6 +52,8 @@ TEST(DecodeArgs, RefusesMissingAndWronglyTypedArguments) {
         {"payload", {1.0}, "invalid call to cmd: argument payload must be an array of byte values 0-255"},
         {"payload", "abc", "invalid call to cmd: argument payload must be an array of byte values 0-255"},
         {"thumb", 1, "invalid call to cmd: argument thumb must be text or null"},
+        // The page's rules send null for nothing, so a key left out is a page out of step.
+        {"thumb", nullptr, "invalid call to cmd: missing argument thumb"},
         {"build", Json{{"url", 1}}, "invalid call to cmd: argument build.url must be text"},
         {"build", Json::object(), "invalid call to cmd: missing argument build.url"},
     };

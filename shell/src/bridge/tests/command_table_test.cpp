@@ -19,19 +19,22 @@ CommandTable table_with(Recorder& recorder) {
     CommandTable table;
     table.add({"echo",
                {{"key", ArgType::text}},
+               shape::object({{"key", shape::text()}, {"from", shape::text()}}),
                CommandKind::immediate,
                [&recorder](const Args& args, const Caller& caller) -> Result<Json> {
                    ++recorder.handler_calls;
                    return Json{{"key", args.text("key")}, {"from", caller.window_label}};
                }});
-    table.add({"later", {}, CommandKind::transfer, [&recorder](const Args&, const Caller&) -> Result<Json> {
-                   ++recorder.handler_calls;
-                   return Json(42);
-               }});
-    table.add({"in_turn", {}, CommandKind::record, [&recorder](const Args&, const Caller&) -> Result<Json> {
-                   ++recorder.handler_calls;
-                   return Json(7);
-               }});
+    table.add(
+        {"later", {}, shape::integer(), CommandKind::transfer, [&recorder](const Args&, const Caller&) -> Result<Json> {
+             ++recorder.handler_calls;
+             return Json(42);
+         }});
+    table.add(
+        {"in_turn", {}, shape::integer(), CommandKind::record, [&recorder](const Args&, const Caller&) -> Result<Json> {
+             ++recorder.handler_calls;
+             return Json(7);
+         }});
     return table;
 }
 
@@ -88,13 +91,10 @@ TEST(CommandTable, BadCallsFailBeforeAnyHandlerRuns) {
 TEST(CommandTable, ANameRegisteredTwiceIsAProgramFault) {
     Recorder recorder;
     auto table = table_with(recorder);
-    EXPECT_THROW(table.add({"echo", {}, CommandKind::immediate, not_available("echo")}), std::logic_error);
-}
-
-TEST(CommandTable, CommandsNotYetBuiltSaySo) {
-    const auto outcome = not_available("update_check")(Args(Json::object()), Caller{"main"});
-    ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error().message, "update_check is not available in this build");
+    const Handler unused = [](const Args&, const Caller&) -> Result<Json> { return Json(); };
+    EXPECT_THROW(table.add({"echo", {}, shape::nothing(), CommandKind::immediate, unused}), std::logic_error);
+    table.add_event({"ticked", shape::nothing()});
+    EXPECT_THROW(table.add_event({"ticked", shape::integer()}), std::logic_error);
 }
 
 }  // namespace
