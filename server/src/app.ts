@@ -5,7 +5,7 @@ import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBod
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
 import { loadOrCreateSecrets } from "./crypto/secrets.ts";
-import { openDatabase, type Db } from "./db.ts";
+import { openSqlite } from "./database/sqlite.ts";
 import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
 import { readJsonBody } from "./json-body.ts";
@@ -21,6 +21,7 @@ import { registerStorage } from "./routes/storage.ts";
 import { registerSuggest } from "./routes/suggest.ts";
 import { registerStaticFolder } from "./routes/static-folder.ts";
 import { registerSecurityHeaders, SECURITY_HEADERS } from "./security-headers.ts";
+import { ensureWorkspace } from "./services/catalog-store.ts";
 import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
@@ -58,11 +59,7 @@ const BODY_LIMIT = 1024 * 1024;
 const BODY_BUDGET_BYTES = 64 * 1024 * 1024;
 const BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
 
-function ensureWorkspace(db: Db): void {
-  db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
-}
-
-export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore">): ServerContext {
+export async function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore">): Promise<ServerContext> {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
@@ -70,14 +67,14 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   chmodSync(paths.root, 0o700);
   mkdirSync(paths.downloads, { recursive: true });
   mkdirSync(paths.publicFiles, { recursive: true });
-  const db = openDatabase(paths.database);
-  ensureWorkspace(db);
+  const db = openSqlite(paths.database);
+  await ensureWorkspace(db, newId("wsp"));
   const now = options.now ?? Date.now;
   // Uploads are checked in the local scratch folder whichever store keeps the files.
   const store = options.objectStore ? new S3ObjectStore(options.objectStore) : new FolderObjectStore(paths.objects);
   const storage = new ObjectStorage(store, paths.incoming);
   const derivations = new Derivations(db, storage, now);
-  derivations.resumePending();
+  await derivations.resumePending();
   const publicUrl = options.publicUrl?.replace(/\/+$/, "") ?? null;
   const manifests = new ManifestCache(db, now);
   return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, manifests, now, publicUrl };
@@ -96,7 +93,7 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
       // Before the body is read: a caller without a valid token costs no parsing at all.
       api.addHook("onRequest", async (request) => {
         const gate = request.routeOptions.config.allowPendingPassword ? "allow" : "enforce";
-        request.session = authenticate(ctx, request.headers.authorization, gate);
+        request.session = await authenticate(ctx, request.headers.authorization, gate);
       });
       registerPasswordChange(api, ctx);
       registerReps(api, ctx);
@@ -112,13 +109,13 @@ export function libraryServer(ctx: ServerContext): FastifyPluginAsync {
 const SWEEP_INTERVAL_MS = 60 * 60 * 1000;
 
 export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
-  const ctx = createServerContext(options);
+  const ctx = await createServerContext(options);
   try {
     await ctx.storage.checkReachable();
   } catch (error) {
     await ctx.derivations.stop();
     ctx.storage.close();
-    ctx.db.close();
+    await ctx.db.close();
     throw error;
   }
   await sweepAbandonedUploads(ctx);
@@ -172,7 +169,7 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     clearInterval(sweeper);
     await ctx.derivations.stop();
     ctx.storage.close();
-    ctx.db.close();
+    await ctx.db.close();
   });
   await app.register(libraryServer(ctx));
   return { app, ctx };

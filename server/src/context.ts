@@ -1,5 +1,5 @@
 import type { ServerSecrets } from "./crypto/secrets.ts";
-import type { Db } from "./db.ts";
+import type { Db } from "./database/database.ts";
 import type { DataPaths } from "./paths.ts";
 import type { Derivations } from "./services/derive.ts";
 import type { ManifestCache } from "./services/manifest-cache.ts";
@@ -16,8 +16,4 @@ export interface ServerContext {
   now: () => number;
   /** The configured public origin signed addresses are built on, or null to use the request's own. */
   publicUrl: string | null;
-}
-
-export function isoAt(ms: number): string {
-  return new Date(ms).toISOString();
 }

@@ -10,7 +10,7 @@ import { PRODUCTION_LIMITS, type ConnectionLimits } from "./connection-limits.ts
 import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
-import { createAccount } from "./services/accounts.ts";
+import { createAccount, setActive } from "./services/accounts.ts";
 import type { S3Location } from "./services/s3-object-store.ts";
 
 export interface TestAccountRequest {
@@ -102,7 +102,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       const name = wanted.name ?? key;
       const password = wanted.password ?? generatePassword({ email, name });
       const row = await createAccount(ctx, { email, name, role: wanted.role, password, mustChangePassword: wanted.mustChangePassword ?? false });
-      if (wanted.active === false) ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(row.id);
+      if (wanted.active === false) await setActive(ctx.db, row.id, false);
       accounts[key] = { id: row.id, email: row.email, name: row.name, role: row.role, password };
     }
     await app.listen({ host: "127.0.0.1", port: 0 });

@@ -99,7 +99,7 @@ describe("managing the team in Chromium", () => {
       .getByText(`${NEWCOMER.name} is removed from the workspace. 1 laptop was signed out, so they stop working immediately.`, { exact: false })
       .waitFor({ timeout: DEADLINE_MS });
     await expect.poll(() => row.count(), { timeout: DEADLINE_MS }).toBe(0);
-    expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM users WHERE email = ?").get(NEWCOMER.email)).toEqual({ n: 0 });
+    expect(await server.ctx.db.get("SELECT COUNT(*) AS n FROM users WHERE email = ?", [NEWCOMER.email])).toEqual({ n: 0 });
   });
 
   it("tells an admin, over the owner's disabled Remove, why it is not offered", async () => {

@@ -34,7 +34,7 @@ export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
       throw error;
     }
   });
-  app.post("/api/auth/refresh", options, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
+  app.post("/api/auth/refresh", options, async (request) => await refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
 }
 
 export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext): void {
@@ -53,6 +53,6 @@ export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext)
     const refusal = passwordRefusal(body.newPassword, { email: user.email, name: user.name });
     if (refusal) throw fieldRefusal("newPassword", refusal);
     await setPassword(ctx, user.id, body.newPassword, false);
-    return { otherDevicesSignedOut: revokeDevices(ctx.db, user.id, deviceId) };
+    return { otherDevicesSignedOut: await revokeDevices(ctx.db, user.id, deviceId) };
   });
 }

@@ -9,7 +9,7 @@ export function registerSuggest(app: FastifyInstance, ctx: ServerContext): void 
   app.post("/api/run-of-shows/suggest", async (request) => {
     sessionOf(request);
     const body = parseBody(zSuggestRunOfShowRequest, request.body);
-    return suggestRunOfShow(ctx.manifests.current().manifest.items, body.context, {
+    return suggestRunOfShow((await ctx.manifests.current()).manifest.items, body.context, {
       maxPerServiceLine: body.maxPerServiceLine,
       uniqueClients: body.uniqueClients,
     });
