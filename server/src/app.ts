@@ -5,6 +5,7 @@ import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBod
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
 import { loadOrCreateSecrets } from "./crypto/secrets.ts";
+import { openPostgres } from "./database/postgres.ts";
 import { openSqlite } from "./database/sqlite.ts";
 import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
@@ -52,6 +53,8 @@ export interface LibraryServerOptions {
   trustedProxies?: readonly string[];
   /** A bucket of an S3-compatible store for the stored files; the data folder's `objects/` when left out. */
   objectStore?: S3Location;
+  /** A PostgreSQL database (`postgres://…`) shared by every process; the data folder's SQLite file when left out. */
+  database?: string;
 }
 
 const BODY_LIMIT = 1024 * 1024;
@@ -59,7 +62,7 @@ const BODY_LIMIT = 1024 * 1024;
 const BODY_BUDGET_BYTES = 64 * 1024 * 1024;
 const BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
 
-export async function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore">): Promise<ServerContext> {
+export async function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore" | "database">): Promise<ServerContext> {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
@@ -67,7 +70,7 @@ export async function createServerContext(options: Pick<LibraryServerOptions, "d
   chmodSync(paths.root, 0o700);
   mkdirSync(paths.downloads, { recursive: true });
   mkdirSync(paths.publicFiles, { recursive: true });
-  const db = openSqlite(paths.database);
+  const db = options.database ? await openPostgres(options.database) : openSqlite(paths.database);
   await ensureWorkspace(db, newId("wsp"));
   const now = options.now ?? Date.now;
   // Uploads are checked in the local scratch folder whichever store keeps the files.

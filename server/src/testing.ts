@@ -5,6 +5,7 @@ import { join } from "node:path";
 import type { UserRole } from "@orvane/shared";
 import { CreateBucketCommand, S3Client } from "@aws-sdk/client-s3";
 import type { FastifyInstance } from "fastify";
+import pg from "pg";
 import { buildApp, type LibraryServerOptions } from "./app.ts";
 import { PRODUCTION_LIMITS, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
@@ -80,12 +81,53 @@ export async function testObjectStore(): Promise<S3Location | undefined> {
   return location;
 }
 
+/** Set to a PostgreSQL administrator's address, every test server keeps its data in a database of its own there. */
+export const TEST_POSTGRES_VARIABLE = "ORVANE_TEST_POSTGRES";
+
+export interface TestDatabase {
+  url: string;
+  drop(): Promise<void>;
+}
+
+/** A fresh, empty database on the cluster the suite runs against, or undefined for the data folder's SQLite file. */
+export async function testDatabase(): Promise<TestDatabase | undefined> {
+  const adminUrl = process.env[TEST_POSTGRES_VARIABLE];
+  if (!adminUrl) return undefined;
+  const name = `test_${randomBytes(8).toString("hex")}`;
+  const admin = new pg.Client({ connectionString: adminUrl });
+  await admin.connect();
+  try {
+    await admin.query(`CREATE DATABASE ${name}`);
+  } finally {
+    await admin.end();
+  }
+  const url = new URL(adminUrl);
+  url.pathname = `/${name}`;
+  return {
+    url: url.toString(),
+    async drop() {
+      const dropping = new pg.Client({ connectionString: adminUrl });
+      await dropping.connect();
+      try {
+        await dropping.query(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
+      } finally {
+        await dropping.end();
+      }
+    },
+  };
+}
+
 /**
  * Starts a real library server on 127.0.0.1 with an ephemeral port and a temporary data folder
  * that `close` deletes. Passwords are generated unless given, and handed back with the accounts.
  */
 export async function startTestServer(options: TestServerOptions = {}): Promise<TestServer> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-server-"));
+  const database = await testDatabase();
+  const forget = async () => {
+    rmSync(dataDir, { recursive: true, force: true });
+    await database?.drop();
+  };
   const { app, ctx } = await buildApp({
     dataDir,
     allowedOrigins: options.allowedOrigins,
@@ -94,6 +136,10 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     limits: { ...PRODUCTION_LIMITS, ...options.limits },
     trustedProxies: options.trustedProxies,
     objectStore: await testObjectStore(),
+    database: database?.url,
+  }).catch(async (error: unknown) => {
+    await forget();
+    throw error;
   });
   try {
     const accounts: Record<string, TestAccount> = {};
@@ -122,12 +168,12 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
         // would wait on it for ever; a test server has nobody to be graceful to.
         app.server.closeAllConnections();
         await closing;
-        rmSync(dataDir, { recursive: true, force: true });
+        await forget();
       },
     };
   } catch (error) {
     await app.close();
-    rmSync(dataDir, { recursive: true, force: true });
+    await forget();
     throw error;
   }
 }

@@ -125,7 +125,11 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("ho
     createItemWithFile(server, token, { title, kind: "deck" }, { name, mime, bytes });
   const rendition = async (versionId: string) => {
     const row = await server.ctx.db.get<{ id: string }>("SELECT id FROM artifacts WHERE version_id = ? AND role = 'rendition'", [versionId]);
-    return row ? join(server.ctx.paths.objects, row.id) : null;
+    if (!row) return null;
+    // Copied out of whichever store the server keeps its files in, into its data folder.
+    const copy = join(server.dataDir, `${row.id}.pdf`);
+    await server.ctx.storage.copyToFile(row.id, copy);
+    return copy;
   };
   const imagesIn = (pdf: string) =>
     execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" })

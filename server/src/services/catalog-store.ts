@@ -197,7 +197,7 @@ export async function markDemoSeeded(db: Db, at: string): Promise<void> {
 
 /** Made once, by whichever process starts first on an empty database. */
 export async function ensureWorkspace(db: Db, id: string): Promise<void> {
-  await db.run("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)", [id]);
+  await db.run("INSERT INTO workspace (id, revision) SELECT CAST(? AS TEXT), 0 WHERE NOT EXISTS (SELECT 1 FROM workspace) ON CONFLICT DO NOTHING", [id]);
 }
 
 /** Counts upwards on every catalogue change a device could notice; it only orders manifests. */
