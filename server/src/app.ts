@@ -11,6 +11,7 @@ import { Refusal } from "./errors.ts";
 import { newId } from "./ids.ts";
 import { readJsonBody } from "./json-body.ts";
 import { BodyBudget } from "./limits/body-budget.ts";
+import { sweepClosedWindows } from "./limits/window-counter.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
 import { registerBoard } from "./routes/board.ts";
@@ -121,8 +122,12 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     await ctx.db.close();
     throw error;
   }
-  await sweepAbandonedUploads(ctx);
-  const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
+  const sweep = async () => {
+    await sweepAbandonedUploads(ctx);
+    await sweepClosedWindows(ctx.db, ctx.now());
+  };
+  await sweep();
+  const sweeper = setInterval(() => void sweep().catch(() => undefined), SWEEP_INTERVAL_MS);
   sweeper.unref();
   const limits = options.limits ?? PRODUCTION_LIMITS;
   const trustedProxies = options.trustedProxies ?? [];

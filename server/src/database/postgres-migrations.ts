@@ -126,4 +126,17 @@ CREATE TABLE event_totals (
 );
 `,
   },
+  {
+    version: 2,
+    sql: `
+CREATE TABLE limit_counts (
+  scope TEXT NOT NULL,
+  key TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  until_ms BIGINT NOT NULL,
+  PRIMARY KEY (scope, key)
+);
+CREATE INDEX limit_counts_until ON limit_counts(until_ms);
+`,
+  },
 ];

@@ -112,6 +112,14 @@ CREATE TABLE IF NOT EXISTS event_totals (
   shows INTEGER NOT NULL,
   dwell_ms_total INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS limit_counts (
+  scope TEXT NOT NULL,
+  key TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  until_ms INTEGER NOT NULL,
+  PRIMARY KEY (scope, key)
+);
+CREATE INDEX IF NOT EXISTS limit_counts_until ON limit_counts(until_ms);
 CREATE INDEX IF NOT EXISTS artifacts_version ON artifacts(version_id);
 CREATE INDEX IF NOT EXISTS devices_user ON devices(user_id);
 `;

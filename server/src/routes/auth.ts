@@ -24,7 +24,7 @@ const GUESS_WINDOW_MS = 15 * 60 * 1000;
 const UNHASHED_REFUSAL_DELAY_MS = 1_000;
 
 export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
-  const throttle = new SignInThrottle();
+  const throttle = new SignInThrottle(ctx.db);
   const options = { bodyLimit: CREDENTIALS_BODY_LIMIT };
   app.post("/api/auth/login", options, async (request) => {
     try {
@@ -39,17 +39,16 @@ export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
 
 export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext): void {
   // A token left on a desk must not let somebody try current passwords at network speed.
-  const guesses = new WindowCounter(GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
+  const guesses = new WindowCounter(ctx.db, "password-change", GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
   app.post("/api/auth/password", { bodyLimit: CREDENTIALS_BODY_LIMIT, config: { allowPendingPassword: true } }, async (request) => {
     const { user, deviceId } = sessionOf(request);
     const body = parseBody(zChangePasswordRequest, request.body);
     const now = ctx.now();
-    if (guesses.exhausted(user.id, now)) throw new Refusal(429, "Too many wrong current passwords. Wait 15 minutes and try again.");
-    guesses.add(user.id, now);
+    if (!(await guesses.take(user.id, now))) throw new Refusal(429, "Too many wrong current passwords. Wait 15 minutes and try again.");
     if (!(await verifyPassword(body.currentPassword, user.password_hash))) {
       throw fieldRefusal("currentPassword", "That is not your current password");
     }
-    guesses.remove(user.id, now);
+    await guesses.giveBack(user.id, now);
     const refusal = passwordRefusal(body.newPassword, { email: user.email, name: user.name });
     if (refusal) throw fieldRefusal("newPassword", refusal);
     await setPassword(ctx, user.id, body.newPassword, false);

@@ -54,22 +54,22 @@ function readEvent(raw: unknown, now: number): { event: PresentationEventInput }
 }
 
 export function registerEvents(app: FastifyInstance, ctx: ServerContext): void {
-  const perDevice = new WindowCounter(HOUR_MS, EVENTS_PER_DEVICE_PER_HOUR);
-  const perAccount = new WindowCounter(HOUR_MS, EVENTS_PER_ACCOUNT_PER_HOUR);
+  const perDevice = new WindowCounter(ctx.db, "events:device", HOUR_MS, EVENTS_PER_DEVICE_PER_HOUR);
+  const perAccount = new WindowCounter(ctx.db, "events:account", HOUR_MS, EVENTS_PER_ACCOUNT_PER_HOUR);
 
   app.post("/api/events", async (request): Promise<PresentationEventResult> => {
     const { user, deviceId } = sessionOf(request);
     const { events } = parseBody(zPresentationEventBatch, request.body);
     const now = ctx.now();
     // Counted before anything is read, refused events too: checking them is work the sender asked for.
-    if (perDevice.exhausted(deviceId, now, events.length)) {
-      throw new Refusal(429, "This device has sent more viewings than an hour of meetings holds. They will be sent again later.");
-    }
-    if (perAccount.exhausted(user.id, now, events.length)) {
-      throw new Refusal(429, "This account has sent more viewings than an hour of meetings holds. They will be sent again later.");
-    }
-    perDevice.add(deviceId, now, events.length);
-    perAccount.add(user.id, now, events.length);
+    await ctx.db.transaction(async () => {
+      if (!(await perDevice.take(deviceId, now, events.length))) {
+        throw new Refusal(429, "This device has sent more viewings than an hour of meetings holds. They will be sent again later.");
+      }
+      if (!(await perAccount.take(user.id, now, events.length))) {
+        throw new Refusal(429, "This account has sent more viewings than an hour of meetings holds. They will be sent again later.");
+      }
+    });
     const refused: RefusedEvent[] = [];
     const wellFormed: PresentationEventInput[] = [];
     events.forEach((raw, index) => {

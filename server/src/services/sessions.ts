@@ -50,17 +50,17 @@ export interface LoginResult {
 export async function signIn(ctx: ServerContext, throttle: SignInThrottle, body: LoginRequest, clientAddress: string): Promise<LoginResult> {
   const email = body.email.trim().toLowerCase();
   const now = ctx.now();
-  const attempt = throttle.admit(clientAddress, email, now);
+  const attempt = await throttle.admit(clientAddress, email, now);
   const user = await userByEmail(ctx.db, email);
   if (!user) {
     await spendDecoyVerification(body.password);
     throw new Refusal(401, WRONG_CREDENTIALS);
   }
   if (!(await verifyPassword(body.password, user.password_hash))) throw new Refusal(401, WRONG_CREDENTIALS);
-  attempt.succeeded();
+  await attempt.succeeded();
   // Only somebody who knows the password learns that the account is closed.
   if (user.active !== 1) throw new Refusal(403, DISABLED_SENTENCE);
-  throttle.admitNewDevice(user.id, now);
+  await throttle.admitNewDevice(user.id, now);
   const refreshToken = randomToken();
   const deviceId = newId("dev");
   const at = isoAt(now);
