@@ -24,6 +24,8 @@ import { registerSuggest } from "./routes/suggest.ts";
 import { registerStaticFolder } from "./routes/static-folder.ts";
 import { registerSecurityHeaders, SECURITY_HEADERS } from "./security-headers.ts";
 import { ensureWorkspace } from "./services/catalog-store.ts";
+import { DatabaseDerivationQueue, type DerivationQueue } from "./services/derivation-queue.ts";
+import { prepareJobQueue } from "./services/derivation-worker.ts";
 import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { authenticate } from "./services/sessions.ts";
@@ -77,8 +79,15 @@ export async function createServerContext(options: Pick<LibraryServerOptions, "d
   // Uploads are checked in the local scratch folder whichever store keeps the files.
   const store = options.objectStore ? new S3ObjectStore(options.objectStore) : new FolderObjectStore(paths.objects);
   const storage = new ObjectStorage(store, paths.incoming);
-  const derivations = new Derivations(db, storage, now);
-  await derivations.resumePending();
+  let derivations: DerivationQueue;
+  if (options.database) {
+    await prepareJobQueue(options.database);
+    derivations = new DatabaseDerivationQueue(db);
+  } else {
+    const embedded = new Derivations(db, storage, now);
+    await embedded.resumePending();
+    derivations = embedded;
+  }
   const publicUrl = options.publicUrl?.replace(/\/+$/, "") ?? null;
   const manifests = new ManifestCache(db, now);
   return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, manifests, now, publicUrl };

@@ -12,6 +12,8 @@ import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
 import { createAccount, setActive } from "./services/accounts.ts";
+import { startDerivationWorker } from "./services/derivation-worker.ts";
+import { Derivations } from "./services/derive.ts";
 import type { S3Location } from "./services/s3-object-store.ts";
 
 export interface TestAccountRequest {
@@ -141,6 +143,8 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     await forget();
     throw error;
   });
+  // On the shared database a worker process does the media work; here it runs beside the server.
+  const worker = database ? await startDerivationWorker(ctx.db, database.url, new Derivations(ctx.db, ctx.storage, ctx.now)) : null;
   try {
     const accounts: Record<string, TestAccount> = {};
     for (const [key, wanted] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
@@ -163,6 +167,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       ctx,
       app,
       async close() {
+        await worker?.stop();
         const closing = app.close();
         // A test that leaves an answer unread keeps its connection busy, and a graceful close
         // would wait on it for ever; a test server has nobody to be graceful to.
@@ -172,6 +177,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       },
     };
   } catch (error) {
+    await worker?.stop();
     await app.close();
     await forget();
     throw error;

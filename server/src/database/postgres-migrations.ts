@@ -139,4 +139,13 @@ CREATE TABLE limit_counts (
 CREATE INDEX limit_counts_until ON limit_counts(until_ms);
 `,
   },
+  {
+    version: 3,
+    sql: `
+CREATE TABLE job_workers (
+  worker_id TEXT PRIMARY KEY,
+  seen_ms BIGINT NOT NULL
+);
+`,
+  },
 ];

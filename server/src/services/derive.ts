@@ -6,6 +6,7 @@ import { pdfPageCount, probeMedia, type ProbeReading } from "./probe.ts";
 import type { ObjectStorage } from "./storage.ts";
 import { convertToPdf, needsPdfConversion } from "./convert.ts";
 import { Cell, CELL_FOLDER, type CellLimits } from "./cell.ts";
+import type { DerivationQueue } from "./derivation-queue.ts";
 import { hasTool } from "./tools.ts";
 
 interface DerivedFile {
@@ -37,7 +38,7 @@ export function rolesOwed(kind: string, sourceFilename: string): ArtifactRole[] 
  * files, never a failure; a presentation that cannot be converted is a failure, because without its
  * PDF a rep has nothing to open.
  */
-export class Derivations {
+export class Derivations implements DerivationQueue {
   private chain: Promise<void> = Promise.resolve();
   private readonly stopping = new AbortController();
 
@@ -77,8 +78,9 @@ export class Derivations {
   /**
    * Every tool that reads an uploaded file runs in a cell that holds a copy of the file and
    * nothing else of the server; where no cell can be made, no tool touches uploads at all.
+   * Called by the embedded queue, or by a worker process for a job from the database's queue.
    */
-  private async derive(sourceId: string, kind: string): Promise<void> {
+  async derive(sourceId: string, kind: string): Promise<void> {
     const source = await artifactRow(this.db, sourceId);
     if (!source || this.stopping.signal.aborted) return;
     const converting = kind === "deck" && needsPdfConversion(source.filename);
