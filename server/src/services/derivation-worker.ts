@@ -36,8 +36,9 @@ export async function startDerivationWorker(db: Db, databaseUrl: string, derivat
     if ((await artifactRow(db, sourceId))?.derivation === "pending") throw new Error("the worker stopped before the derived files were made");
   };
   const events: WorkerEvents = new EventEmitter();
+  // Jobs are locked in the name of the worker pool, so the pool is what beats.
   const workerIds = new Set<string>();
-  events.on("worker:create", ({ worker }) => workerIds.add(worker.workerId));
+  events.on("pool:create", ({ workerPool }) => workerIds.add(workerPool.id));
   await prepareJobQueue(databaseUrl);
   const runner: Runner = await run({
     connectionString: databaseUrl,
