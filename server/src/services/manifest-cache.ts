@@ -102,7 +102,8 @@ export async function buildManifest(db: Db, generatedAt: string): Promise<Catalo
  * compressed once per revision, and every device that holds it is answered 304.
  */
 export class ManifestCache {
-  private snapshot: ManifestSnapshot | null = null;
+  /** The snapshot of one revision, or its build while it runs: a hundred reps asking at once wait for one build. */
+  private held: { key: string; snapshot: Promise<ManifestSnapshot> } | null = null;
 
   constructor(
     private readonly db: Db,
@@ -111,16 +112,26 @@ export class ManifestCache {
 
   async current(): Promise<ManifestSnapshot> {
     const { id, revision } = await workspace(this.db);
-    const held = this.snapshot;
-    if (held && held.manifest.workspaceId === id && held.manifest.revision === revision) return held;
+    const key = `${id}.${revision}`;
+    if (this.held?.key !== key) {
+      const snapshot = this.build();
+      this.held = { key, snapshot };
+      // A build that failed is not kept: the next request tries again.
+      snapshot.catch(() => {
+        if (this.held?.snapshot === snapshot) this.held = null;
+      });
+    }
+    return this.held.snapshot;
+  }
+
+  private async build(): Promise<ManifestSnapshot> {
     const manifest = await buildManifest(this.db, isoAt(this.now()));
-    this.snapshot = {
+    return {
       manifest,
       json: Buffer.from(JSON.stringify(manifest)),
       etag: `W/"${manifest.workspaceId}.${manifest.revision}"`,
       gzipped: null,
     };
-    return this.snapshot;
   }
 
   gzipped(snapshot: ManifestSnapshot): Promise<Buffer> {
