@@ -6,8 +6,11 @@ import { DERIVE_TASK, type DeriveJob } from "./derivation-queue.ts";
 import type { Derivations } from "./derive.ts";
 
 const HEARTBEAT_MS = 1_000;
-/** A worker silent for this long is taken for dead, and its job is handed to a worker still beating. */
-const DEAD_AFTER_MS = 5_000;
+/**
+ * A worker silent for this long is taken for dead, and its job is handed to a worker still beating.
+ * Ten beats: long enough that a busy worker is never mistaken for a dead one, which would run its job twice.
+ */
+const DEAD_AFTER_MS = 10_000;
 
 /** The queue's own tables and functions, made or upgraded by whichever process comes first. */
 export function prepareJobQueue(databaseUrl: string): Promise<void> {
