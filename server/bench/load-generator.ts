@@ -11,6 +11,8 @@ export interface Target {
   method?: "GET" | "POST";
   body?: () => string;
   localAddress?: string;
+  /** Another server than the run's, for a load spread over several processes. */
+  port?: number;
 }
 
 export interface PhaseResult {
@@ -20,9 +22,11 @@ export interface PhaseResult {
   p99: number;
   statuses: Map<number, number>;
   bytes: number;
+  /** Every measured latency, shortest first, for figures over several generators together. */
+  latencies: number[];
 }
 
-function percentile(sorted: readonly number[], fraction: number): number {
+export function percentile(sorted: readonly number[], fraction: number): number {
   if (sorted.length === 0) return Number.NaN;
   return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * fraction))]!;
 }
@@ -33,7 +37,7 @@ function send(port: number, agent: Agent, target: Target): Promise<{ status: num
     const outgoing = request(
       {
         host: "127.0.0.1",
-        port,
+        port: target.port ?? port,
         agent,
         path: target.path,
         method: target.method ?? "GET",
@@ -81,6 +85,7 @@ export async function run(port: number, workers: number, target: (worker: number
     p99: percentile(latencies, 0.99),
     statuses,
     bytes,
+    latencies,
   };
 }
 

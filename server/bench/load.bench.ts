@@ -9,12 +9,11 @@ import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import { zItemTags } from "@orvane/shared";
 import { createServerContext } from "../src/app.ts";
 import { generatePassword } from "../src/crypto/passwords.ts";
-import { newId } from "../src/ids.ts";
 import { createAccount } from "../src/services/accounts.ts";
 import { PHASE_MS, run, type PhaseResult, type Target } from "./load-generator.ts";
+import { insertCatalogue } from "./catalogue.ts";
 
 const ITEM_COUNT = 10_000;
 const REPS = 50;
@@ -27,46 +26,14 @@ const MANIFEST_P99_GOAL_MS = 250;
 const RANGED_P99_GOAL_MS = 100;
 
 async function seed(dataDir: string): Promise<{ email: string; password: string; fileId: string }> {
-  const ctx = createServerContext({ dataDir });
-  const at = new Date().toISOString();
-  const tags = (i: number) =>
-    JSON.stringify(
-      zItemTags.parse({
-        facets: { sectors: [["real-estate", "hospitality", "retail"][i % 3]], regions: ["gcc"], years: [2020 + (i % 6)] },
-        signals: { crowdPleaser: 1 + (i % 5), audienceFit: ["c-suite"] },
-      }),
-    );
-  const insertItem = ctx.db.prepare(
-    "INSERT INTO items (id, seq, title, kind, summary, client_name, status, tags, current_version_id, created_at, updated_at) VALUES (?, ?, ?, 'video', ?, ?, 'published', ?, ?, ?, ?)",
-  );
-  const insertVersion = ctx.db.prepare(
-    "INSERT INTO versions (id, item_id, version_no, changelog, published_at, created_at) VALUES (?, ?, 1, 'First version', ?, ?)",
-  );
-  const insertArtifact = ctx.db.prepare(
-    `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, state, created_at, committed_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'committed', ?, ?)`,
-  );
-  const fileId = newId("art");
-  ctx.db.transaction(() => {
-    let artifactSeq = 0;
-    for (let i = 0; i < ITEM_COUNT; i += 1) {
-      const itemId = newId("itm");
-      const versionId = newId("ver");
-      insertItem.run(itemId, i + 1, `Harbour walkthrough ${i}`, `A film for the meeting about project ${i}.`, `Client ${i % 300}`, tags(i), versionId, at, at);
-      insertVersion.run(versionId, itemId, at, at);
-      const checksum = randomBytes(32).toString("hex");
-      insertArtifact.run(i === 0 ? fileId : newId("art"), (artifactSeq += 1), versionId, "source", `walkthrough-${i}.mp4`, "video/mp4",
-        i === 0 ? FILE_BYTES : 50_000_000 + i, checksum, 90_000 + i, 1920, 1080, at, at);
-      insertArtifact.run(newId("art"), (artifactSeq += 1), versionId, "thumbnail", "thumbnail.jpg", "image/jpeg", 40_000 + i, checksum, null, 480, 270, at, at);
-    }
-    ctx.db.prepare("UPDATE workspace SET revision = 1").run();
-  })();
+  const ctx = await createServerContext({ dataDir });
+  const fileId = await insertCatalogue(ctx.db, ITEM_COUNT, FILE_BYTES);
   writeFileSync(join(ctx.paths.objects, fileId), randomBytes(FILE_BYTES));
   const email = "rep@bench.test";
   const password = generatePassword({ email });
   await createAccount(ctx, { email, name: "Bench Rep", role: "rep", password, mustChangePassword: false });
   await ctx.derivations.stop();
-  ctx.db.close();
+  await ctx.db.close();
   return { email, password, fileId };
 }
 

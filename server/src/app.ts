@@ -5,12 +5,14 @@ import { answerClientError, limitedServerFactory, PRODUCTION_LIMITS, registerBod
 import type { ServerContext } from "./context.ts";
 import { DEFAULT_ALLOWED_ORIGINS, registerCors } from "./cors.ts";
 import { loadOrCreateSecrets } from "./crypto/secrets.ts";
-import { openDatabase, type Db } from "./db.ts";
+import { openPostgres } from "./database/postgres.ts";
+import { openSqlite } from "./database/sqlite.ts";
 import { Refusal } from "./errors.ts";
 import { answerWriter, guardRoutesByRole } from "./http.ts";
 import { newId } from "./ids.ts";
 import { readJsonBody } from "./json-body.ts";
 import { BodyBudget } from "./limits/body-budget.ts";
+import { sweepClosedWindows } from "./limits/window-counter.ts";
 import { dataPaths } from "./paths.ts";
 import { registerPasswordChange, registerSignIn } from "./routes/auth.ts";
 import { registerBoard } from "./routes/board.ts";
@@ -22,6 +24,9 @@ import { registerStorage } from "./routes/storage.ts";
 import { registerSuggest } from "./routes/suggest.ts";
 import { registerStaticFolder } from "./routes/static-folder.ts";
 import { registerSecurityHeaders, SECURITY_HEADERS } from "./security-headers.ts";
+import { ensureWorkspace } from "./services/catalog-store.ts";
+import { DatabaseDerivationQueue, type DerivationQueue } from "./services/derivation-queue.ts";
+import { prepareJobQueue } from "./services/derivation-worker.ts";
 import { Derivations } from "./services/derive.ts";
 import { sweepAbandonedUploads } from "./services/abandoned-uploads.ts";
 import { ManifestCache } from "./services/manifest-cache.ts";
@@ -53,6 +58,8 @@ export interface LibraryServerOptions {
   objectStore?: S3Location;
   /** Check every answer against the rule its route declares (test servers do). */
   checkAnswers?: boolean;
+  /** A PostgreSQL database (`postgres://…`) shared by every process; the data folder's SQLite file when left out. */
+  database?: string;
 }
 
 const BODY_LIMIT = 1024 * 1024;
@@ -60,11 +67,7 @@ const BODY_LIMIT = 1024 * 1024;
 const BODY_BUDGET_BYTES = 64 * 1024 * 1024;
 const BODY_BUDGET_PER_ADDRESS_BYTES = 8 * 1024 * 1024;
 
-function ensureWorkspace(db: Db): void {
-  db.prepare("INSERT INTO workspace (id, revision) SELECT ?, 0 WHERE NOT EXISTS (SELECT 1 FROM workspace)").run(newId("wsp"));
-}
-
-export function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore">): ServerContext {
+export async function createServerContext(options: Pick<LibraryServerOptions, "dataDir" | "now" | "publicUrl" | "objectStore" | "database">): Promise<ServerContext> {
   const paths = dataPaths(options.dataDir);
   mkdirSync(paths.root, { recursive: true, mode: 0o700 });
   // The folder may have been made by somebody else (a script's mkdir -p), with the usual umask;
@@ -72,14 +75,21 @@ export function createServerContext(options: Pick<LibraryServerOptions, "dataDir
   chmodSync(paths.root, 0o700);
   mkdirSync(paths.downloads, { recursive: true });
   mkdirSync(paths.publicFiles, { recursive: true });
-  const db = openDatabase(paths.database);
-  ensureWorkspace(db);
+  const db = options.database ? await openPostgres(options.database) : openSqlite(paths.database);
+  await ensureWorkspace(db, newId("wsp"));
   const now = options.now ?? Date.now;
   // Uploads are checked in the local scratch folder whichever store keeps the files.
   const store = options.objectStore ? new S3ObjectStore(options.objectStore) : new FolderObjectStore(paths.objects);
   const storage = new ObjectStorage(store, paths.incoming);
-  const derivations = new Derivations(db, storage, now);
-  derivations.resumePending();
+  let derivations: DerivationQueue;
+  if (options.database) {
+    await prepareJobQueue(options.database);
+    derivations = new DatabaseDerivationQueue(db);
+  } else {
+    const embedded = new Derivations(db, storage, now);
+    await embedded.resumePending();
+    derivations = embedded;
+  }
   const publicUrl = options.publicUrl?.replace(/\/+$/, "") ?? null;
   const manifests = new ManifestCache(db, now);
   return { db, paths, secrets: loadOrCreateSecrets(paths.secrets), storage, derivations, manifests, now, publicUrl };
@@ -108,17 +118,21 @@ export function libraryServer(ctx: ServerContext, answers: "checked" | "unchecke
 const SWEEP_INTERVAL_MS = 60 * 60 * 1000;
 
 export async function buildApp(options: LibraryServerOptions): Promise<{ app: FastifyInstance; ctx: ServerContext }> {
-  const ctx = createServerContext(options);
+  const ctx = await createServerContext(options);
   try {
     await ctx.storage.checkReachable();
   } catch (error) {
     await ctx.derivations.stop();
     ctx.storage.close();
-    ctx.db.close();
+    await ctx.db.close();
     throw error;
   }
-  await sweepAbandonedUploads(ctx);
-  const sweeper = setInterval(() => void sweepAbandonedUploads(ctx).catch(() => undefined), SWEEP_INTERVAL_MS);
+  const sweep = async () => {
+    await sweepAbandonedUploads(ctx);
+    await sweepClosedWindows(ctx.db, ctx.now());
+  };
+  await sweep();
+  const sweeper = setInterval(() => void sweep().catch(() => undefined), SWEEP_INTERVAL_MS);
   sweeper.unref();
   const limits = options.limits ?? PRODUCTION_LIMITS;
   const trustedProxies = options.trustedProxies ?? [];
@@ -168,7 +182,7 @@ export async function buildApp(options: LibraryServerOptions): Promise<{ app: Fa
     clearInterval(sweeper);
     await ctx.derivations.stop();
     ctx.storage.close();
-    ctx.db.close();
+    await ctx.db.close();
   });
   await app.register(libraryServer(ctx, options.checkAnswers ? "checked" : "unchecked"));
   return { app, ctx };

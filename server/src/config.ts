@@ -14,13 +14,15 @@ export interface ListenConfig {
   trustedProxies: readonly string[];
   /** The S3-compatible bucket for stored files, or undefined for the data folder. */
   objectStore: S3Location | undefined;
+  /** The PostgreSQL database's address, or undefined for the SQLite file in the data folder. */
+  database: string | undefined;
 }
 
 /** Inside the repository and ignored by git, so a checkout runs with no setup. */
 export const DEFAULT_DATA_DIR = fileURLToPath(new URL("../.data", import.meta.url));
 
 const USAGE =
-  "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--object-store s3://BUCKET?endpoint=URL&region=REGION]";
+  "usage: server [--host ADDRESS] [--port PORT] [--data-dir FOLDER] [--public-url ORIGIN] [--allowed-origin ORIGIN]... [--trusted-proxy ADDRESS]... [--object-store s3://BUCKET?endpoint=URL&region=REGION] [--database postgres://USER@HOST:PORT/NAME]";
 
 function commaList(text: string | undefined): string[] {
   return (text ?? "").split(",").map((entry) => entry.trim()).filter(Boolean);
@@ -29,7 +31,8 @@ function commaList(text: string | undefined): string[] {
 /**
  * Command-line options win over the environment (ORVANE_SERVER_HOST, ORVANE_SERVER_PORT,
  * ORVANE_SERVER_DATA_DIR, ORVANE_SERVER_PUBLIC_URL, ORVANE_SERVER_ALLOWED_ORIGINS and
- * ORVANE_SERVER_TRUSTED_PROXIES separated by commas, ORVANE_SERVER_OBJECT_STORE), which wins over defaults.
+ * ORVANE_SERVER_TRUSTED_PROXIES separated by commas, ORVANE_SERVER_OBJECT_STORE, ORVANE_SERVER_DATABASE), which wins
+ * over defaults. A database password belongs in the address given here or in PGPASSWORD, never in a file of the repository.
  */
 export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv): ListenConfig {
   const origins: string[] = [];
@@ -43,6 +46,7 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     publicUrl: env.ORVANE_SERVER_PUBLIC_URL || undefined,
     trustedProxies: commaList(env.ORVANE_SERVER_TRUSTED_PROXIES),
     objectStore: undefined,
+    database: env.ORVANE_SERVER_DATABASE || undefined,
   };
   for (let index = 0; index < argv.length; index += 2) {
     const flag = argv[index];
@@ -55,11 +59,15 @@ export function readListenConfig(argv: readonly string[], env: NodeJS.ProcessEnv
     else if (flag === "--public-url") config.publicUrl = value;
     else if (flag === "--trusted-proxy") proxies.push(value);
     else if (flag === "--object-store") objectStore = value;
+    else if (flag === "--database") config.database = value;
     else throw new Error(USAGE);
   }
   if (origins.length > 0) config.allowedOrigins = origins;
   if (proxies.length > 0) config.trustedProxies = proxies;
   if (objectStore !== undefined) config.objectStore = readS3Location(objectStore, env);
+  if (config.database !== undefined && !/^postgres(ql)?:\/\/\S+$/.test(config.database)) {
+    throw new Error("--database takes a PostgreSQL address such as postgres://orvane@db.internal:5432/orvane");
+  }
   const notAnAddress = config.trustedProxies.find((proxy) => isIP(proxy) === 0);
   if (notAnAddress !== undefined) throw new Error(`not an IP address of a proxy: ${notAnAddress}`);
   if (config.publicUrl !== undefined && !/^https?:\/\/[^/?#\s]+\/?$/.test(config.publicUrl)) {

@@ -1,7 +1,7 @@
 import type { ServerSecrets } from "./crypto/secrets.ts";
-import type { Db } from "./db.ts";
+import type { Db } from "./database/database.ts";
 import type { DataPaths } from "./paths.ts";
-import type { Derivations } from "./services/derive.ts";
+import type { DerivationQueue } from "./services/derivation-queue.ts";
 import type { ManifestCache } from "./services/manifest-cache.ts";
 import type { ObjectStorage } from "./services/storage.ts";
 
@@ -11,13 +11,9 @@ export interface ServerContext {
   paths: DataPaths;
   secrets: ServerSecrets;
   storage: ObjectStorage;
-  derivations: Derivations;
+  derivations: DerivationQueue;
   manifests: ManifestCache;
   now: () => number;
   /** The configured public origin signed addresses are built on, or null to use the request's own. */
   publicUrl: string | null;
-}
-
-export function isoAt(ms: number): string {
-  return new Date(ms).toISOString();
 }

@@ -40,7 +40,7 @@ export function guardRoutesByRole(app: FastifyInstance, ctx: ServerContext): voi
   app.addHook("onRequest", async (request) => {
     const { role, allowPendingPassword } = request.routeOptions.config;
     if (role === "anonymous") return;
-    const session = authenticate(ctx, request.headers.authorization, allowPendingPassword ? "allow" : "enforce");
+    const session = await authenticate(ctx, request.headers.authorization, allowPendingPassword ? "allow" : "enforce");
     if ((role === "operator" || role === "admin") && roleRank(session.user.role) < roleRank(role)) {
       throw new Refusal(403, BELOW_ROLE[role]);
     }

@@ -11,7 +11,7 @@ const config = readListenConfig(argv.filter((arg) => arg !== RESET_FLAG), proces
 const host = config.host === "0.0.0.0" ? "127.0.0.1" : config.host;
 const publicOrigin = `http://${host}:${config.port}`;
 
-const ctx = createServerContext({ dataDir: resolve(config.dataDir), objectStore: config.objectStore });
+const ctx = await createServerContext({ dataDir: resolve(config.dataDir), objectStore: config.objectStore, database: config.database });
 try {
   await ctx.storage.checkReachable();
   const accounts = await seedDemoAccounts(ctx, process.env, resetPasswords);
@@ -33,5 +33,5 @@ try {
 } finally {
   await ctx.derivations.idle();
   ctx.storage.close();
-  ctx.db.close();
+  await ctx.db.close();
 }

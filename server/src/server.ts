@@ -12,6 +12,7 @@ try {
     publicUrl: config.publicUrl,
     trustedProxies: config.trustedProxies,
     objectStore: config.objectStore,
+    database: config.database,
     logger: true,
   }));
   for (const signal of ["SIGINT", "SIGTERM"] as const) {

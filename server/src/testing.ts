@@ -5,12 +5,15 @@ import { join } from "node:path";
 import type { UserRole } from "@orvane/shared";
 import { CreateBucketCommand, S3Client } from "@aws-sdk/client-s3";
 import type { FastifyInstance } from "fastify";
+import pg from "pg";
 import { buildApp, type LibraryServerOptions } from "./app.ts";
 import { PRODUCTION_LIMITS, type ConnectionLimits } from "./connection-limits.ts";
 import type { ServerContext } from "./context.ts";
 import { generatePassword } from "./crypto/passwords.ts";
 import { seedDemoCatalogue } from "./demo/workspace.ts";
-import { createAccount } from "./services/accounts.ts";
+import { createAccount, setActive } from "./services/accounts.ts";
+import { startDerivationWorker } from "./services/derivation-worker.ts";
+import { Derivations } from "./services/derive.ts";
 import type { S3Location } from "./services/s3-object-store.ts";
 
 export interface TestAccountRequest {
@@ -80,12 +83,53 @@ export async function testObjectStore(): Promise<S3Location | undefined> {
   return location;
 }
 
+/** Set to a PostgreSQL administrator's address, every test server keeps its data in a database of its own there. */
+export const TEST_POSTGRES_VARIABLE = "ORVANE_TEST_POSTGRES";
+
+export interface TestDatabase {
+  url: string;
+  drop(): Promise<void>;
+}
+
+/** A fresh, empty database on the cluster the suite runs against, or undefined for the data folder's SQLite file. */
+export async function testDatabase(): Promise<TestDatabase | undefined> {
+  const adminUrl = process.env[TEST_POSTGRES_VARIABLE];
+  if (!adminUrl) return undefined;
+  const name = `test_${randomBytes(8).toString("hex")}`;
+  const admin = new pg.Client({ connectionString: adminUrl });
+  await admin.connect();
+  try {
+    await admin.query(`CREATE DATABASE ${name}`);
+  } finally {
+    await admin.end();
+  }
+  const url = new URL(adminUrl);
+  url.pathname = `/${name}`;
+  return {
+    url: url.toString(),
+    async drop() {
+      const dropping = new pg.Client({ connectionString: adminUrl });
+      await dropping.connect();
+      try {
+        await dropping.query(`DROP DATABASE IF EXISTS ${name} WITH (FORCE)`);
+      } finally {
+        await dropping.end();
+      }
+    },
+  };
+}
+
 /**
  * Starts a real library server on 127.0.0.1 with an ephemeral port and a temporary data folder
  * that `close` deletes. Passwords are generated unless given, and handed back with the accounts.
  */
 export async function startTestServer(options: TestServerOptions = {}): Promise<TestServer> {
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-server-"));
+  const database = await testDatabase();
+  const forget = async () => {
+    rmSync(dataDir, { recursive: true, force: true });
+    await database?.drop();
+  };
   const { app, ctx } = await buildApp({
     dataDir,
     allowedOrigins: options.allowedOrigins,
@@ -95,7 +139,13 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
     trustedProxies: options.trustedProxies,
     objectStore: await testObjectStore(),
     checkAnswers: true,
+    database: database?.url,
+  }).catch(async (error: unknown) => {
+    await forget();
+    throw error;
   });
+  // On the shared database a worker process does the media work; here it runs beside the server.
+  const worker = database ? await startDerivationWorker(ctx.db, database.url, new Derivations(ctx.db, ctx.storage, ctx.now)) : null;
   try {
     const accounts: Record<string, TestAccount> = {};
     for (const [key, wanted] of Object.entries(options.accounts ?? DEFAULT_TEST_ACCOUNTS)) {
@@ -103,7 +153,7 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       const name = wanted.name ?? key;
       const password = wanted.password ?? generatePassword({ email, name });
       const row = await createAccount(ctx, { email, name, role: wanted.role, password, mustChangePassword: wanted.mustChangePassword ?? false });
-      if (wanted.active === false) ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(row.id);
+      if (wanted.active === false) await setActive(ctx.db, row.id, false);
       accounts[key] = { id: row.id, email: row.email, name: row.name, role: row.role, password };
     }
     await app.listen({ host: "127.0.0.1", port: 0 });
@@ -118,17 +168,19 @@ export async function startTestServer(options: TestServerOptions = {}): Promise<
       ctx,
       app,
       async close() {
+        await worker?.stop();
         const closing = app.close();
         // A test that leaves an answer unread keeps its connection busy, and a graceful close
         // would wait on it for ever; a test server has nobody to be graceful to.
         app.server.closeAllConnections();
         await closing;
-        rmSync(dataDir, { recursive: true, force: true });
+        await forget();
       },
     };
   } catch (error) {
+    await worker?.stop();
     await app.close();
-    rmSync(dataDir, { recursive: true, force: true });
+    await forget();
     throw error;
   }
 }

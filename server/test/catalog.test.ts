@@ -265,7 +265,7 @@ describe("upload media types", () => {
     const ticket = await presign(filename, mime);
     expect(ticket.status).toBe(201);
     const { artifactId } = ticket.body as { artifactId: string };
-    expect(server.ctx.db.prepare("SELECT mime FROM artifacts WHERE id = ?").get(artifactId)).toEqual({ mime: stored });
+    expect(await server.ctx.db.get("SELECT mime FROM artifacts WHERE id = ?", [artifactId])).toEqual({ mime: stored });
   });
 
   it("serves files with their known type, unsniffable and unable to run script, and an unknown stored type as plain bytes", async () => {
@@ -276,7 +276,7 @@ describe("upload media types", () => {
       bytes,
     });
     // A row stored before types were checked.
-    server.ctx.db.prepare("UPDATE artifacts SET mime = ? WHERE id = ?").run("text/html\nx: y", artifactId);
+    await server.ctx.db.run("UPDATE artifacts SET mime = ? WHERE id = ?", ["text/html\nx: y", artifactId]);
     const grant = await call(server, "GET", `/api/artifacts/${artifactId}/download`, { token: admin.accessToken });
     const served = await fetch((grant.body as { url: string }).url);
     expect(served.status).toBe(200);
@@ -389,7 +389,7 @@ describe("presentation events", () => {
         ],
       },
     });
-    const kept = server.ctx.db.prepare("SELECT dwell_ms AS dwellMs FROM events WHERE item_id = ?").all(itemId);
+    const kept = await server.ctx.db.all("SELECT dwell_ms AS \"dwellMs\" FROM events WHERE item_id = ?", [itemId]);
     expect(kept).toEqual([{ dwellMs: 60_000 }]);
   });
 
@@ -450,7 +450,7 @@ describe("uploads nobody finished", () => {
     await sweepAbandonedUploads(server.ctx);
     expect(existsSync(leftover)).toBe(false);
     for (const id of [artifactId, sent.artifactId]) {
-      expect(server.ctx.db.prepare("SELECT 1 FROM artifacts WHERE id = ?").get(id)).toBeUndefined();
+      expect(await server.ctx.db.get("SELECT 1 AS present FROM artifacts WHERE id = ?", [id])).toBeUndefined();
     }
     expect(await server.ctx.storage.sizeOf(sent.artifactId)).toBeNull();
   });

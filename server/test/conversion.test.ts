@@ -63,20 +63,18 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("pr
   });
 
   const artifactsOf = (versionId: string) =>
-    server.ctx.db
-      .prepare("SELECT role, filename, mime, page_count AS pageCount, derivation FROM artifacts WHERE version_id = ? ORDER BY seq")
-      .all(versionId);
+    server.ctx.db.all('SELECT role, filename, mime, page_count AS "pageCount", derivation FROM artifacts WHERE version_id = ? ORDER BY seq', [versionId]);
 
   it("answers the commit at once, lists the deck as still converting, then adds a rendition with its pages counted", async () => {
     const uploaded = await createItemWithFile(server, token, { title: "Pricing deck", kind: "video" }, { name: "Pricing.pptx", mime: PPTX, bytes: pptx });
 
     // The commit has answered; LibreOffice takes seconds, so the work is still queued or running.
-    expect(artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Pricing.pptx", mime: PPTX, pageCount: null, derivation: "pending" }]);
+    expect(await artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Pricing.pptx", mime: PPTX, pageCount: null, derivation: "pending" }]);
     const during = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
     expect(during.derivationsInFlight).toContainEqual(expect.objectContaining({ itemId: uploaded.itemId, missing: ["rendition"] }));
 
     await server.ctx.derivations.idle();
-    expect(artifactsOf(uploaded.versionId)).toEqual([
+    expect(await artifactsOf(uploaded.versionId)).toEqual([
       { role: "source", filename: "Pricing.pptx", mime: PPTX, pageCount: 3, derivation: "done" },
       { role: "rendition", filename: "Pricing.pdf", mime: "application/pdf", pageCount: 3, derivation: null },
     ]);
@@ -91,7 +89,7 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("pr
     const uploaded = await createItemWithFile(server, token, { title: "Broken deck", kind: "deck" }, { name: "Broken.pptx", mime: PPTX, bytes: truncated });
     await server.ctx.derivations.idle();
 
-    expect(artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Broken.pptx", mime: PPTX, pageCount: null, derivation: "failed" }]);
+    expect(await artifactsOf(uploaded.versionId)).toEqual([{ role: "source", filename: "Broken.pptx", mime: PPTX, pageCount: null, derivation: "failed" }]);
     const board = (await call(server, "GET", "/api/publish-board", { token })).body as Board;
     expect(board.failedArtifacts).toContainEqual({
       id: uploaded.artifactId,
@@ -125,9 +123,13 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("ho
 
   const upload = (title: string, name: string, mime: string, bytes: Buffer) =>
     createItemWithFile(server, token, { title, kind: "deck" }, { name, mime, bytes });
-  const rendition = (versionId: string) => {
-    const row = server.ctx.db.prepare("SELECT id FROM artifacts WHERE version_id = ? AND role = 'rendition'").get(versionId) as { id: string } | undefined;
-    return row ? join(server.ctx.paths.objects, row.id) : null;
+  const rendition = async (versionId: string) => {
+    const row = await server.ctx.db.get<{ id: string }>("SELECT id FROM artifacts WHERE version_id = ? AND role = 'rendition'", [versionId]);
+    if (!row) return null;
+    // Copied out of whichever store the server keeps its files in, into its data folder.
+    const copy = join(server.dataDir, `${row.id}.pdf`);
+    await server.ctx.storage.copyToFile(row.id, copy);
+    return copy;
   };
   const imagesIn = (pdf: string) =>
     execFileSync("pdfimages", ["-list", pdf], { encoding: "utf8" })
@@ -164,7 +166,7 @@ describe.runIf(hasTool("soffice") && hasTool("pdfinfo") && hasTool("bwrap"))("ho
       error: "Bomb.odp could not be turned into a PDF: LibreOffice could not read it as a presentation within the 1536 MB of memory a conversion may use. Open it in PowerPoint or Impress, save it again and upload that copy.",
     }));
     for (const [converted, text] of [[pptx, "Slide with links"], [opendocument, "Page with links"]] as const) {
-      const pdf = rendition(converted.versionId);
+      const pdf = await rendition(converted.versionId);
       expect(pdf, text).not.toBeNull();
       expect(execFileSync("pdftotext", [pdf!, "-"], { encoding: "utf8" })).toContain(text);
       expect(imagesIn(pdf!)).not.toContain("37x23");

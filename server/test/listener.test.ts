@@ -38,13 +38,13 @@ describe("CORS", () => {
 });
 
 describe("the data folder", () => {
-  it("is the server's alone, and so are its keys, even when they were made readable to all", () => {
+  it("is the server's alone, and so are its keys, even when they were made readable to all", async () => {
     const dataDir = mkdtempSync(join(tmpdir(), "orvane-modes-"));
     try {
       chmodSync(dataDir, 0o755);
       writeFileSync(join(dataDir, "secrets.json"), JSON.stringify({ tokenKey: "k".repeat(43), urlKey: "u".repeat(43) }), { mode: 0o644 });
-      const ctx = createServerContext({ dataDir });
-      ctx.db.close();
+      const ctx = await createServerContext({ dataDir });
+      await ctx.db.close();
       expect(statSync(dataDir).mode & 0o777).toBe(0o700);
       expect(statSync(join(dataDir, "secrets.json")).mode & 0o777).toBe(0o600);
     } finally {

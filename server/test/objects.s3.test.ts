@@ -52,10 +52,10 @@ describe("stored files in an S3-compatible store", () => {
     const { app, ctx } = await buildApp({ dataDir: join(scratch, "away-data"), objectStore: { bucket: "away", endpoint, region: "us-east-1" } });
     try {
       const bytes = Buffer.from("%PDF-1.4 sent while the store was away");
-      const { id: itemId, versionId } = createItem(ctx, { title: "Away", kind: "deck", summary: null, clientName: null });
-      const { artifactId } = openUpload(ctx, { itemId, versionId, role: "source", filename: "away.pdf", mime: "application/pdf", sizeBytes: bytes.length, checksumSha256: sha256(bytes) });
+      const { id: itemId, versionId } = await createItem(ctx, { title: "Away", kind: "deck", summary: null, clientName: null });
+      const { artifactId } = await openUpload(ctx, { itemId, versionId, role: "source", filename: "away.pdf", mime: "application/pdf", sizeBytes: bytes.length, checksumSha256: sha256(bytes) });
       const url = uploadPath(ctx, artifactId);
-      const kept = createItem(ctx, { title: "Kept", kind: "deck", summary: null, clientName: null });
+      const kept = await createItem(ctx, { title: "Kept", kind: "deck", summary: null, clientName: null });
       const keptFile = join(scratch, "kept.pdf");
       writeFileSync(keptFile, bytes);
       await ingestFile(ctx, kept.id, kept.versionId, { file: keptFile, mime: "application/pdf", measured: {} });

@@ -97,7 +97,7 @@ describe("who may act on whom", () => {
   it.each(pairs)("%s disabling and re-enabling %s", async (actor, target) => {
     const key = `${actor}-on-${target}`;
     await createAccount(ctx, { email: `${key}@example.test`, name: key, role: target, password: PASSWORD, mustChangePassword: false });
-    const row = ctx.db.prepare("SELECT id FROM users WHERE email = ?").get(`${key}@example.test`) as { id: string };
+    const row = (await ctx.db.get<{ id: string }>("SELECT id FROM users WHERE email = ?", [`${key}@example.test`]))!;
     const response = await send("PATCH", `/api/reps/${row.id}`, actor, { active: false });
     expect(response.status).toBe(actAllowed[actor]!.includes(target) ? 200 : 403);
   });

@@ -210,7 +210,7 @@ describe("password guessing", () => {
       status: 429,
       body: { error: "This account has signed in on too many new devices in the last hour. Wait an hour, or keep using a device that is already signed in." },
     });
-    expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM devices WHERE user_id = ?").get(server.accounts.traveller!.id)).toEqual({ n: 30 });
+    expect(await server.ctx.db.get("SELECT COUNT(*) AS n FROM devices WHERE user_id = ?", [server.accounts.traveller!.id])).toEqual({ n: 30 });
   });
 
   it("limits current-password guesses on the password change, counted before the check", async () => {
@@ -295,7 +295,7 @@ describe("refresh token rotation", () => {
     await call(server, "POST", `/api/reps/${server.accounts.rotating!.id}/password`, { token: admin.accessToken, body: { password: "Rotated-Secret-55" } });
     server.accounts.rotating!.password = "Rotated-Secret-55";
     await signIn(server, server.accounts.rotating!);
-    const { count } = server.ctx.db.prepare("SELECT COUNT(*) AS count FROM devices WHERE user_id = ?").get(server.accounts.rotating!.id) as { count: number };
+    const { count } = (await server.ctx.db.get<{ count: number }>("SELECT COUNT(*) AS count FROM devices WHERE user_id = ?", [server.accounts.rotating!.id]))!;
     expect(count).toBe(1);
   });
 });

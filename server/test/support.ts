@@ -12,7 +12,7 @@ export interface SignedIn {
 }
 
 export async function call(
-  server: TestServer,
+  server: Pick<TestServer, "baseUrl">,
   method: string,
   path: string,
   options: { token?: string; body?: unknown; headers?: Record<string, string> } = {},
@@ -29,7 +29,7 @@ export async function call(
   return { status: response.status, body: text ? JSON.parse(text) : null, headers: response.headers };
 }
 
-export async function signIn(server: TestServer, account: Pick<TestAccount, "email" | "password">): Promise<SignedIn> {
+export async function signIn(server: Pick<TestServer, "baseUrl">, account: Pick<TestAccount, "email" | "password">): Promise<SignedIn> {
   const { status, body } = await call(server, "POST", "/api/auth/login", {
     body: { email: account.email, password: account.password, deviceName: "Test laptop", platform: "web" },
   });
@@ -50,7 +50,7 @@ export interface Uploaded {
 
 /** Creates an item and takes one file through presign, PUT and commit, as the studio does. */
 export async function createItemWithFile(
-  server: TestServer,
+  server: Pick<TestServer, "baseUrl">,
   token: string,
   item: { title: string; kind: "video" | "image" | "deck"; tags?: unknown },
   file: { name: string; mime: string; bytes: Buffer },

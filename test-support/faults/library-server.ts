@@ -53,7 +53,7 @@ export interface LibraryServer {
 }
 
 async function seed(dataDir: string, publicOrigin: string, contents: LibraryContents): Promise<void> {
-  const ctx = createServerContext({ dataDir });
+  const ctx = await createServerContext({ dataDir });
   try {
     await createAccount(ctx, { ...REP, role: "rep", mustChangePassword: false });
     if (contents.demo) await seedDemoCatalogue(ctx, publicOrigin);
@@ -65,25 +65,25 @@ async function seed(dataDir: string, publicOrigin: string, contents: LibraryCont
         const file = join(folder, `generated-${index}.${deck ? "pdf" : "png"}`);
         writeFileSync(file, Buffer.concat([Buffer.from(deck ? "%PDF-1.4\n" : "\x89PNG\r\n"), randomBytes(sizes[index % sizes.length]!)]));
         const title = `Generated file ${String(index + 1).padStart(4, "0")}`;
-        const { id, versionId } = createItem(ctx, { title, kind: deck ? "deck" : "image", summary: null, clientName: null });
+        const { id, versionId } = await createItem(ctx, { title, kind: deck ? "deck" : "image", summary: null, clientName: null });
         await ingestFile(ctx, id, versionId, deck
           ? { file, mime: "application/pdf", measured: { pageCount: 1 } }
           : { file, mime: "image/png", measured: { width: 1280, height: 720 } });
-        updateItem(ctx, id, { status: "published" });
+        await updateItem(ctx, id, { status: "published" });
       }
       for (const [index, photograph] of (contents.photographs ?? []).entries()) {
         const title = `Photograph ${String(index + 1).padStart(2, "0")}`;
-        const { id, versionId } = createItem(ctx, { title, kind: "image", summary: null, clientName: null });
+        const { id, versionId } = await createItem(ctx, { title, kind: "image", summary: null, clientName: null });
         const { width, height } = photograph;
         await ingestFile(ctx, id, versionId, { file: photograph.file, mime: "image/jpeg", measured: { width, height } });
-        updateItem(ctx, id, { status: "published" });
+        await updateItem(ctx, id, { status: "published" });
       }
     } finally {
       rmSync(folder, { recursive: true, force: true });
     }
     await ctx.derivations.idle();
   } finally {
-    ctx.db.close();
+    await ctx.db.close();
   }
 }
 

@@ -59,7 +59,7 @@ async function tagOneItemWith(region: string): Promise<void> {
   const headers = { authorization: `Bearer ${await adminToken()}`, "content-type": "application/json" };
   const added = await fetch(`${server.baseUrl}/api/facets`, { method: "POST", headers, body: JSON.stringify({ facet: "regions", value: region }) });
   const { value } = (await added.json()) as { value: string };
-  const { id } = server.ctx.db.prepare("SELECT id FROM items WHERE status = 'published' LIMIT 1").get() as { id: string };
+  const { id } = (await server.ctx.db.get<{ id: string }>("SELECT id FROM items WHERE status = 'published' LIMIT 1"))!;
   const { tags } = (await (await fetch(`${server.baseUrl}/api/items/${id}`, { headers })).json()) as { tags: ItemTags };
   const patched = await fetch(`${server.baseUrl}/api/items/${id}`, {
     method: "PATCH",

@@ -112,7 +112,7 @@ describe("first screens in a browser", () => {
     await grid.waitFor({ timeout: DEADLINE_MS });
     await expect.poll(() => grid.locator("img.cover__image").count(), { timeout: DEADLINE_MS }).toBeGreaterThan(0);
 
-    const published = server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status = 'published'").get() as { n: number };
+    const published = (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM items WHERE status = 'published'"))!;
     expect(await grid.getByRole("listitem").count()).toBe(published.n);
     await expect
       .poll(() => page.getByRole("button", { name: "Everything in the catalogue is here" }).count(), { timeout: DEADLINE_MS })

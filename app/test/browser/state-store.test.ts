@@ -125,8 +125,8 @@ describe("the presenter store in a browser tab", () => {
     await mirrored(page);
     const itemId = (await stateOf(page)).manifest!.items[0]!.itemId;
     await page.close();
-    const count = () => (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE item_id = ?").get(itemId) as { n: number }).n;
-    const before = count();
+    const count = async () => (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM events WHERE item_id = ?", [itemId]))!.n;
+    const before = await count();
 
     const offline = await openStore(await deadAddress());
     const state = await stateOf(offline);

@@ -35,8 +35,8 @@ async function openPage(section?: string): Promise<Page> {
   return page;
 }
 
-function tagsOf(title: string): ItemTags {
-  const row = server.ctx.db.prepare("SELECT tags FROM items WHERE title = ?").get(title) as { tags: string };
+async function tagsOf(title: string): Promise<ItemTags> {
+  const row = (await server.ctx.db.get<{ tags: string }>("SELECT tags FROM items WHERE title = ?", [title]))!;
   return JSON.parse(row.tags) as ItemTags;
 }
 
@@ -53,7 +53,7 @@ describe("the studio in a browser", () => {
     const waiting = page.getByRole("region", { name: "Waiting on judgement" });
     const unjudged = waiting.getByRole("button", { name: "Museum night installation" });
     await unjudged.waitFor({ timeout: DEADLINE_MS });
-    const before = tagsOf("Museum night installation");
+    const before = await tagsOf("Museum night installation");
 
     await unjudged.click();
     const dialog = page.getByRole("dialog");
@@ -64,7 +64,7 @@ describe("the studio in a browser", () => {
     await page.getByRole("button", { name: "Refresh" }).click();
     await expect.poll(() => unjudged.count(), { timeout: DEADLINE_MS }).toBe(0);
     await page.getByRole("button", { name: "Refresh" }).waitFor({ timeout: DEADLINE_MS });
-    expect(tagsOf("Museum night installation")).toEqual({ ...before, signals: { ...before.signals, crowdPleaser: 4 } });
+    expect(await tagsOf("Museum night installation")).toEqual({ ...before, signals: { ...before.signals, crowdPleaser: 4 } });
 
     await rail.getByRole("button", { name: "Catalogue" }).click();
     const grid = page.getByRole("list", { name: "Catalogue" });
@@ -73,9 +73,9 @@ describe("the studio in a browser", () => {
     await page.getByLabel("Name").fill("  Quayside night walkthrough ");
     await page.getByRole("button", { name: "Create and open" }).click();
     await page.getByRole("dialog").waitFor({ state: "detached", timeout: DEADLINE_MS });
-    const created = server.ctx.db.prepare("SELECT id, status FROM items WHERE title = ?").get("Quayside night walkthrough") as
-      | { id: string; status: string }
-      | undefined;
+    const created = await server.ctx.db.get<{ id: string; status: string }>("SELECT id, status FROM items WHERE title = ?", [
+      "Quayside night walkthrough",
+    ]);
     expect(created?.status).toBe("draft");
 
     // The new item opens in the editor, where its summary is written; the catalogue reads it again on return.

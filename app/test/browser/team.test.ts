@@ -102,7 +102,7 @@ describe("managing the team in Chromium", () => {
       .getByText(`${NEWCOMER.name} is removed from the workspace. 1 laptop was signed out, so they stop working immediately.`, { exact: false })
       .waitFor({ timeout: DEADLINE_MS });
     await expect.poll(() => row.count(), { timeout: DEADLINE_MS }).toBe(0);
-    expect(server.ctx.db.prepare("SELECT COUNT(*) AS n FROM users WHERE email = ?").get(NEWCOMER.email)).toEqual({ n: 0 });
+    expect(await server.ctx.db.get("SELECT COUNT(*) AS n FROM users WHERE email = ?", [NEWCOMER.email])).toEqual({ n: 0 });
   });
 
   it("tells an admin, over the owner's disabled Remove, why it is not offered", async () => {
@@ -117,13 +117,14 @@ describe("managing the team in Chromium", () => {
   });
 
   it("draws a long team only near the window, walks it in order from the keyboard and keeps its columns still", async () => {
-    const insert = server.ctx.db.prepare(
-      "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, 'rep', 'unusable', 1, 0, ?)",
-    );
-    for (let n = 0; n < LONG_TEAM; n += 1) {
-      const id = String(n).padStart(4, "0");
-      insert.run(`usr_long_${id}`, `long.${id}@example.com`, `Long Team ${id}`, new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString());
-    }
+    const insert =
+      "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, 'rep', 'unusable', 1, 0, ?)";
+    await server.ctx.db.transaction(async () => {
+      for (let n = 0; n < LONG_TEAM; n += 1) {
+        const id = String(n).padStart(4, "0");
+        await server.ctx.db.run(insert, [`usr_long_${id}`, `long.${id}@example.com`, `Long Team ${id}`, new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString()]);
+      }
+    });
     const admin = await openTeamAsAdmin();
     const drawnRows = admin.locator("tbody tr[data-index]");
     await drawnRows.first().waitFor({ timeout: DEADLINE_MS });

@@ -68,7 +68,7 @@ describe("a suggested run of show", () => {
     // The run of show's own button comes first: the rep presents the list they now own.
     await (await buttonLabelled(driver, "Present this run of show")).click();
 
-    const items = server.ctx.manifests.current().manifest.items;
+    const items = (await server.ctx.manifests.current()).manifest.items;
     const idOf = (title: string) => items.find((item) => item.title === title)!.itemId;
     const onStage = async (itemId: string) => {
       const states = await driver.executeScript<StageState[]>("return window.__stageStates;");

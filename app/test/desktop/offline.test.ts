@@ -40,16 +40,17 @@ async function quitApp(): Promise<void> {
 const OFFLINE = "//*[contains(normalize-space(), 'Cannot reach the library server')]";
 
 /** When the server last renewed the rep's sign-in on this laptop: it moves each time the account is checked. */
-function lastRenewal(): string | null {
-  const row = library.server.ctx.db
-    .prepare("SELECT refresh_issued_at FROM devices WHERE user_id = ? ORDER BY created_at DESC LIMIT 1")
-    .get(library.server.accounts.rep!.id) as { refresh_issued_at: string | null } | undefined;
+async function lastRenewal(): Promise<string | null> {
+  const row = await library.server.ctx.db.get<{ refresh_issued_at: string | null }>(
+    "SELECT refresh_issued_at FROM devices WHERE user_id = ? ORDER BY created_at DESC LIMIT 1",
+    [library.server.accounts.rep!.id],
+  );
   return row?.refresh_issued_at ?? null;
 }
 
 describe("a laptop that starts without the server", () => {
   it("opens the library it holds, presents the run of show on the Stage, and checks the account once the server answers", async () => {
-    const manifest = library.server.ctx.manifests.current().manifest;
+    const manifest = (await library.server.ctx.manifests.current()).manifest;
     let driver = await startApp();
     await signInAsRep({ driver, server: library.server });
     await waitForLibraryGrid(driver);
@@ -63,7 +64,7 @@ describe("a laptop that starts without the server", () => {
     await quitApp();
 
     await library.disconnect();
-    const renewedBefore = lastRenewal();
+    const renewedBefore = await lastRenewal();
     driver = await startApp();
     await waitForLibraryGrid(driver);
     await waitFor("the offline notice", async () => ((await driver.findElements(By.xpath(OFFLINE))).length > 0 ? true : undefined), DEADLINE_MS);
@@ -88,11 +89,11 @@ describe("a laptop that starts without the server", () => {
     expect(shown.itemId).toBe(planned[0]);
     await (await buttonLabelled(driver, "Stop")).click();
     await buttonLabelled(driver, "Present this run of show");
-    expect(lastRenewal()).toBe(renewedBefore);
+    expect(await lastRenewal()).toBe(renewedBefore);
 
     await library.reconnect();
     await waitFor("the offline notice to go", async () => (await isShown(driver, ".sync-pill--offline") ? undefined : true), DEADLINE_MS);
-    await waitFor("the account to be checked", () => (lastRenewal() !== renewedBefore ? true : undefined), DEADLINE_MS);
+    await waitFor("the account to be checked", async () => ((await lastRenewal()) !== renewedBefore ? true : undefined), DEADLINE_MS);
     expect(await driver.findElements(By.id("login-email"))).toHaveLength(0);
   });
 });

@@ -70,15 +70,15 @@ describe("publishing from one laptop to another", () => {
     const publish = await buttonLabelled(admin.driver, "Publish to reps");
     await waitFor("publishing to be offered", async () => ((await publish.isEnabled()) ? true : undefined), DEADLINE_MS);
     await publish.click();
-    const status = () => (library.server.ctx.db.prepare("SELECT status FROM items WHERE title = ?").get(TITLE) as { status: string }).status;
-    await waitFor("the item to be published", () => (status() === "published" ? true : undefined), DEADLINE_MS);
+    const status = async () => (await library.server.ctx.db.get<{ status: string }>("SELECT status FROM items WHERE title = ?", [TITLE]))!.status;
+    await waitFor("the item to be published", async () => ((await status()) === "published" ? true : undefined), DEADLINE_MS);
     await admin.stop();
 
     const rep = await open();
     expect(rep.desktop.dataHome).not.toBe(admin.desktop.dataHome);
     await signInAsRep({ driver: rep.driver, server: library.server });
     await waitForLibraryGrid(rep.driver);
-    const item = library.server.ctx.db.prepare("SELECT id FROM items WHERE title = ?").get(TITLE) as { id: string };
+    const item = (await library.server.ctx.db.get<{ id: string }>("SELECT id FROM items WHERE title = ?", [TITLE]))!;
     const blob = (await invoke<StoredBlob[]>(rep.driver, "blob_list")).find((stored) => stored.itemId === item.id);
     expect(blob?.checksumSha256).toBe(digest);
     expect(blob!.handle.startsWith(rep.desktop.dataHome)).toBe(true);

@@ -34,9 +34,10 @@ describe("the studio in the desktop app", () => {
 
     await (await buttonLabelled(driver, "Needs attention")).click();
     await heading(driver, "Needs attention");
-    const unjudged = server.ctx.db
-      .prepare("SELECT title FROM items WHERE status = 'published' AND json_extract(tags, '$.signals.crowdPleaser') IS NULL AND title = ?")
-      .get("Museum night installation");
+    const unjudged = await server.ctx.db.get(
+      "SELECT title FROM items WHERE status = 'published' AND json_extract(tags, '$.signals.crowdPleaser') IS NULL AND title = ?",
+      ["Museum night installation"],
+    );
     expect(unjudged).toBeTruthy();
     await waitFor(
       "the unjudged demo item on the board",
@@ -46,7 +47,7 @@ describe("the studio in the desktop app", () => {
 
     await (await buttonLabelled(driver, "Catalogue")).click();
     await heading(driver, "Catalogue");
-    const listed = (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM items WHERE status <> 'archived'").get() as { n: number }).n;
+    const listed = (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM items WHERE status <> 'archived'"))!.n;
     const cards = await waitFor(
       "the catalogue's cards",
       async () => {

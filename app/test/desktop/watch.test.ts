@@ -33,7 +33,7 @@ describe("the watch screen in the desktop app", () => {
     const card = await element(driver, "a video card", 'ul[aria-label="Library"] .media-card__main');
     const narrowed = (await driver.findElements(By.css('ul[aria-label="Library"] [role="listitem"]'))).length;
     const title = await card.getAttribute("aria-label");
-    const item = server.ctx.db.prepare("SELECT kind FROM items WHERE title = ?").get(title) as { kind: string };
+    const item = (await server.ctx.db.get<{ kind: string }>("SELECT kind FROM items WHERE title = ?", [title]))!;
     expect(item.kind).toBe("video");
     await card.click();
 

@@ -18,6 +18,11 @@ export const DECK_FALLBACK_PAGES = 12;
 
 export type BuildManifestResult = CatalogManifest;
 
+/** Hex digest of a text; a platform passes its own, faster one where it has it. */
+export type TextDigest = (text: string) => string;
+
+const portableSha256: TextDigest = (text) => new Sha256().update(utf8(text)).digestHex();
+
 type Artifacts = readonly ArtifactRef[] | null | undefined;
 
 /**
@@ -94,6 +99,7 @@ export function buildCatalogManifest(
   items: readonly LibraryItem[],
   generatedAt: Timestamp = new Date().toISOString(),
   removed: readonly ManifestRemoval[] = [],
+  digest: TextDigest = portableSha256,
 ): BuildManifestResult {
   const projected: ManifestItem[] = [];
   for (const item of items) {
@@ -105,7 +111,7 @@ export function buildCatalogManifest(
     revision,
     generatedAt,
     workspaceId,
-    contentHash: contentHash(projected, removed),
+    contentHash: contentHash(projected, removed, digest),
     items: projected,
     removed: [...removed],
   };
@@ -116,8 +122,8 @@ export function buildCatalogManifest(
  * publish that changes nothing visible forces no re-sync. Keys are sorted so that equal
  * content hashes equally whatever order a database handed the fields over in.
  */
-export function contentHash(items: readonly ManifestItem[], removed: readonly ManifestRemoval[] = []): string {
-  return new Sha256().update(utf8(canonicalJson({ items, removed }))).digestHex();
+export function contentHash(items: readonly ManifestItem[], removed: readonly ManifestRemoval[] = [], digest: TextDigest = portableSha256): string {
+  return digest(canonicalJson({ items, removed }));
 }
 
 function canonicalJson(value: unknown): string {

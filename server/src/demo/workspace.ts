@@ -2,11 +2,12 @@ import { mkdtemp, rm, copyFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { zItemTags, type ItemKind, type ItemStatus, type Measurements, type UserRole } from "@orvane/shared";
-import { isoAt, type ServerContext } from "../context.ts";
+import type { ServerContext } from "../context.ts";
+import { isoAt } from "../iso-time.ts";
 import { generatePassword } from "../crypto/passwords.ts";
 import { createAccount, setPassword, userByEmail } from "../services/accounts.ts";
 import { createItem, createVersion, purgeItem, updateItem } from "../services/catalog.ts";
-import { workspace } from "../services/catalog-store.ts";
+import { allItemRows, markDemoSeeded, workspace } from "../services/catalog-store.ts";
 import { ingestFile } from "./ingest.ts";
 import { canMakeMedia, makeDeck, makeImage, makeVideo } from "./media.ts";
 
@@ -36,7 +37,7 @@ export interface DemoAccountOutcome {
 export async function seedDemoAccounts(ctx: ServerContext, env: NodeJS.ProcessEnv, resetPasswords: boolean): Promise<DemoAccountOutcome[]> {
   const outcomes: DemoAccountOutcome[] = [];
   for (const account of DEMO_ACCOUNTS) {
-    const existing = userByEmail(ctx.db, account.email);
+    const existing = await userByEmail(ctx.db, account.email);
     if (existing && !resetPasswords) {
       outcomes.push({ role: account.role, email: account.email, password: null });
       continue;
@@ -222,8 +223,7 @@ function kindOf(mime: string): ItemKind {
  * items, or was seeded before, is left exactly as it is.
  */
 export async function seedDemoCatalogue(ctx: ServerContext, publicOrigin: string): Promise<"seeded" | "already-present"> {
-  const { count } = ctx.db.prepare("SELECT COUNT(*) AS count FROM items").get() as { count: number };
-  if (workspace(ctx.db).demo_seeded_at !== null || count > 0) return "already-present";
+  if ((await workspace(ctx.db)).demo_seeded_at !== null || (await allItemRows(ctx.db)).length > 0) return "already-present";
   if (!canMakeMedia()) throw new Error("ffmpeg is needed to make the demo videos and images; install it and seed again");
   const folder = await mkdtemp(join(tmpdir(), "orvane-demo-"));
   try {
@@ -239,22 +239,22 @@ export async function seedDemoCatalogue(ctx: ServerContext, publicOrigin: string
     for (const { demo, first: making, cut: makingCut } of prepared) {
       const first = await making;
       const tags = zItemTags.parse(demo.tags);
-      const { id, versionId } = createItem(ctx, { title: demo.title, kind: kindOf(first.mime), summary: demo.summary, clientName: demo.clientName, tags });
+      const { id, versionId } = await createItem(ctx, { title: demo.title, kind: kindOf(first.mime), summary: demo.summary, clientName: demo.clientName, tags });
       await ingestFile(ctx, id, versionId, first);
-      if (demo.status !== "draft") updateItem(ctx, id, { status: demo.status === "archived" ? "published" : demo.status });
+      if (demo.status !== "draft") await updateItem(ctx, id, { status: demo.status === "archived" ? "published" : demo.status });
       if (demo.secondCut && makingCut) {
         const cut = await makingCut;
-        const next = createVersion(ctx, id, { changelog: demo.secondCut.changelog, makeCurrent: true, notifyReps: false });
+        const next = await createVersion(ctx, id, { changelog: demo.secondCut.changelog, makeCurrent: true, notifyReps: false });
         await ingestFile(ctx, id, next.id, cut);
       }
-      if (demo.status === "archived") updateItem(ctx, id, { status: "archived" });
+      if (demo.status === "archived") await updateItem(ctx, id, { status: "archived" });
       if (demo.destroy) {
         await ctx.derivations.idle();
         await purgeItem(ctx, id);
       }
     }
     await ctx.derivations.idle();
-    ctx.db.prepare("UPDATE workspace SET demo_seeded_at = ?").run(isoAt(ctx.now()));
+    await markDemoSeeded(ctx.db, isoAt(ctx.now()));
     return "seeded";
   } finally {
     await rm(folder, { recursive: true, force: true });

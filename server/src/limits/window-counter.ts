@@ -1,59 +1,45 @@
+import type { Db } from "../database/database.ts";
+
 /**
- * Counts events per key within a fixed window that opens at a key's first event. Entries whose
- * window has closed are swept as new keys arrive, so a flood of made-up keys cannot grow it for ever.
+ * Counts events per key within a fixed window that opens at a key's first event. The counts live
+ * in the database, so every API process in front of it counts against the same limit; a count is
+ * taken in one statement, so two processes taking the last place at once cannot both get it.
  */
 export class WindowCounter {
-  private readonly entries = new Map<string, { count: number; since: number }>();
-  private lastSweep = 0;
-
   constructor(
+    private readonly db: Db,
+    /** Names this counter among the others in the table. */
+    private readonly scope: string,
     private readonly windowMs: number,
     private readonly limit: number,
   ) {}
 
-  /** True when `amount` more would take the key past its limit for the window. */
-  exhausted(key: string, now: number, amount = 1): boolean {
-    const entry = this.live(key, now);
-    return (entry?.count ?? 0) + amount > this.limit;
-  }
-
-  add(key: string, now: number, amount = 1): void {
-    const entry = this.live(key, now);
-    if (entry) entry.count += amount;
-    else {
-      this.sweep(now);
-      this.entries.set(key, { count: amount, since: now });
-    }
+  /** Counts `amount` more against the key, unless that would take it past its limit: then counts nothing and answers false. */
+  async take(key: string, now: number, amount = 1): Promise<boolean> {
+    if (amount > this.limit) return false;
+    const row = await this.db.get<{ count: number }>(
+      `INSERT INTO limit_counts (scope, key, count, until_ms) VALUES (?, ?, ?, ?)
+       ON CONFLICT (scope, key) DO UPDATE SET
+         count = CASE WHEN limit_counts.until_ms <= ? THEN excluded.count ELSE limit_counts.count + excluded.count END,
+         until_ms = CASE WHEN limit_counts.until_ms <= ? THEN excluded.until_ms ELSE limit_counts.until_ms END
+       WHERE limit_counts.until_ms <= ? OR limit_counts.count + excluded.count <= ?
+       RETURNING count`,
+      [this.scope, key, amount, now + this.windowMs, now, now, now, this.limit],
+    );
+    return row !== undefined;
   }
 
   /** Gives back one count, for an attempt that turned out to be the owner's. */
-  remove(key: string, now: number): void {
-    const entry = this.live(key, now);
-    if (!entry) return;
-    entry.count -= 1;
-    if (entry.count <= 0) this.entries.delete(key);
+  async giveBack(key: string, now: number): Promise<void> {
+    await this.db.run("UPDATE limit_counts SET count = count - 1 WHERE scope = ? AND key = ? AND until_ms > ? AND count > 0", [this.scope, key, now]);
   }
 
-  clear(key: string): void {
-    this.entries.delete(key);
+  async clear(key: string): Promise<void> {
+    await this.db.run("DELETE FROM limit_counts WHERE scope = ? AND key = ?", [this.scope, key]);
   }
+}
 
-  get size(): number {
-    return this.entries.size;
-  }
-
-  private live(key: string, now: number): { count: number; since: number } | undefined {
-    const entry = this.entries.get(key);
-    if (entry && now - entry.since >= this.windowMs) {
-      this.entries.delete(key);
-      return undefined;
-    }
-    return entry;
-  }
-
-  private sweep(now: number): void {
-    if (now - this.lastSweep < this.windowMs / 10) return;
-    this.lastSweep = now;
-    for (const [key, entry] of this.entries) if (now - entry.since >= this.windowMs) this.entries.delete(key);
-  }
+/** Counts whose window has closed say nothing any more; without this a flood of made-up keys would grow the table for ever. */
+export async function sweepClosedWindows(db: Db, now: number): Promise<void> {
+  await db.run("DELETE FROM limit_counts WHERE until_ms <= ?", [now]);
 }

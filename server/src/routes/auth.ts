@@ -32,7 +32,7 @@ const GUESS_WINDOW_MS = 15 * 60 * 1000;
 const UNHASHED_REFUSAL_DELAY_MS = 1_000;
 
 export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
-  const throttle = new SignInThrottle();
+  const throttle = new SignInThrottle(ctx.db);
   const options = { bodyLimit: CREDENTIALS_BODY_LIMIT, config: { role: "anonymous" } } as const;
   app.post("/api/auth/login", { ...options, schema: { response: { 200: zLoginResult } } }, async (request) => {
     try {
@@ -42,12 +42,12 @@ export function registerSignIn(app: FastifyInstance, ctx: ServerContext): void {
       throw error;
     }
   });
-  app.post("/api/auth/refresh", { ...options, schema: { response: { 200: zRefreshResult } } }, async (request) => refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
+  app.post("/api/auth/refresh", { ...options, schema: { response: { 200: zRefreshResult } } }, async (request) => await refreshSession(ctx, parseBody(zRefreshRequest, request.body).refreshToken));
 }
 
 export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext): void {
   // A token left on a desk must not let somebody try current passwords at network speed.
-  const guesses = new WindowCounter(GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
+  const guesses = new WindowCounter(ctx.db, "password-change", GUESS_WINDOW_MS, CURRENT_PASSWORD_GUESSES);
   app.post("/api/auth/password", {
     bodyLimit: CREDENTIALS_BODY_LIMIT,
     config: { role: "rep", allowPendingPassword: true },
@@ -56,15 +56,14 @@ export function registerPasswordChange(app: FastifyInstance, ctx: ServerContext)
     const { user, deviceId } = sessionOf(request);
     const body = parseBody(zChangePasswordRequest, request.body);
     const now = ctx.now();
-    if (guesses.exhausted(user.id, now)) throw new Refusal(429, "Too many wrong current passwords. Wait 15 minutes and try again.");
-    guesses.add(user.id, now);
+    if (!(await guesses.take(user.id, now))) throw new Refusal(429, "Too many wrong current passwords. Wait 15 minutes and try again.");
     if (!(await verifyPassword(body.currentPassword, user.password_hash))) {
       throw fieldRefusal("currentPassword", "That is not your current password");
     }
-    guesses.remove(user.id, now);
+    await guesses.giveBack(user.id, now);
     const refusal = passwordRefusal(body.newPassword, { email: user.email, name: user.name });
     if (refusal) throw fieldRefusal("newPassword", refusal);
     await setPassword(ctx, user.id, body.newPassword, false);
-    return { otherDevicesSignedOut: revokeDevices(ctx.db, user.id, deviceId) };
+    return { otherDevicesSignedOut: await revokeDevices(ctx.db, user.id, deviceId) };
   });
 }

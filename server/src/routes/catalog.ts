@@ -30,7 +30,7 @@ import type { ServerContext } from "../context.ts";
 import { notFound, Refusal } from "../errors.ts";
 import { idParam, originOf, sessionOf } from "../http.ts";
 import type { Session } from "../services/sessions.ts";
-import { artifactRow, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
+import { artifactRow, findItems, itemArtifactCount, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
 import {
   archiveItem,
   commitArtifact,
@@ -59,11 +59,9 @@ function coverUrl(ctx: ServerContext, request: FastifyRequest, item: LibraryItem
   return id ? originOf(ctx, request) + downloadPath(ctx, id, COVER_LINK_SECONDS) : null;
 }
 
-function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
-  const item = toLibraryItem(ctx.db, row, "committed");
-  const { count } = ctx.db
-    .prepare("SELECT COUNT(*) AS count FROM artifacts a JOIN versions v ON v.id = a.version_id WHERE v.item_id = ?")
-    .get(row.id) as { count: number };
+async function studioItem(ctx: ServerContext, request: FastifyRequest, row: ItemRow) {
+  const item = await toLibraryItem(ctx.db, row, "committed");
+  const count = await itemArtifactCount(ctx.db, row.id);
   return {
     id: item.id,
     title: item.title,
@@ -85,7 +83,7 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   // a 304 has no body to declare.
   const manifestRoute: RouteShorthandOptions = { config: { role: "rep" }, schema: { response: { 200: zCatalogManifest } } };
   app.get("/api/sync/manifest", manifestRoute, async (request, reply) => {
-    const snapshot = ctx.manifests.current();
+    const snapshot = await ctx.manifests.current();
     // Revalidated on every fetch: a web view's own cache then asks with If-None-Match by itself.
     reply.header("etag", snapshot.etag);
     reply.header("cache-control", "private, no-cache");
@@ -100,40 +98,22 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   const admin = { role: "admin" } as const;
   app.get("/api/items", { config: admin, schema: { response: { 200: zStudioItemList } } }, async (request) => {
     const query = parseBody(zItemsQuery, request.query);
-    const conditions: string[] = [];
-    const values: string[] = [];
-    // Removed items are asked for by status; the ordinary list leaves them out.
-    if (query.status) {
-      conditions.push("status = ?");
-      values.push(query.status);
-    } else {
-      conditions.push("status <> 'archived'");
-    }
-    if (query.kind) {
-      conditions.push("kind = ?");
-      values.push(query.kind);
-    }
-    if (query.q) {
-      conditions.push("(title LIKE ? ESCAPE '\\' OR client_name LIKE ? ESCAPE '\\')");
-      const pattern = `%${query.q.replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
-      values.push(pattern, pattern);
-    }
-    const where = conditions.length ? `WHERE ${conditions.join(" AND ")}` : "";
-    const { total } = ctx.db.prepare(`SELECT COUNT(*) AS total FROM items ${where}`).get(...values) as { total: number };
-    const rows = ctx.db.prepare(`SELECT * FROM items ${where} ORDER BY updated_at DESC, seq DESC LIMIT ?`).all(...values, query.take) as ItemRow[];
-    return { total, items: rows.map((row) => studioItem(ctx, request, row)) };
+    const { total, rows } = await findItems(ctx.db, query);
+    const items = [];
+    for (const row of rows) items.push(await studioItem(ctx, request, row));
+    return { total, items };
   });
 
   app.post("/api/items", { config: admin, schema: { response: { 201: zItemCreated } } }, async (request, reply) => {
-    const { id, title } = createItem(ctx, parseBody(zCreateItemRequest, request.body));
+    const { id, title } = await createItem(ctx, parseBody(zCreateItemRequest, request.body));
     return reply.code(201).send({ id, title });
   });
 
   app.get("/api/items/:id", { config: admin, schema: { response: { 200: zStudioItemDetail } } }, async (request) => {
-    const row = itemRow(ctx.db, idParam(request, "id"));
+    const row = await itemRow(ctx.db, idParam(request, "id"));
     if (!row) throw notFound("item");
-    const withPending = toLibraryItem(ctx.db, row, "all");
-    const committed = toLibraryItem(ctx.db, row, "committed");
+    const withPending = await toLibraryItem(ctx.db, row, "all");
+    const committed = await toLibraryItem(ctx.db, row, "committed");
     return { ...withPending, coverUrl: coverUrl(ctx, request, committed), playableArtifacts: playableArtifactCount(committed) };
   });
 
@@ -150,11 +130,11 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   });
 
   app.post("/api/items/:id/versions", { config: admin, schema: { response: { 201: zVersionCreated } } }, async (request, reply) => {
-    return reply.code(201).send(createVersion(ctx, idParam(request, "id"), parseBody(zCreateVersionRequest, request.body)));
+    return reply.code(201).send(await createVersion(ctx, idParam(request, "id"), parseBody(zCreateVersionRequest, request.body)));
   });
 
   app.post("/api/artifacts/upload", { config: admin, schema: { response: { 201: zUploadTicket } } }, async (request, reply) => {
-    const ticket = openUpload(ctx, parseBody(zPresignUploadRequest, request.body));
+    const ticket = await openUpload(ctx, parseBody(zPresignUploadRequest, request.body));
     return reply.code(201).send({ ...ticket, uploadUrl: originOf(ctx, request) + uploadPath(ctx, ticket.artifactId) });
   });
 
@@ -164,13 +144,13 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     return commitArtifact(ctx, parseBody(zCommitArtifactRequest, body));
   });
 
-  function grantDownload(request: FastifyRequest, user: Session["user"], artifactId: string): DownloadGrant {
-    const artifact = artifactRow(ctx.db, artifactId);
+  async function grantDownload(request: FastifyRequest, user: Session["user"], artifactId: string): Promise<DownloadGrant> {
+    const artifact = await artifactRow(ctx.db, artifactId);
     if (!artifact || artifact.state !== "committed") throw notFound("file");
     if (!isAdminRole(user.role)) {
       // Reps are given the files of what is published now, nothing from drafts or older versions.
-      const version = versionRow(ctx.db, artifact.version_id);
-      const item = version ? itemRow(ctx.db, version.item_id) : undefined;
+      const version = await versionRow(ctx.db, artifact.version_id);
+      const item = version ? await itemRow(ctx.db, version.item_id) : undefined;
       if (!item || item.status !== "published" || item.current_version_id !== artifact.version_id) {
         throw new Refusal(403, "That file is not part of the published catalogue.");
       }
@@ -197,14 +177,15 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
   app.post("/api/artifacts/download-grants", grantsRoute, async (request): Promise<DownloadGrants> => {
     const { user } = sessionOf(request);
     const { artifactIds } = parseBody(zDownloadGrantsRequest, request.body);
-    const grants = artifactIds.map((artifactId) => {
+    const grants = [];
+    for (const artifactId of artifactIds) {
       try {
-        return grantDownload(request, user, artifactId);
+        grants.push(await grantDownload(request, user, artifactId));
       } catch (error) {
         if (!(error instanceof Refusal)) throw error;
-        return { artifactId, refused: error.message };
+        grants.push({ artifactId, refused: error.message });
       }
-    });
+    }
     return { grants };
   });
 }

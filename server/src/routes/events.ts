@@ -7,10 +7,12 @@ import {
   type RefusedEvent,
 } from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
-import { isoAt, type ServerContext } from "../context.ts";
+import type { ServerContext } from "../context.ts";
+import { isoAt } from "../iso-time.ts";
 import { Refusal } from "../errors.ts";
 import { sessionOf } from "../http.ts";
 import { WindowCounter } from "../limits/window-counter.ts";
+import { recordViewings } from "../services/viewings.ts";
 import { parseBody } from "../validation.ts";
 
 /** Far more than a day of meetings; a device past it is replaying or inventing viewings. */
@@ -53,19 +55,8 @@ function readEvent(raw: unknown, now: number): { event: PresentationEventInput }
 }
 
 export function registerEvents(app: FastifyInstance, ctx: ServerContext): void {
-  const perDevice = new WindowCounter(HOUR_MS, EVENTS_PER_DEVICE_PER_HOUR);
-  const perAccount = new WindowCounter(HOUR_MS, EVENTS_PER_ACCOUNT_PER_HOUR);
-  const everPublished = ctx.db.prepare(
-    "SELECT 1 FROM versions WHERE item_id = ? AND published_at IS NOT NULL AND (? IS NULL OR id = ?) LIMIT 1",
-  );
-  const insert = ctx.db.prepare(
-    `INSERT INTO events (device_id, user_id, item_id, version_id, run_of_show_id, started_at, ended_at, dwell_ms, rep_rating, received_at)
-     VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)`,
-  );
-  const addToTotals = ctx.db.prepare(
-    `INSERT INTO event_totals (item_id, shows, dwell_ms_total) VALUES (?, 1, ?)
-     ON CONFLICT (item_id) DO UPDATE SET shows = shows + 1, dwell_ms_total = dwell_ms_total + excluded.dwell_ms_total`,
-  );
+  const perDevice = new WindowCounter(ctx.db, "events:device", HOUR_MS, EVENTS_PER_DEVICE_PER_HOUR);
+  const perAccount = new WindowCounter(ctx.db, "events:account", HOUR_MS, EVENTS_PER_ACCOUNT_PER_HOUR);
 
   const route = { config: { role: "rep" }, schema: { response: { 200: zPresentationEventResult } } } as const;
   app.post("/api/events", route, async (request): Promise<PresentationEventResult> => {
@@ -73,14 +64,14 @@ export function registerEvents(app: FastifyInstance, ctx: ServerContext): void {
     const { events } = parseBody(zPresentationEventBatch, request.body);
     const now = ctx.now();
     // Counted before anything is read, refused events too: checking them is work the sender asked for.
-    if (perDevice.exhausted(deviceId, now, events.length)) {
-      throw new Refusal(429, "This device has sent more viewings than an hour of meetings holds. They will be sent again later.");
-    }
-    if (perAccount.exhausted(user.id, now, events.length)) {
-      throw new Refusal(429, "This account has sent more viewings than an hour of meetings holds. They will be sent again later.");
-    }
-    perDevice.add(deviceId, now, events.length);
-    perAccount.add(user.id, now, events.length);
+    await ctx.db.transaction(async () => {
+      if (!(await perDevice.take(deviceId, now, events.length))) {
+        throw new Refusal(429, "This device has sent more viewings than an hour of meetings holds. They will be sent again later.");
+      }
+      if (!(await perAccount.take(user.id, now, events.length))) {
+        throw new Refusal(429, "This account has sent more viewings than an hour of meetings holds. They will be sent again later.");
+      }
+    });
     const refused: RefusedEvent[] = [];
     const wellFormed: PresentationEventInput[] = [];
     events.forEach((raw, index) => {
@@ -91,17 +82,7 @@ export function registerEvents(app: FastifyInstance, ctx: ServerContext): void {
     const at = isoAt(now);
     // The device comes from the token, never from the body, so nobody can speak for another laptop.
     // Viewings of items reps were never shown (made-up or since-destroyed ids) are not kept.
-    const accepted = ctx.db.transaction(() => {
-      let kept = 0;
-      for (const event of wellFormed) {
-        if (!everPublished.get(event.itemId, event.versionId, event.versionId)) continue;
-        insert.run(deviceId, user.id, event.itemId, event.versionId, event.runOfShowId, event.startedAt, event.endedAt, event.dwellMs,
-          event.repRating, at);
-        addToTotals.run(event.itemId, event.dwellMs);
-        kept += 1;
-      }
-      return kept;
-    })();
+    const accepted = await recordViewings(ctx.db, { deviceId, userId: user.id }, wellFormed, at);
     return { accepted, ignored: wellFormed.length - accepted, refused };
   });
 }

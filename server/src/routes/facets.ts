@@ -2,19 +2,17 @@ import {
   BUILT_IN_FACETS,
   FACET_KEYS,
   FACET_LABELS,
-  emptyAddedFacets,
   slugifyFacetValue,
   zFacetAddition,
   zFacetList,
   zFacetRemoval,
-  type FacetKey,
 } from "@orvane/shared";
 import type { FastifyInstance } from "fastify";
 import { z } from "zod";
-import { isoAt, type ServerContext } from "../context.ts";
-import type { Db } from "../db.ts";
+import type { ServerContext } from "../context.ts";
+import { isoAt } from "../iso-time.ts";
 import { fieldRefusal, Refusal } from "../errors.ts";
-import { allItemRows, parseTags } from "../services/catalog-store.ts";
+import { addedFacets, addFacetValue, itemsWearing, removeFacetValue } from "../services/facets.ts";
 import { parseBody } from "../validation.ts";
 
 const zFacetRequest = z.object({
@@ -27,29 +25,15 @@ function facetSlug(typed: string): string {
   return slugifyFacetValue(typed.normalize("NFKD").replace(/\p{M}/gu, ""));
 }
 
-export function addedFacets(db: Db): Record<FacetKey, string[]> {
-  const added = emptyAddedFacets();
-  const rows = db.prepare("SELECT facet, value FROM facet_values ORDER BY created_at, rowid").all() as { facet: FacetKey; value: string }[];
-  for (const row of rows) added[row.facet].push(row.value);
-  return added;
-}
-
-function itemsWearing(db: Db, facet: FacetKey, value: string): number {
-  return allItemRows(db).filter((row) => parseTags(row.tags).facets[facet].includes(value)).length;
-}
-
 export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
-  app.get("/api/facets", { config: { role: "rep" }, schema: { response: { 200: zFacetList } } }, async () => ({ added: addedFacets(ctx.db) }));
+  app.get("/api/facets", { config: { role: "rep" }, schema: { response: { 200: zFacetList } } }, async () => ({ added: await addedFacets(ctx.db) }));
 
   app.post("/api/facets", { config: { role: "admin" }, schema: { response: { 200: zFacetAddition } } }, async (request) => {
     const { facet, value: typed } = parseBody(zFacetRequest, request.body);
     const value = facetSlug(typed);
     if (value === "") throw fieldRefusal("value", "A value needs at least one letter or digit");
     if (BUILT_IN_FACETS[facet].includes(value)) return { facet, value, added: false };
-    const result = ctx.db
-      .prepare("INSERT OR IGNORE INTO facet_values (facet, value, created_at) VALUES (?, ?, ?)")
-      .run(facet, value, isoAt(ctx.now()));
-    return { facet, value, added: result.changes === 1 };
+    return { facet, value, added: await addFacetValue(ctx.db, facet, value, isoAt(ctx.now())) };
   });
 
   app.delete("/api/facets", { config: { role: "admin" }, schema: { response: { 200: zFacetRemoval } } }, async (request) => {
@@ -60,12 +44,11 @@ export function registerFacets(app: FastifyInstance, ctx: ServerContext): void {
     if (BUILT_IN_FACETS[facet].includes(value)) {
       throw new Refusal(409, `“${value}” ships with the app, so it cannot be removed from the ${FACET_LABELS[facet].toLowerCase()} values.`);
     }
-    const usedBy = itemsWearing(ctx.db, facet, value);
+    const usedBy = await itemsWearing(ctx.db, facet, value);
     if (usedBy > 0) {
       const items = usedBy === 1 ? "1 item still carries it" : `${usedBy} items still carry it`;
       throw new Refusal(409, `“${value}” cannot be removed: ${items}. Take it off ${usedBy === 1 ? "that item" : "those items"} first.`);
     }
-    const result = ctx.db.prepare("DELETE FROM facet_values WHERE facet = ? AND value = ?").run(facet, value);
-    return { removed: result.changes === 1, usedBy };
+    return { removed: await removeFacetValue(ctx.db, facet, value), usedBy };
   });
 }

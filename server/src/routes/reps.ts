@@ -18,15 +18,15 @@ import { z } from "zod";
 import type { ServerContext } from "../context.ts";
 import { fieldRefusal, notFound, Refusal } from "../errors.ts";
 import { idParam, sessionOf } from "../http.ts";
-import { createAccount, revokeDevices, setPassword, studioUser, userById, type UserRow } from "../services/accounts.ts";
+import { allUsers, createAccount, removeAccount, revokeDevices, setActive, setPassword, studioUser, userById, type UserRow } from "../services/accounts.ts";
 import { parseBody } from "../validation.ts";
 
 const zSetActiveRequest = z.object({ active: z.boolean() });
 
 const OWN_ACCOUNT = "This is your own account";
 
-function target(ctx: ServerContext, request: FastifyRequest, actor: UserRow): UserRow {
-  const user = userById(ctx.db, idParam(request, "id"));
+async function target(ctx: ServerContext, request: FastifyRequest, actor: UserRow): Promise<UserRow> {
+  const user = await userById(ctx.db, idParam(request, "id"));
   if (!user) throw notFound("account");
   if (user.id === actor.id) throw new Refusal(403, OWN_ACCOUNT);
   return user;
@@ -42,7 +42,7 @@ export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
   // Somebody with nobody beneath them has no team to manage: operators and above.
   const manager = { role: "operator" } as const;
   app.get("/api/reps", { config: manager, schema: { response: { 200: zStudioUserList } } }, async () => {
-    const rows = ctx.db.prepare("SELECT * FROM users ORDER BY name COLLATE NOCASE, email").all() as UserRow[];
+    const rows = await allUsers(ctx.db);
     rows.sort((a, b) => compareRoleRank(a.role, b.role));
     return { users: rows.map(studioUser) };
   });
@@ -60,39 +60,31 @@ export function registerReps(app: FastifyInstance, ctx: ServerContext): void {
 
   app.patch("/api/reps/:id", { config: manager, schema: { response: { 200: zAccessChanged } } }, async (request) => {
     const { user: actor } = sessionOf(request);
-    const user = target(ctx, request, actor);
+    const user = await target(ctx, request, actor);
     requireActOn(actor, user);
     const { active } = parseBody(zSetActiveRequest, request.body);
-    ctx.db.prepare("UPDATE users SET active = ? WHERE id = ?").run(active ? 1 : 0, user.id);
+    await setActive(ctx.db, user.id, active);
     return { id: user.id, active };
   });
 
   app.delete("/api/reps/:id", { config: manager, schema: { response: { 200: zAccountRemoved } } }, async (request) => {
     const { user: actor } = sessionOf(request);
-    const user = target(ctx, request, actor);
+    const user = await target(ctx, request, actor);
     if (!mayRemoveRole(actor.role, user.role)) {
       throw new Refusal(403, `${roleWithArticle(actor.role)} cannot remove ${roleWithArticle(user.role, true)}.`);
     }
-    return ctx.db.transaction(() => {
-      if (user.role === "super_admin") {
-        const { count } = ctx.db.prepare("SELECT COUNT(*) AS count FROM users WHERE role = 'super_admin'").get() as { count: number };
-        if (count <= 1) throw new Refusal(409, "The workspace needs a super admin, so the last one cannot be removed.");
-      }
-      const devicesRemoved = revokeDevices(ctx.db, user.id);
-      ctx.db.prepare("UPDATE events SET user_id = NULL WHERE user_id = ?").run(user.id);
-      ctx.db.prepare("DELETE FROM users WHERE id = ?").run(user.id);
-      return { id: user.id, name: user.name, email: user.email, devicesRemoved };
-    })();
+    const devicesRemoved = await removeAccount(ctx.db, user);
+    return { id: user.id, name: user.name, email: user.email, devicesRemoved };
   });
 
   app.post("/api/reps/:id/password", { config: manager, schema: { response: { 200: zPasswordReset } } }, async (request) => {
     const { user: actor } = sessionOf(request);
-    const user = target(ctx, request, actor);
+    const user = await target(ctx, request, actor);
     requireActOn(actor, user);
     const { password } = parseBody(zResetPasswordRequest, request.body);
     const refusal = passwordRefusal(password, { email: user.email, name: user.name });
     if (refusal) throw fieldRefusal("password", refusal);
     await setPassword(ctx, user.id, password, true);
-    return { id: user.id, devicesSignedOut: revokeDevices(ctx.db, user.id) };
+    return { id: user.id, devicesSignedOut: await revokeDevices(ctx.db, user.id) };
   });
 }

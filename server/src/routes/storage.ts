@@ -7,6 +7,7 @@ import { Refusal } from "../errors.ts";
 import { idParam } from "../http.ts";
 import { isIssuedId } from "../ids.ts";
 import { artifactRow } from "../services/catalog-store.ts";
+import { markUploaded, markUploadFailed } from "../services/catalog.ts";
 import { servedMediaType } from "../media-types.ts";
 import { readRange } from "../services/ranges.ts";
 
@@ -39,7 +40,7 @@ function artifactIdOf(request: FastifyRequest): string {
 async function serveFile(ctx: ServerContext, request: FastifyRequest, reply: FastifyReply): Promise<FastifyReply> {
   const id = artifactIdOf(request);
   requireSignature(ctx, request, "GET", `/files/${id}`);
-  const artifact = artifactRow(ctx.db, id);
+  const artifact = await artifactRow(ctx.db, id);
   const size = artifact?.state === "committed" ? await ctx.storage.sizeOf(id) : null;
   if (!artifact || size === null) throw new Refusal(404, "That file is no longer in storage.");
   reply.header("accept-ranges", "bytes");
@@ -76,13 +77,13 @@ export function registerStorage(app: FastifyInstance, ctx: ServerContext): void 
     uploads.put("/uploads/:artifactId", route, async (request, reply) => {
       const id = artifactIdOf(request);
       requireSignature(ctx, request, "PUT", `/uploads/${id}`);
-      const artifact = artifactRow(ctx.db, id);
+      const artifact = await artifactRow(ctx.db, id);
       if (!artifact) throw new Refusal(404, "That upload was cancelled.");
       if (artifact.state !== "pending") throw new Refusal(409, "This upload address has already been used. Start the upload again.");
       const announced = Number(request.headers["content-length"]);
       if (Number.isFinite(announced) && announced > artifact.size_bytes) {
         reply.header("connection", "close");
-        markFailed(ctx, id, "The file sent was larger than the upload announced.");
+        await markUploadFailed(ctx, id, "The file sent was larger than the upload announced.");
         throw new Refusal(413, `The file is larger than the ${artifact.size_bytes} bytes this upload announced, so nothing was stored.`);
       }
       const body = (request.body ?? request.raw) as Readable;
@@ -93,16 +94,12 @@ export function registerStorage(app: FastifyInstance, ctx: ServerContext): void 
           "too-short": `Only ${outcome.receivedBytes} of the ${artifact.size_bytes} bytes arrived, so nothing was stored.`,
           checksum: "The file that arrived does not match the checksum this upload announced, so nothing was stored.",
         }[outcome.reason];
-        markFailed(ctx, id, sentence);
+        await markUploadFailed(ctx, id, sentence);
         if (outcome.reason === "too-large") reply.header("connection", "close");
         throw new Refusal(outcome.reason === "too-large" ? 413 : 400, sentence);
       }
-      ctx.db.prepare("UPDATE artifacts SET state = 'uploaded', error = NULL WHERE id = ?").run(id);
+      await markUploaded(ctx, id);
       return { id, sizeBytes: outcome.sizeBytes, checksumSha256: outcome.checksumSha256 };
     });
   });
-}
-
-function markFailed(ctx: ServerContext, id: string, error: string): void {
-  ctx.db.prepare("UPDATE artifacts SET state = 'failed', error = ? WHERE id = ?").run(error, id);
 }

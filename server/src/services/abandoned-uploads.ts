@@ -1,4 +1,5 @@
-import { isoAt, type ServerContext } from "../context.ts";
+import type { ServerContext } from "../context.ts";
+import { isoAt } from "../iso-time.ts";
 
 /** Longer than any upload address lives, so a transfer still allowed to run is never swept. */
 export const ABANDONED_AFTER_MS = 24 * 60 * 60 * 1000;
@@ -11,12 +12,10 @@ export async function sweepAbandonedUploads(ctx: ServerContext): Promise<number>
   // Files in `incoming/` are written continuously while a transfer or a conversion runs.
   await ctx.storage.clearIncoming(Date.now() - ABANDONED_AFTER_MS);
   const cutoff = isoAt(ctx.now() - ABANDONED_AFTER_MS);
-  const abandoned = ctx.db
-    .prepare("SELECT id FROM artifacts WHERE state IN ('pending', 'uploaded') AND created_at < ?")
-    .all(cutoff) as { id: string }[];
+  const abandoned = await ctx.db.all<{ id: string }>("SELECT id FROM artifacts WHERE state IN ('pending', 'uploaded') AND created_at < ?", [cutoff]);
   for (const { id } of abandoned) {
     await ctx.storage.remove(id);
-    ctx.db.prepare("DELETE FROM artifacts WHERE id = ? AND state IN ('pending', 'uploaded')").run(id);
+    await ctx.db.run("DELETE FROM artifacts WHERE id = ? AND state IN ('pending', 'uploaded')", [id]);
   }
   return abandoned.length;
 }

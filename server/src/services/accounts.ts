@@ -1,7 +1,8 @@
 import type { UserRole } from "@orvane/shared";
-import { isoAt, type ServerContext } from "../context.ts";
+import type { ServerContext } from "../context.ts";
+import { isoAt } from "../iso-time.ts";
 import { hashPassword } from "../crypto/passwords.ts";
-import type { Db } from "../db.ts";
+import type { Db } from "../database/database.ts";
 import { newId } from "../ids.ts";
 import { Refusal } from "../errors.ts";
 
@@ -35,12 +36,17 @@ export function normalEmail(email: string): string {
   return email.trim().toLowerCase();
 }
 
-export function userById(db: Db, id: string): UserRow | undefined {
-  return db.prepare("SELECT * FROM users WHERE id = ?").get(id) as UserRow | undefined;
+export function userById(db: Db, id: string): Promise<UserRow | undefined> {
+  return db.get<UserRow>("SELECT * FROM users WHERE id = ?", [id]);
 }
 
-export function userByEmail(db: Db, email: string): UserRow | undefined {
-  return db.prepare("SELECT * FROM users WHERE email = ?").get(normalEmail(email)) as UserRow | undefined;
+export function userByEmail(db: Db, email: string): Promise<UserRow | undefined> {
+  return db.get<UserRow>("SELECT * FROM users WHERE email = ?", [normalEmail(email)]);
+}
+
+/** Everybody in the workspace, by name; callers order them by rank on top of that. */
+export function allUsers(db: Db): Promise<UserRow[]> {
+  return db.all<UserRow>("SELECT * FROM users ORDER BY lower(name), email");
 }
 
 export function accountView(row: UserRow): AccountView {
@@ -60,28 +66,46 @@ export interface NewAccount {
 }
 
 export async function createAccount(ctx: ServerContext, account: NewAccount): Promise<UserRow> {
-  if (userByEmail(ctx.db, account.email)) {
+  if (await userByEmail(ctx.db, account.email)) {
     throw new Refusal(409, "Somebody with that email address is already in the workspace.");
   }
   const id = newId("usr");
   const hash = await hashPassword(account.password);
-  ctx.db
-    .prepare(
-      "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)",
-    )
-    .run(id, normalEmail(account.email), account.name.trim(), account.role, hash, account.mustChangePassword ? 1 : 0, isoAt(ctx.now()));
-  return userById(ctx.db, id) as UserRow;
+  await ctx.db.run(
+    "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?)",
+    [id, normalEmail(account.email), account.name.trim(), account.role, hash, account.mustChangePassword ? 1 : 0, isoAt(ctx.now())],
+  );
+  return (await userById(ctx.db, id))!;
 }
 
 /** Signs devices out; `except` keeps the device that asked, when a person changes their own password. */
-export function revokeDevices(db: Db, userId: string, except?: string): number {
-  const result = db
-    .prepare("UPDATE devices SET status = 'revoked' WHERE user_id = ? AND status = 'active' AND id IS NOT ?")
-    .run(userId, except ?? null);
+export async function revokeDevices(db: Db, userId: string, except?: string): Promise<number> {
+  const result = await db.run("UPDATE devices SET status = 'revoked' WHERE user_id = ? AND status = 'active' AND id IS DISTINCT FROM ?", [
+    userId,
+    except ?? null,
+  ]);
   return result.changes;
+}
+
+export async function setActive(db: Db, userId: string, active: boolean): Promise<void> {
+  await db.run("UPDATE users SET active = ? WHERE id = ?", [active ? 1 : 0, userId]);
+}
+
+/** Removes an account and signs its devices out; its viewings stay, no longer naming it. */
+export function removeAccount(db: Db, user: UserRow): Promise<number> {
+  return db.transaction(async () => {
+    if (user.role === "super_admin") {
+      const row = await db.get<{ count: number }>("SELECT COUNT(*) AS count FROM users WHERE role = 'super_admin'");
+      if (row!.count <= 1) throw new Refusal(409, "The workspace needs a super admin, so the last one cannot be removed.");
+    }
+    const devicesRemoved = await revokeDevices(db, user.id);
+    await db.run("UPDATE events SET user_id = NULL WHERE user_id = ?", [user.id]);
+    await db.run("DELETE FROM users WHERE id = ?", [user.id]);
+    return devicesRemoved;
+  });
 }
 
 export async function setPassword(ctx: ServerContext, userId: string, password: string, mustChange: boolean): Promise<void> {
   const hash = await hashPassword(password);
-  ctx.db.prepare("UPDATE users SET password_hash = ?, must_change_password = ? WHERE id = ?").run(hash, mustChange ? 1 : 0, userId);
+  await ctx.db.run("UPDATE users SET password_hash = ?, must_change_password = ? WHERE id = ?", [hash, mustChange ? 1 : 0, userId]);
 }

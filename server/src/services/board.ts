@@ -17,23 +17,22 @@ function judged(signals: ItemSignals): boolean {
 type ArtifactWithItem = ArtifactRow & { item_id: string; item_title: string; item_kind: ItemKind; is_current: number };
 
 /** What needs somebody's attention: unjudged and unplayable items, uploads and conversions. */
-export function publishBoard(ctx: ServerContext) {
-  const rows = allItemRows(ctx.db);
+export async function publishBoard(ctx: ServerContext) {
+  const rows = await allItemRows(ctx.db);
   const counts: Record<ItemStatus | "total", number> = { total: rows.length, published: 0, draft: 0, archived: 0, superseded: 0 };
   for (const row of rows) counts[row.status] += 1;
 
-  const artifacts = ctx.db
-    .prepare(
-      `SELECT a.*, i.id AS item_id, i.title AS item_title, i.kind AS item_kind, (i.current_version_id = a.version_id) AS is_current
-       FROM artifacts a JOIN versions v ON v.id = a.version_id JOIN items i ON i.id = v.item_id ORDER BY a.seq`,
-    )
-    .all() as ArtifactWithItem[];
+  const artifacts = await ctx.db.all<ArtifactWithItem>(
+    `SELECT a.*, i.id AS item_id, i.title AS item_title, i.kind AS item_kind,
+            CASE WHEN i.current_version_id = a.version_id THEN 1 ELSE 0 END AS is_current
+     FROM artifacts a JOIN versions v ON v.id = a.version_id JOIN items i ON i.id = v.item_id ORDER BY a.seq`,
+  );
 
   const missingSignals = [];
   const unplayable = [];
   for (const row of rows) {
     if (row.status !== "published") continue;
-    const item = toLibraryItem(ctx.db, row, "committed");
+    const item = await toLibraryItem(ctx.db, row, "committed");
     if (!judged(item.tags.signals)) missingSignals.push({ id: item.id, title: item.title, kind: item.kind });
     if (toManifestItem(item) === null) {
       const unfinished = artifacts.filter((a) => a.item_id === row.id && a.is_current === 1 && a.state !== "committed");
@@ -63,15 +62,14 @@ export function publishBoard(ctx: ServerContext) {
 
   // Read from running totals, so the board costs the same after a million viewings as after ten.
   const mostShown = (
-    ctx.db
-      .prepare(
-        `SELECT t.item_id, i.title, t.shows, CAST(ROUND(t.dwell_ms_total * 1.0 / t.shows) AS INTEGER) AS avg_dwell
-         FROM event_totals t JOIN items i ON i.id = t.item_id WHERE t.shows > 0 ORDER BY t.shows DESC, avg_dwell DESC LIMIT ?`,
-      )
-      .all(MOST_SHOWN_LIMIT) as { item_id: string; title: string; shows: number; avg_dwell: number }[]
+    await ctx.db.all<{ item_id: string; title: string; shows: number; avg_dwell: number }>(
+      `SELECT t.item_id, i.title, t.shows, CAST(ROUND(t.dwell_ms_total * 1.0 / t.shows) AS INTEGER) AS avg_dwell
+       FROM event_totals t JOIN items i ON i.id = t.item_id WHERE t.shows > 0 ORDER BY t.shows DESC, avg_dwell DESC LIMIT ?`,
+      [MOST_SHOWN_LIMIT],
+    )
   ).map((row) => ({ itemId: row.item_id, title: row.title, shows: row.shows, avgDwellMs: row.avg_dwell }));
 
-  const { revision, last_publish_at } = workspace(ctx.db);
+  const { revision, last_publish_at } = await workspace(ctx.db);
   return {
     revision,
     counts,

@@ -9,7 +9,7 @@ import {
   type ManifestRemoval,
   type VersionRef,
 } from "@orvane/shared";
-import type { Db } from "../db.ts";
+import type { Db } from "../database/database.ts";
 
 export type ArtifactState = "pending" | "uploaded" | "committed" | "failed";
 export type DerivationState = "pending" | "done" | "failed";
@@ -81,31 +81,31 @@ export function toArtifactRef(row: ArtifactRow): ArtifactRef {
   };
 }
 
-export function itemRow(db: Db, id: string): ItemRow | undefined {
-  return db.prepare("SELECT * FROM items WHERE id = ?").get(id) as ItemRow | undefined;
+export function itemRow(db: Db, id: string): Promise<ItemRow | undefined> {
+  return db.get<ItemRow>("SELECT * FROM items WHERE id = ?", [id]);
 }
 
-export function versionRow(db: Db, id: string): VersionRow | undefined {
-  return db.prepare("SELECT * FROM versions WHERE id = ?").get(id) as VersionRow | undefined;
+export function versionRow(db: Db, id: string): Promise<VersionRow | undefined> {
+  return db.get<VersionRow>("SELECT * FROM versions WHERE id = ?", [id]);
 }
 
-export function artifactRow(db: Db, id: string): ArtifactRow | undefined {
-  return db.prepare("SELECT * FROM artifacts WHERE id = ?").get(id) as ArtifactRow | undefined;
+export function artifactRow(db: Db, id: string): Promise<ArtifactRow | undefined> {
+  return db.get<ArtifactRow>("SELECT * FROM artifacts WHERE id = ?", [id]);
 }
 
-export function versionArtifacts(db: Db, versionId: string, which: "committed" | "all"): ArtifactRow[] {
-  const rows = db.prepare("SELECT * FROM artifacts WHERE version_id = ? ORDER BY seq").all(versionId) as ArtifactRow[];
+export async function versionArtifacts(db: Db, versionId: string, which: "committed" | "all"): Promise<ArtifactRow[]> {
+  const rows = await db.all<ArtifactRow>("SELECT * FROM artifacts WHERE version_id = ? ORDER BY seq", [versionId]);
   return which === "all" ? rows : rows.filter((row) => row.state === "committed");
 }
 
-export function toVersionRef(db: Db, row: VersionRow, isCurrent: boolean, which: "committed" | "all"): VersionRef {
+export async function toVersionRef(db: Db, row: VersionRow, isCurrent: boolean, which: "committed" | "all"): Promise<VersionRef> {
   return {
     id: row.id,
     versionNo: row.version_no,
     changelog: row.changelog,
     isCurrent,
     publishedAt: row.published_at,
-    artifacts: versionArtifacts(db, row.id, which).map(toArtifactRef),
+    artifacts: (await versionArtifacts(db, row.id, which)).map(toArtifactRef),
   };
 }
 
@@ -113,8 +113,8 @@ export function toVersionRef(db: Db, row: VersionRow, isCurrent: boolean, which:
  * The library item as reps and the manifest see it carries only committed files; the studio also
  * sees files whose upload never finished, so it can say why nothing plays.
  */
-export function toLibraryItem(db: Db, row: ItemRow, which: "committed" | "all"): LibraryItem {
-  const version = row.current_version_id ? versionRow(db, row.current_version_id) : undefined;
+export async function toLibraryItem(db: Db, row: ItemRow, which: "committed" | "all"): Promise<LibraryItem> {
+  const version = row.current_version_id ? await versionRow(db, row.current_version_id) : undefined;
   return {
     id: row.id,
     title: row.title,
@@ -123,21 +123,59 @@ export function toLibraryItem(db: Db, row: ItemRow, which: "committed" | "all"):
     clientName: row.client_name,
     status: row.status,
     tags: parseTags(row.tags),
-    currentVersion: version ? toVersionRef(db, version, true, which) : null,
+    currentVersion: version ? await toVersionRef(db, version, true, which) : null,
     updatedAt: row.updated_at,
   };
 }
 
-export function allItemRows(db: Db): ItemRow[] {
-  return db.prepare("SELECT * FROM items ORDER BY seq").all() as ItemRow[];
+export function allItemRows(db: Db): Promise<ItemRow[]> {
+  return db.all<ItemRow>("SELECT * FROM items ORDER BY seq");
 }
 
-export function removals(db: Db): ManifestRemoval[] {
-  return (db.prepare("SELECT item_id, title, purged_at FROM removals ORDER BY seq").all() as {
-    item_id: string;
-    title: string;
-    purged_at: string;
-  }[]).map((row) => ({ itemId: row.item_id, title: row.title, purgedAt: row.purged_at }));
+export async function removals(db: Db): Promise<ManifestRemoval[]> {
+  const rows = await db.all<{ item_id: string; title: string; purged_at: string }>("SELECT item_id, title, purged_at FROM removals ORDER BY seq");
+  return rows.map((row) => ({ itemId: row.item_id, title: row.title, purgedAt: row.purged_at }));
+}
+
+export interface ItemQuery {
+  take: number;
+  status?: ItemStatus;
+  kind?: ItemKind;
+  /** Matched anywhere in the title or the client's name, whatever the case. */
+  q?: string;
+}
+
+/** The studio's list, newest change first; removed items only when asked for by status. */
+export async function findItems(db: Db, query: ItemQuery): Promise<{ total: number; rows: ItemRow[] }> {
+  const conditions: string[] = [];
+  const values: unknown[] = [];
+  if (query.status) {
+    conditions.push("status = ?");
+    values.push(query.status);
+  } else {
+    conditions.push("status <> 'archived'");
+  }
+  if (query.kind) {
+    conditions.push("kind = ?");
+    values.push(query.kind);
+  }
+  if (query.q) {
+    conditions.push("(lower(title) LIKE ? ESCAPE '\\' OR lower(client_name) LIKE ? ESCAPE '\\')");
+    const pattern = `%${query.q.toLowerCase().replace(/[\\%_]/g, (c) => `\\${c}`)}%`;
+    values.push(pattern, pattern);
+  }
+  const where = `WHERE ${conditions.join(" AND ")}`;
+  const counted = await db.get<{ total: number }>(`SELECT COUNT(*) AS total FROM items ${where}`, values);
+  const rows = await db.all<ItemRow>(`SELECT * FROM items ${where} ORDER BY updated_at DESC, seq DESC LIMIT ?`, [...values, query.take]);
+  return { total: counted!.total, rows };
+}
+
+/** Files of every version and state, so the studio can tell an item with nothing uploaded yet. */
+export async function itemArtifactCount(db: Db, itemId: string): Promise<number> {
+  const row = await db.get<{ count: number }>("SELECT COUNT(*) AS count FROM artifacts a JOIN versions v ON v.id = a.version_id WHERE v.item_id = ?", [
+    itemId,
+  ]);
+  return row!.count;
 }
 
 export interface WorkspaceRow {
@@ -147,16 +185,28 @@ export interface WorkspaceRow {
   demo_seeded_at: string | null;
 }
 
-export function workspace(db: Db): WorkspaceRow {
-  return db.prepare("SELECT * FROM workspace LIMIT 1").get() as WorkspaceRow;
+export async function workspace(db: Db): Promise<WorkspaceRow> {
+  const row = await db.get<WorkspaceRow>("SELECT * FROM workspace LIMIT 1");
+  if (!row) throw new Error("the database has no workspace row; it is made when the server starts");
+  return row;
+}
+
+export async function markDemoSeeded(db: Db, at: string): Promise<void> {
+  await db.run("UPDATE workspace SET demo_seeded_at = ?", [at]);
+}
+
+/** Made once, by whichever process starts first on an empty database. */
+export async function ensureWorkspace(db: Db, id: string): Promise<void> {
+  await db.run("INSERT INTO workspace (id, revision) SELECT CAST(? AS TEXT), 0 WHERE NOT EXISTS (SELECT 1 FROM workspace) ON CONFLICT DO NOTHING", [id]);
 }
 
 /** Counts upwards on every catalogue change a device could notice; it only orders manifests. */
-export function bumpRevision(db: Db): void {
-  db.prepare("UPDATE workspace SET revision = revision + 1").run();
+export async function bumpRevision(db: Db): Promise<void> {
+  await db.run("UPDATE workspace SET revision = revision + 1");
 }
 
-export function nextSeq(db: Db, table: "items" | "artifacts" | "removals"): number {
-  const row = db.prepare(`SELECT COALESCE(MAX(seq), 0) + 1 AS next FROM ${table}`).get() as { next: number };
-  return row.next;
+/** Orders rows only, so two writers drawing the same number at once do no harm. */
+export async function nextSeq(db: Db, table: "items" | "artifacts" | "removals"): Promise<number> {
+  const row = await db.get<{ next: number }>(`SELECT COALESCE(MAX(seq), 0) + 1 AS next FROM ${table}`);
+  return row!.next;
 }

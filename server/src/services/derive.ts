@@ -1,11 +1,12 @@
 import { extensionOf, mergeMeasurements, type ArtifactRole, type Measurements } from "@orvane/shared";
-import type { Db } from "../db.ts";
+import type { Db } from "../database/database.ts";
 import { newId } from "../ids.ts";
 import { artifactRow, bumpRevision, nextSeq, versionRow, type ArtifactRow } from "./catalog-store.ts";
 import { pdfPageCount, probeMedia, type ProbeReading } from "./probe.ts";
 import type { ObjectStorage } from "./storage.ts";
 import { convertToPdf, needsPdfConversion } from "./convert.ts";
 import { Cell, CELL_FOLDER, type CellLimits } from "./cell.ts";
+import type { DerivationQueue } from "./derivation-queue.ts";
 import { hasTool } from "./tools.ts";
 
 interface DerivedFile {
@@ -37,7 +38,7 @@ export function rolesOwed(kind: string, sourceFilename: string): ArtifactRole[] 
  * files, never a failure; a presentation that cannot be converted is a failure, because without its
  * PDF a rep has nothing to open.
  */
-export class Derivations {
+export class Derivations implements DerivationQueue {
   private chain: Promise<void> = Promise.resolve();
   private readonly stopping = new AbortController();
 
@@ -47,8 +48,8 @@ export class Derivations {
     private readonly now: () => number,
   ) {}
 
-  schedule(sourceId: string, kind: string): void {
-    this.db.prepare("UPDATE artifacts SET derivation = 'pending', derivation_error = NULL WHERE id = ?").run(sourceId);
+  async schedule(sourceId: string, kind: string): Promise<void> {
+    await this.db.run("UPDATE artifacts SET derivation = 'pending', derivation_error = NULL WHERE id = ?", [sourceId]);
     this.chain = this.chain.then(() => this.derive(sourceId, kind));
   }
 
@@ -66,22 +67,21 @@ export class Derivations {
     return this.chain;
   }
 
-  resumePending(): void {
-    const pending = this.db
-      .prepare(
-        `SELECT a.id, i.kind FROM artifacts a JOIN versions v ON v.id = a.version_id JOIN items i ON i.id = v.item_id
-         WHERE a.derivation = 'pending' AND a.state = 'committed' ORDER BY a.seq`,
-      )
-      .all() as { id: string; kind: string }[];
-    for (const { id, kind } of pending) this.schedule(id, kind);
+  async resumePending(): Promise<void> {
+    const pending = await this.db.all<{ id: string; kind: string }>(
+      `SELECT a.id, i.kind FROM artifacts a JOIN versions v ON v.id = a.version_id JOIN items i ON i.id = v.item_id
+       WHERE a.derivation = 'pending' AND a.state = 'committed' ORDER BY a.seq`,
+    );
+    for (const { id, kind } of pending) await this.schedule(id, kind);
   }
 
   /**
    * Every tool that reads an uploaded file runs in a cell that holds a copy of the file and
    * nothing else of the server; where no cell can be made, no tool touches uploads at all.
+   * Called by the embedded queue, or by a worker process for a job from the database's queue.
    */
-  private async derive(sourceId: string, kind: string): Promise<void> {
-    const source = artifactRow(this.db, sourceId);
+  async derive(sourceId: string, kind: string): Promise<void> {
+    const source = await artifactRow(this.db, sourceId);
     if (!source || this.stopping.signal.aborted) return;
     const converting = kind === "deck" && needsPdfConversion(source.filename);
     let cell: Cell | null = null;
@@ -100,16 +100,17 @@ export class Derivations {
         if (converting) made.push(await this.deriveRendition(cell, source, sourceName));
         for (const file of made) await this.store(cell, source, file);
       }
-      this.db.prepare("UPDATE artifacts SET derivation = 'done' WHERE id = ?").run(sourceId);
+      await this.db.run("UPDATE artifacts SET derivation = 'done' WHERE id = ?", [sourceId]);
     } catch (error) {
       if (this.stopping.signal.aborted) return;
-      this.db
-        .prepare("UPDATE artifacts SET derivation = 'failed', derivation_error = ? WHERE id = ?")
-        .run(error instanceof Error ? error.message : String(error), sourceId);
+      await this.db.run("UPDATE artifacts SET derivation = 'failed', derivation_error = ? WHERE id = ?", [
+        error instanceof Error ? error.message : String(error),
+        sourceId,
+      ]);
     } finally {
       await cell?.close();
     }
-    this.touchItemOf(source.version_id);
+    await this.touchItemOf(source.version_id);
   }
 
   private async measureSource(cell: Cell, source: ArtifactRow, input: string, kind: string, probe: ProbeReading | null): Promise<void> {
@@ -121,9 +122,13 @@ export class Derivations {
       { durationMs: source.duration_ms, width: source.width, height: source.height, pageCount: source.page_count },
       reading,
     );
-    this.db
-      .prepare("UPDATE artifacts SET duration_ms = ?, width = ?, height = ?, page_count = ? WHERE id = ?")
-      .run(merged.durationMs, merged.width, merged.height, merged.pageCount, source.id);
+    await this.db.run("UPDATE artifacts SET duration_ms = ?, width = ?, height = ?, page_count = ? WHERE id = ?", [
+      merged.durationMs,
+      merged.width,
+      merged.height,
+      merged.pageCount,
+      source.id,
+    ]);
   }
 
   private async deriveVideo(cell: Cell, input: string, probe: ProbeReading | null): Promise<DerivedFile[]> {
@@ -186,32 +191,32 @@ export class Derivations {
       { durationMs: derived.role === "proxy" ? (probe?.durationMs ?? null) : null, width: probe?.width ?? null, height: probe?.height ?? null, pageCount },
     );
     const at = new Date(this.now()).toISOString();
-    const replaced = this.db
-      .prepare("SELECT id FROM artifacts WHERE version_id = ? AND role = ? AND state = 'committed'")
-      .all(source.version_id, derived.role) as { id: string }[];
-    this.db.transaction(() => {
+    const replaced = await this.db.all<{ id: string }>("SELECT id FROM artifacts WHERE version_id = ? AND role = ? AND state = 'committed'", [
+      source.version_id,
+      derived.role,
+    ]);
+    await this.db.transaction(async () => {
       // A re-derivation replaces the earlier file of the same role rather than piling up copies.
-      for (const old of replaced) this.db.prepare("DELETE FROM artifacts WHERE id = ?").run(old.id);
-      this.db
-        .prepare(
-          `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, page_count, state, created_at, committed_at)
-           VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'committed', ?, ?)`,
-        )
-        .run(id, nextSeq(this.db, "artifacts"), source.version_id, derived.role, derived.filename, derived.mime, sizeBytes, checksumSha256,
-          measured.durationMs, measured.width, measured.height, measured.pageCount, at, at);
+      for (const old of replaced) await this.db.run("DELETE FROM artifacts WHERE id = ?", [old.id]);
+      await this.db.run(
+        `INSERT INTO artifacts (id, seq, version_id, role, filename, mime, size_bytes, checksum_sha256, duration_ms, width, height, page_count, state, created_at, committed_at)
+         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'committed', ?, ?)`,
+        [id, await nextSeq(this.db, "artifacts"), source.version_id, derived.role, derived.filename, derived.mime, sizeBytes, checksumSha256,
+          measured.durationMs, measured.width, measured.height, measured.pageCount, at, at],
+      );
       // The master's own record then tells the library how many pages the deck it became has.
       if (measured.pageCount !== null) {
-        this.db.prepare("UPDATE artifacts SET page_count = ? WHERE id = ?").run(measured.pageCount, source.id);
+        await this.db.run("UPDATE artifacts SET page_count = ? WHERE id = ?", [measured.pageCount, source.id]);
       }
-    })();
+    });
     for (const old of replaced) await this.storage.remove(old.id);
   }
 
-  private touchItemOf(versionId: string): void {
-    const version = versionRow(this.db, versionId);
+  private async touchItemOf(versionId: string): Promise<void> {
+    const version = await versionRow(this.db, versionId);
     if (!version) return;
-    this.db.prepare("UPDATE items SET updated_at = ? WHERE id = ?").run(new Date(this.now()).toISOString(), version.item_id);
-    bumpRevision(this.db);
+    await this.db.run("UPDATE items SET updated_at = ? WHERE id = ?", [new Date(this.now()).toISOString(), version.item_id]);
+    await bumpRevision(this.db);
   }
 }
 

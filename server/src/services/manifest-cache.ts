@@ -1,9 +1,9 @@
 import { createHash } from "node:crypto";
 import { promisify } from "node:util";
 import { gzip } from "node:zlib";
-import { toManifestItem, type CatalogManifest, type LibraryItem, type ManifestItem, type ManifestRemoval } from "@orvane/shared";
-import { isoAt } from "../context.ts";
-import type { Db } from "../db.ts";
+import { buildCatalogManifest, type CatalogManifest, type LibraryItem } from "@orvane/shared";
+import { isoAt } from "../iso-time.ts";
+import type { Db } from "../database/database.ts";
 import { parseTags, removals, toArtifactRef, workspace, type ArtifactRow, type ItemRow } from "./catalog-store.ts";
 
 const gzipAsync = promisify(gzip);
@@ -34,10 +34,9 @@ type PublishedRow = ItemRow & {
 };
 
 /** Published items with their current version and its committed files, in one query. */
-function publishedItems(db: Db): LibraryItem[] {
-  const rows = db
-    .prepare(
-      `SELECT i.*, v.version_no AS v_version_no, v.changelog AS v_changelog, v.published_at AS v_published_at,
+async function publishedItems(db: Db): Promise<LibraryItem[]> {
+  const rows = await db.all<PublishedRow>(
+    `SELECT i.*, v.version_no AS v_version_no, v.changelog AS v_changelog, v.published_at AS v_published_at,
               a.id AS a_id, a.seq AS a_seq, a.role AS a_role, a.filename AS a_filename, a.mime AS a_mime,
               a.size_bytes AS a_size_bytes, a.checksum_sha256 AS a_checksum_sha256, a.duration_ms AS a_duration_ms,
               a.width AS a_width, a.height AS a_height, a.page_count AS a_page_count
@@ -46,8 +45,7 @@ function publishedItems(db: Db): LibraryItem[] {
        LEFT JOIN artifacts a ON a.version_id = v.id AND a.state = 'committed'
        WHERE i.status = 'published'
        ORDER BY i.seq, a.seq`,
-    )
-    .all() as PublishedRow[];
+  );
   const items: LibraryItem[] = [];
   for (const row of rows) {
     let last = items[items.length - 1];
@@ -92,21 +90,11 @@ function publishedItems(db: Db): LibraryItem[] {
   return items;
 }
 
-/**
- * The fields are always built in the same order, so the plain serialisation is canonical and the
- * platform's own digest can hash it.
- */
-function contentHash(items: readonly ManifestItem[], removed: readonly ManifestRemoval[]): string {
-  return createHash("sha256").update(JSON.stringify({ items, removed })).digest("hex");
-}
+const sha256Hex = (text: string) => createHash("sha256").update(text).digest("hex");
 
-export function buildManifest(db: Db, generatedAt: string): CatalogManifest {
-  const { id, revision } = workspace(db);
-  const items = publishedItems(db)
-    .map(toManifestItem)
-    .filter((item): item is ManifestItem => item !== null);
-  const removed = removals(db);
-  return { revision, generatedAt, workspaceId: id, contentHash: contentHash(items, removed), items, removed };
+export async function buildManifest(db: Db, generatedAt: string): Promise<CatalogManifest> {
+  const { id, revision } = await workspace(db);
+  return buildCatalogManifest(id, revision, await publishedItems(db), generatedAt, await removals(db), sha256Hex);
 }
 
 /**
@@ -114,25 +102,36 @@ export function buildManifest(db: Db, generatedAt: string): CatalogManifest {
  * compressed once per revision, and every device that holds it is answered 304.
  */
 export class ManifestCache {
-  private snapshot: ManifestSnapshot | null = null;
+  /** The snapshot of one revision, or its build while it runs: a hundred reps asking at once wait for one build. */
+  private held: { key: string; snapshot: Promise<ManifestSnapshot> } | null = null;
 
   constructor(
     private readonly db: Db,
     private readonly now: () => number,
   ) {}
 
-  current(): ManifestSnapshot {
-    const { id, revision } = workspace(this.db);
-    const held = this.snapshot;
-    if (held && held.manifest.workspaceId === id && held.manifest.revision === revision) return held;
-    const manifest = buildManifest(this.db, isoAt(this.now()));
-    this.snapshot = {
+  async current(): Promise<ManifestSnapshot> {
+    const { id, revision } = await workspace(this.db);
+    const key = `${id}.${revision}`;
+    if (this.held?.key !== key) {
+      const snapshot = this.build();
+      this.held = { key, snapshot };
+      // A build that failed is not kept: the next request tries again.
+      snapshot.catch(() => {
+        if (this.held?.snapshot === snapshot) this.held = null;
+      });
+    }
+    return this.held.snapshot;
+  }
+
+  private async build(): Promise<ManifestSnapshot> {
+    const manifest = await buildManifest(this.db, isoAt(this.now()));
+    return {
       manifest,
       json: Buffer.from(JSON.stringify(manifest)),
       etag: `W/"${manifest.workspaceId}.${manifest.revision}"`,
       gzipped: null,
     };
-    return this.snapshot;
   }
 
   gzipped(snapshot: ManifestSnapshot): Promise<Buffer> {

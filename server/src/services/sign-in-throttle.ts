@@ -1,3 +1,4 @@
+import type { Db } from "../database/database.ts";
 import { Refusal } from "../errors.ts";
 import { WindowCounter } from "../limits/window-counter.ts";
 
@@ -24,42 +25,50 @@ const TOO_MANY_DEVICES =
 
 export interface SignInAttempt {
   /** The password was right: the attempt was the owner's and no longer counts against anybody. */
-  succeeded(): void;
+  succeeded(): Promise<void>;
 }
 
 /**
  * Counts sign-in attempts per client address, per address and account, and per account, before
- * the password is checked, so parallel guesses meet the limit as early as serial ones. The owner
- * signing in from another address is held back only once the account's own ceiling is reached;
- * devices that are signed in refresh their tokens without a password and never meet it.
+ * the password is checked, so parallel guesses meet the limit as early as serial ones, whichever
+ * API process they reach. The owner signing in from another address is held back only once the
+ * account's own ceiling is reached; devices that are signed in refresh their tokens without a
+ * password and never meet it.
  */
 export class SignInThrottle {
-  private readonly perPair = new WindowCounter(WINDOW_MS, GUESSES_PER_ACCOUNT_FROM_ADDRESS);
-  private readonly perAddress = new WindowCounter(WINDOW_MS, FAILURES_PER_ADDRESS);
-  private readonly perAccount = new WindowCounter(WINDOW_MS, FAILURES_PER_ACCOUNT);
-  private readonly newDevices = new WindowCounter(HOUR_MS, NEW_DEVICES_PER_ACCOUNT_PER_HOUR);
+  private readonly perPair: WindowCounter;
+  private readonly perAddress: WindowCounter;
+  private readonly perAccount: WindowCounter;
+  private readonly newDevices: WindowCounter;
+
+  constructor(private readonly db: Db) {
+    this.perPair = new WindowCounter(db, "sign-in:address+account", WINDOW_MS, GUESSES_PER_ACCOUNT_FROM_ADDRESS);
+    this.perAddress = new WindowCounter(db, "sign-in:address", WINDOW_MS, FAILURES_PER_ADDRESS);
+    this.perAccount = new WindowCounter(db, "sign-in:account", WINDOW_MS, FAILURES_PER_ACCOUNT);
+    this.newDevices = new WindowCounter(db, "sign-in:new-device", HOUR_MS, NEW_DEVICES_PER_ACCOUNT_PER_HOUR);
+  }
 
   /** `email` in its normal form, whether or not an account has it, so refusals reveal nothing. */
-  admit(clientAddress: string, email: string, now: number): SignInAttempt {
+  async admit(clientAddress: string, email: string, now: number): Promise<SignInAttempt> {
     const pair = `${clientAddress} ${email}`;
-    if (this.perAddress.exhausted(clientAddress, now)) throw new Refusal(429, TOO_MANY_FROM_ADDRESS);
-    if (this.perPair.exhausted(pair, now)) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT_FROM_ADDRESS);
-    if (this.perAccount.exhausted(email, now)) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT);
-    this.perAddress.add(clientAddress, now);
-    this.perPair.add(pair, now);
-    this.perAccount.add(email, now);
+    // All three or none: a refusal by one bound leaves the others' counts as they were.
+    await this.db.transaction(async () => {
+      if (!(await this.perAddress.take(clientAddress, now))) throw new Refusal(429, TOO_MANY_FROM_ADDRESS);
+      if (!(await this.perPair.take(pair, now))) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT_FROM_ADDRESS);
+      if (!(await this.perAccount.take(email, now))) throw new Refusal(429, TOO_MANY_FOR_ACCOUNT);
+    });
     return {
-      succeeded: () => {
-        this.perAddress.remove(clientAddress, now);
-        this.perAccount.remove(email, now);
-        this.perPair.clear(pair);
-      },
+      succeeded: () =>
+        this.db.transaction(async () => {
+          await this.perAddress.giveBack(clientAddress, now);
+          await this.perAccount.giveBack(email, now);
+          await this.perPair.clear(pair);
+        }),
     };
   }
 
   /** Called once the password is right, before a device is made for the sign-in. */
-  admitNewDevice(userId: string, now: number): void {
-    if (this.newDevices.exhausted(userId, now)) throw new Refusal(429, TOO_MANY_DEVICES);
-    this.newDevices.add(userId, now);
+  async admitNewDevice(userId: string, now: number): Promise<void> {
+    if (!(await this.newDevices.take(userId, now))) throw new Refusal(429, TOO_MANY_DEVICES);
   }
 }

@@ -50,9 +50,9 @@ afterEach(() => {
 });
 
 /** Polls until the condition holds; the store's work is asynchronous and runs at its own pace. */
-async function until(condition: () => boolean, what: string, timeoutMs = 10_000): Promise<void> {
+async function until(condition: () => boolean | Promise<boolean>, what: string, timeoutMs = 10_000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
-  while (!condition()) {
+  while (!(await condition())) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
@@ -188,8 +188,8 @@ describe("sign-in and the automatic pass", () => {
     // A viewing the rep recorded and had not sent yet is theirs: it is never sent as another's.
     store.core.recordPresentation({ itemId: first!, versionId: null, runOfShowId: null, startedAt: "2026-03-02T10:00:00.000Z", endedAt: "2026-03-02T10:01:00.000Z" });
     await store.core.persist();
-    const viewings = (userId: string) =>
-      (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE user_id = ? AND started_at = '2026-03-02T10:00:00.000Z'").get(userId) as { n: number }).n;
+    const viewings = async (userId: string) =>
+      (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM events WHERE user_id = ? AND started_at = '2026-03-02T10:00:00.000Z'", [userId]))!.n;
     const firstKey = store.state.mirroredKey;
     const saved = platform.disk.record;
     await store.signOut();
@@ -212,8 +212,8 @@ describe("sign-in and the automatic pass", () => {
     const restarted = await launch(platform.disk);
     await restarted.store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
     expect(restarted.store.state.planned).toEqual([first]);
-    await until(() => viewings(server.accounts.rep!.id) === 1, "the rep's viewing to reach the server as the rep's");
-    expect(viewings(server.accounts.other!.id)).toBe(0);
+    await until(async () => (await viewings(server.accounts.rep!.id)) === 1, "the rep's viewing to reach the server as the rep's");
+    expect(await viewings(server.accounts.other!.id)).toBe(0);
   });
 
   it("gives the run of show of a record from before accounts had their own to the account signed in", async () => {
@@ -298,7 +298,7 @@ describe("boot", () => {
 
   it("asks who the account is before the catalogue: an account reset while asleep lands on the password screen", async () => {
     const { store, platform } = await signedIn("reset");
-    server.ctx.db.prepare("UPDATE users SET must_change_password = 1 WHERE id = ?").run(server.accounts.reset!.id);
+    await server.ctx.db.run("UPDATE users SET must_change_password = 1 WHERE id = ?", [server.accounts.reset!.id]);
     store.dispose();
     const manifest = vi.spyOn(ApiClient.prototype, "getManifest");
     const restarted = await launch(platform.disk);
@@ -309,7 +309,7 @@ describe("boot", () => {
 
   it("signs a closed account out with the server's sentence as a notice and forgets its tokens", async () => {
     const { store, platform } = await signedIn("closed");
-    server.ctx.db.prepare("UPDATE users SET active = 0 WHERE id = ?").run(server.accounts.closed!.id);
+    await server.ctx.db.run("UPDATE users SET active = 0 WHERE id = ?", [server.accounts.closed!.id]);
     store.dispose();
     const restarted = await launch(platform.disk);
     expect(restarted.store.state).toMatchObject({ status: "signed-out", error: null, notice: expect.any(String) });
@@ -628,7 +628,7 @@ describe("starting without the server", () => {
   it("signs out an account whose session ended while the laptop was offline, but only once Stop is pressed", async () => {
     const { store, platform } = await startedOffline();
     await store.present(store.state.planned, 0);
-    server.ctx.db.prepare("UPDATE devices SET status = 'revoked' WHERE id = ?").run(store.state.device!.id);
+    await server.ctx.db.run("UPDATE devices SET status = 'revoked' WHERE id = ?", [store.state.device!.id]);
     await relay.resume();
     await store.refreshCatalogue();
     await until(() => store.state.error === "This device has been signed out. Sign in again.", "the ended session to be told");
@@ -655,7 +655,7 @@ describe("starting without the server", () => {
 
 describe("an account closed during the day", () => {
   const setActive = (active: 0 | 1) =>
-    server.ctx.db.prepare("UPDATE users SET active = ? WHERE id = ?").run(active, server.accounts.paused!.id);
+    server.ctx.db.run("UPDATE users SET active = ? WHERE id = ?", [active, server.accounts.paused!.id]);
 
   afterEach(() => setActive(1));
 
@@ -664,16 +664,16 @@ describe("an account closed during the day", () => {
     await until(mirrored(store), "the first pass");
     await store.present([store.state.manifest!.items[0]!.itemId], 0);
 
-    setActive(0);
+    await setActive(0);
     await store.refreshCatalogue();
     await until(() => store.state.error === DISABLED_SENTENCE, "the account's refusal in the server's words");
     expect(store.state).toMatchObject({ status: "ready", presenting: { active: true } });
 
-    setActive(1);
+    await setActive(1);
     await store.refreshCatalogue();
     await until(() => store.state.error === null, "the refusal to be taken back");
 
-    setActive(0);
+    await setActive(0);
     await store.refreshCatalogue();
     await until(() => store.state.error === DISABLED_SENTENCE, "the second refusal");
     await store.stopPresenting();
@@ -777,8 +777,8 @@ describe("telemetry", () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     const itemId = store.state.manifest!.items[0]!.itemId;
-    const count = () => (server.ctx.db.prepare("SELECT COUNT(*) AS n FROM events WHERE item_id = ?").get(itemId) as { n: number }).n;
-    const before = count();
+    const count = async () => (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM events WHERE item_id = ?", [itemId]))!.n;
+    const before = await count();
     store.dispose();
 
     const offline = await launch(platform.disk, await deadAddress());
@@ -789,7 +789,7 @@ describe("telemetry", () => {
 
     const online = await launch(platform.disk);
     expect(online.store.state.status).toBe("ready");
-    await until(() => count() === before + 1, "the event to reach the server");
+    await until(async () => (await count()) === before + 1, "the event to reach the server");
     await until(() => accountOnDisk(platform.disk, server.accounts.rep!.id).telemetry.pending.length === 0, "the sent event to leave the record");
   });
 });

@@ -1,6 +1,6 @@
+import { AsyncLocalStorage } from "node:async_hooks";
 import Database from "better-sqlite3";
-
-export type Db = Database.Database;
+import type { Db } from "./database.ts";
 
 const SCHEMA = `
 CREATE TABLE IF NOT EXISTS workspace (
@@ -112,22 +112,22 @@ CREATE TABLE IF NOT EXISTS event_totals (
   shows INTEGER NOT NULL,
   dwell_ms_total INTEGER NOT NULL
 );
+CREATE TABLE IF NOT EXISTS limit_counts (
+  scope TEXT NOT NULL,
+  key TEXT NOT NULL,
+  count INTEGER NOT NULL,
+  until_ms INTEGER NOT NULL,
+  PRIMARY KEY (scope, key)
+);
+CREATE INDEX IF NOT EXISTS limit_counts_until ON limit_counts(until_ms);
 CREATE INDEX IF NOT EXISTS artifacts_version ON artifacts(version_id);
 CREATE INDEX IF NOT EXISTS devices_user ON devices(user_id);
 `;
 
-export function openDatabase(file: string): Db {
-  const db = new Database(file);
-  db.pragma("journal_mode = WAL");
-  db.pragma("foreign_keys = ON");
-  db.pragma("busy_timeout = 5000");
-  db.exec(SCHEMA);
-  migrate(db);
-  return db;
-}
+type Connection = Database.Database;
 
 /** Brings a database made by an earlier build up to the schema above. */
-function migrate(db: Db): void {
+function migrate(db: Connection): void {
   const deviceColumns = (db.prepare("PRAGMA table_info(devices)").all() as { name: string }[]).map((column) => column.name);
   if (!deviceColumns.includes("refresh_issued_at")) db.exec("ALTER TABLE devices ADD COLUMN refresh_issued_at TEXT");
   const itemColumns = (db.prepare("PRAGMA table_info(items)").all() as { name: string }[]).map((column) => column.name);
@@ -139,4 +139,82 @@ function migrate(db: Db): void {
   if (totals.count === 0) {
     db.exec("INSERT INTO event_totals (item_id, shows, dwell_ms_total) SELECT item_id, COUNT(*), SUM(dwell_ms) FROM events GROUP BY item_id");
   }
+}
+
+/**
+ * One connection in this process. A transaction's statements are awaited between one another, so
+ * while one is open every statement from outside it waits for its end instead of landing inside it.
+ */
+class SqliteDatabase implements Db {
+  private readonly statements = new Map<string, Database.Statement>();
+  private readonly ambient = new AsyncLocalStorage<true>();
+  private open = false;
+  private waiting: (() => void)[] = [];
+
+  constructor(private readonly connection: Connection) {}
+
+  async all<Row>(sql: string, params: readonly unknown[] = []): Promise<Row[]> {
+    await this.turn();
+    return this.statement(sql).all(...params) as Row[];
+  }
+
+  async get<Row>(sql: string, params: readonly unknown[] = []): Promise<Row | undefined> {
+    await this.turn();
+    return this.statement(sql).get(...params) as Row | undefined;
+  }
+
+  async run(sql: string, params: readonly unknown[] = []): Promise<{ changes: number }> {
+    await this.turn();
+    return { changes: this.statement(sql).run(...params).changes };
+  }
+
+  async transaction<T>(work: () => Promise<T>): Promise<T> {
+    if (this.ambient.getStore()) return work();
+    await this.turn();
+    this.open = true;
+    try {
+      this.connection.exec("BEGIN IMMEDIATE");
+      try {
+        const result = await this.ambient.run(true, work);
+        this.connection.exec("COMMIT");
+        return result;
+      } catch (error) {
+        this.connection.exec("ROLLBACK");
+        throw error;
+      }
+    } finally {
+      this.open = false;
+      const woken = this.waiting;
+      this.waiting = [];
+      for (const wake of woken) wake();
+    }
+  }
+
+  async close(): Promise<void> {
+    this.connection.close();
+  }
+
+  private async turn(): Promise<void> {
+    if (this.ambient.getStore()) return;
+    while (this.open) await new Promise<void>((wake) => this.waiting.push(wake));
+  }
+
+  private statement(sql: string): Database.Statement {
+    let statement = this.statements.get(sql);
+    if (!statement) {
+      statement = this.connection.prepare(sql);
+      this.statements.set(sql, statement);
+    }
+    return statement;
+  }
+}
+
+export function openSqlite(file: string): Db {
+  const connection = new Database(file);
+  connection.pragma("journal_mode = WAL");
+  connection.pragma("foreign_keys = ON");
+  connection.pragma("busy_timeout = 5000");
+  connection.exec(SCHEMA);
+  migrate(connection);
+  return new SqliteDatabase(connection);
 }
