@@ -151,14 +151,15 @@ int main(int argc, char** argv) {
     });
 
     if (automation) {
-        web.allow_automation(std::string(identity::automation_name), identity::version_major, identity::version_minor,
-                             identity::version_patch, [&windows, &handover]() -> platform::AppWindow& {
-                                 if (auto* existing = windows.find("main")) return *existing;
-                                 const auto window_spec = main_window_spec(handover.resume);
-                                 auto& window = windows.create(window_spec, platform::Automation::controlled);
-                                 platform::WindowRegistry::show(window, window_spec);
-                                 return window;
-                             });
+        windows.allow_automation(std::string(identity::automation_name), identity::version_major,
+                                 identity::version_minor, identity::version_patch,
+                                 [&windows, &handover]() -> platform::AppWindow& {
+                                     if (auto* existing = windows.find("main")) return *existing;
+                                     const auto window_spec = main_window_spec(handover.resume);
+                                     auto& window = windows.create(window_spec, platform::Automation::controlled);
+                                     platform::WindowRegistry::show(window, window_spec);
+                                     return window;
+                                 });
     } else {
         const auto window_spec = main_window_spec(handover.resume);
         platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);

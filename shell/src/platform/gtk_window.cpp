@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/toolkit/native.hpp"
+#include "platform/native.hpp"
+#include "platform/web_context.hpp"
 
 namespace orv::platform {
 namespace {
@@ -44,6 +45,29 @@ void repaint_whole_view_when_uncovered(GtkWindow* window, WebKitWebView* view) {
                      view);
 }
 
+struct AutomationSetup {
+    std::string name;
+    unsigned major;
+    unsigned minor;
+    unsigned patch;
+    WindowRegistry::WindowForSession window_for_session;
+};
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    const GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    const auto* automation = static_cast<AutomationSetup*>(data);
+    webkit_application_info_set_name(info.get(), automation->name.c_str());
+    webkit_application_info_set_version(info.get(), automation->major, automation->minor, automation->patch);
+    webkit_automation_session_set_application_info(session, info.get());
+    // The context owns the automation data for its whole life, and sessions
+    // end before it.
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
+                         return static_cast<AutomationSetup*>(inner)->window_for_session().native().view;
+                     }),
+                     data);
+}
+
 }  // namespace
 
 void MessageReply::send(const std::string& text) const {
@@ -72,17 +96,17 @@ void PageContent::on_message(const std::string& handler, MessageListener listene
                       // which is all a value that is not text earns.
                       if (!jsc_value_is_string(value)) return TRUE;
                       const GText message(jsc_value_to_string(value));
-                      const MessageReply answer(std::make_shared<MessageReply::Native>(
-                          MessageReply::Native{GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
-                                                   webkit_script_message_reply_ref(reply)),
-                                               GRef<JSCContext>::share(jsc_value_get_context(value))}));
+                      const MessageReply answer(std::make_shared<NativeReply>(
+                          NativeReply{GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
+                                          webkit_script_message_reply_ref(reply)),
+                                      GRef<JSCContext>::share(jsc_value_get_context(value))}));
                       (*static_cast<MessageListener*>(data))(message.get(), answer);
                       return TRUE;
                   }),
                   std::move(listener));
 }
 
-AppWindow::AppWindow(std::uint64_t id, std::string label, std::unique_ptr<Native> native)
+AppWindow::AppWindow(std::uint64_t id, std::string label, std::unique_ptr<NativeWindow> native)
     : m_id(id), m_label(std::move(label)), m_native(std::move(native)) {}
 
 AppWindow::~AppWindow() = default;
@@ -231,7 +255,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     expect_main_thread();
     const std::uint64_t id = m_next_id++;
     const auto content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    PageContent::Native content_native{content.get()};
+    NativePageContent content_native{content.get()};
     PageContent page_content(content_native);
     if (window_spec.init_script) page_content.add_script(*window_spec.init_script);
     m_setup(page_content, window_spec.label, id);
@@ -257,8 +281,8 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     paint_black(window, view);
     repaint_whole_view_when_uncovered(window, view);
 
-    auto owned = std::make_unique<AppWindow>(id, window_spec.label,
-                                             std::make_unique<AppWindow::Native>(AppWindow::Native{window, view}));
+    auto owned =
+        std::make_unique<AppWindow>(id, window_spec.label, std::make_unique<NativeWindow>(NativeWindow{window, view}));
     AppWindow& created = *owned;
     m_windows.emplace(id, std::move(owned));
 
@@ -283,10 +307,18 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
 void WindowRegistry::show(AppWindow& window, const WindowSpec& window_spec) {
     expect_main_thread();
     expect_main_thread();
-    const AppWindow::Native& native = window.native();
+    const NativeWindow& native = window.native();
     if (window_spec.fullscreen) gtk_window_fullscreen(native.window);
     gtk_widget_show_all(GTK_WIDGET(native.window));
     if (!window_spec.uri.empty()) webkit_web_view_load_uri(native.view, window_spec.uri.c_str());
+}
+
+void WindowRegistry::allow_automation(const std::string& application_name, unsigned major, unsigned minor,
+                                      unsigned patch, WindowForSession window_for_session) {
+    expect_main_thread();
+    webkit_web_context_set_automation_allowed(m_context.native().context(), TRUE);
+    connect_owned(m_context.native().context(), "automation-started", G_CALLBACK(on_automation_started),
+                  AutomationSetup{application_name, major, minor, patch, std::move(window_for_session)});
 }
 
 AppWindow* WindowRegistry::find(const std::string& label) {

@@ -14,6 +14,10 @@
 namespace orv::platform {
 
 class WebContext;
+// The toolkit halves of the types below, defined in native.hpp.
+struct NativeReply;
+struct NativePageContent;
+struct NativeWindow;
 
 struct WindowSpec {
     std::string label;
@@ -58,13 +62,12 @@ bool desktop_composited();
 // Copies share the one answer. Main thread only.
 class MessageReply {
   public:
-    struct Native;
-    explicit MessageReply(std::shared_ptr<Native> native) : m_native(std::move(native)) {}
+    explicit MessageReply(std::shared_ptr<NativeReply> native) : m_native(std::move(native)) {}
 
     void send(const std::string& text) const;
 
   private:
-    std::shared_ptr<Native> m_native;
+    std::shared_ptr<NativeReply> m_native;
 };
 
 // Hears each text message a page posts to the handler; other values are
@@ -75,8 +78,7 @@ using MessageListener = std::function<void(std::string message, const MessageRep
 // ahead of their own and the handler they post messages to. Main thread only.
 class PageContent {
   public:
-    struct Native;
-    explicit PageContent(Native& native) : m_native(native) {}
+    explicit PageContent(NativePageContent& native) : m_native(native) {}
 
     // Runs in the top frame before any script of the page, on every load; with
     // a URL pattern ("app://ui/*"), only on pages that match it.
@@ -85,7 +87,7 @@ class PageContent {
     void on_message(const std::string& handler, MessageListener listener);
 
   private:
-    Native& m_native;
+    NativePageContent& m_native;
 };
 
 // One top-level window holding one web view. Lives on the main thread and is
@@ -93,8 +95,7 @@ class PageContent {
 // Every call is main thread only.
 class AppWindow {
   public:
-    struct Native;
-    AppWindow(std::uint64_t id, std::string label, std::unique_ptr<Native> native);
+    AppWindow(std::uint64_t id, std::string label, std::unique_ptr<NativeWindow> native);
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
     ~AppWindow();
@@ -131,12 +132,12 @@ class AppWindow {
     void destroy();
 
     // The toolkit's side, for the platform folder's own files.
-    [[nodiscard]] Native& native() const { return *m_native; }
+    [[nodiscard]] NativeWindow& native() const { return *m_native; }
 
   private:
     std::uint64_t m_id;
     std::string m_label;
-    std::unique_ptr<Native> m_native;
+    std::unique_ptr<NativeWindow> m_native;
 };
 
 // The open windows by id and label. Every call is main thread only.
@@ -156,6 +157,12 @@ class WindowRegistry {
     // load happen in open() or, under automation, when the driver asks.
     AppWindow& create(const WindowSpec& window_spec, Automation automation);
     static void show(AppWindow& window, const WindowSpec& window_spec);
+
+    // Lets a WebDriver session drive the application under the given name; the
+    // session's first window comes from the callback.
+    using WindowForSession = std::function<AppWindow&()>;
+    void allow_automation(const std::string& application_name, unsigned major, unsigned minor, unsigned patch,
+                          WindowForSession window_for_session);
 
     // Every listener hears of every window destroyed while the registry lives,
     // in the order they were added.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/embedded_players.hpp"
-#include "platform/toolkit/native.hpp"
+#include "platform/native.hpp"
 
 namespace orv::platform {
 namespace {

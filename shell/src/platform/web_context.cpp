@@ -6,34 +6,11 @@
 #include <type_traits>
 
 #include "platform/main_thread.hpp"
+#include "platform/native.hpp"
 #include "platform/toolkit/bounded_stream.hpp"
-#include "platform/toolkit/native.hpp"
 
 namespace orv::platform {
 namespace {
-
-struct AutomationSetup {
-    std::string name;
-    unsigned major;
-    unsigned minor;
-    unsigned patch;
-    WebContext::WindowForSession window_for_session;
-};
-
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    const GOwned<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
-    const auto* automation = static_cast<AutomationSetup*>(data);
-    webkit_application_info_set_name(info.get(), automation->name.c_str());
-    webkit_application_info_set_version(info.get(), automation->major, automation->minor, automation->patch);
-    webkit_automation_session_set_application_info(session, info.get());
-    // The context owns the automation data for its whole life, and sessions
-    // end before it.
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, gpointer inner) -> WebKitWebView* {
-                         return static_cast<AutomationSetup*>(inner)->window_for_session().native().view;
-                     }),
-                     data);
-}
 
 void finish(WebKitURISchemeRequest* request, const SchemeResponse& response, GInputStream* body, gint64 length) {
     const auto answer = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(body, length));
@@ -107,12 +84,12 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-WebContext::WebContext(std::unique_ptr<Native> native) : m_native(std::move(native)) {}
+WebContext::WebContext(std::unique_ptr<NativeWebContext> native) : m_native(std::move(native)) {}
 WebContext::WebContext(WebContext&&) noexcept = default;
 WebContext& WebContext::operator=(WebContext&&) noexcept = default;
 WebContext::~WebContext() = default;
 
-WebKitWebContext* WebContext::Native::context() {
+WebKitWebContext* NativeWebContext::context() {
     expect_main_thread();
     if (!made) {
         const auto website_data = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -123,7 +100,7 @@ WebKitWebContext* WebContext::Native::context() {
 }
 
 WebContext WebContext::create(const std::filesystem::path& data_dir, const std::filesystem::path& cache_dir) {
-    return WebContext(std::make_unique<Native>(Native{data_dir, cache_dir, {}}));
+    return WebContext(std::make_unique<NativeWebContext>(NativeWebContext{data_dir, cache_dir, {}}));
 }
 
 void WebContext::serve_scheme(const std::string& scheme, SchemeServer server) {
@@ -134,14 +111,6 @@ void WebContext::serve_scheme(const std::string& scheme, SchemeServer server) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
-}
-
-void WebContext::allow_automation(const std::string& application_name, unsigned major, unsigned minor, unsigned patch,
-                                  WindowForSession window_for_session) {
-    expect_main_thread();
-    webkit_web_context_set_automation_allowed(m_native->context(), TRUE);
-    connect_owned(m_native->context(), "automation-started", G_CALLBACK(on_automation_started),
-                  AutomationSetup{application_name, major, minor, patch, std::move(window_for_session)});
 }
 
 std::string media_type_of(const std::filesystem::path& path) {

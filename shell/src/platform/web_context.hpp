@@ -9,14 +9,14 @@
 
 namespace orv::platform {
 
-class AppWindow;
+// The toolkit half, defined in native.hpp.
+struct NativeWebContext;
 
 // The one web context every window's view shares, with the toolkit's own
 // storage inside the application's folders, made when first used. Every call
 // is main thread only.
 class WebContext {
   public:
-    struct Native;
     static WebContext create(const std::filesystem::path& data_dir, const std::filesystem::path& cache_dir);
     WebContext(WebContext&&) noexcept;
     WebContext& operator=(WebContext&&) noexcept;
@@ -26,19 +26,13 @@ class WebContext {
     // CORS-enabled origin.
     void serve_scheme(const std::string& scheme, SchemeServer server);
 
-    // Lets a WebDriver session drive the application under the given name; the
-    // session's first window comes from the callback.
-    using WindowForSession = std::function<AppWindow&()>;
-    void allow_automation(const std::string& application_name, unsigned major, unsigned minor, unsigned patch,
-                          WindowForSession window_for_session);
-
     // The toolkit's side, for the platform folder's own files.
-    [[nodiscard]] Native& native() const { return *m_native; }
+    [[nodiscard]] NativeWebContext& native() const { return *m_native; }
 
   private:
-    explicit WebContext(std::unique_ptr<Native> native);
+    explicit WebContext(std::unique_ptr<NativeWebContext> native);
 
-    std::unique_ptr<Native> m_native;
+    std::unique_ptr<NativeWebContext> m_native;
 };
 
 // Names the process as the desktop and the automation driver see it. Before

@@ -1,6 +1,6 @@
 #pragma once
 
-// The platform folder's own (see native.hpp): no file outside platform/ includes it.
+// The platform folder's own (see gobject.hpp): no file outside platform/ includes it.
 
 #include <gio/gio.h>
 

@@ -9,29 +9,27 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/gtk_window.hpp"
 #include "platform/toolkit/gobject.hpp"
-#include "platform/web_context.hpp"
 
 namespace orv::platform {
 
 // Both are owned by GTK: the window from gtk_window_new until its destroy
 // signal, the view by the window that contains it.
-struct AppWindow::Native {
+struct NativeWindow {
     GtkWindow* window;
     WebKitWebView* view;
 };
 
-struct PageContent::Native {
+struct NativePageContent {
     WebKitUserContentManager* content;
 };
 
-struct MessageReply::Native {
+struct NativeReply {
     GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
     GRef<JSCContext> context;
 };
 
-struct WebContext::Native {
+struct NativeWebContext {
     std::filesystem::path data_dir;
     std::filesystem::path cache_dir;
     // Made at the first use: WebKit needs the display, which a registry that
