@@ -1,5 +1,6 @@
 #include "schemes/ui_scheme.hpp"
 
+#include "schemes/asset_scope.hpp"
 #include "schemes/ui_assets.hpp"
 
 namespace orv::schemes {
@@ -7,7 +8,8 @@ namespace {
 
 constexpr std::string_view resource_root = "/com/orvanestudios/presenter/ui";
 
-// The path of an app:// address, or nothing when the host is not the UI's.
+// The decoded path of an app:// address, or nothing when the host is not the
+// UI's or the path does not decode.
 std::optional<std::string> ui_path(std::string_view uri) {
     const std::string_view prefix = "app://ui";
     if (!uri.starts_with(prefix)) return std::nullopt;
@@ -15,7 +17,7 @@ std::optional<std::string> ui_path(std::string_view uri) {
     if (!rest.empty() && rest.front() != '/') return std::nullopt;
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (rest.empty() || rest == "/") return std::string("/index.html");
-    return std::string(rest);
+    return percent_decode(rest);
 }
 
 }  // namespace
