@@ -6,7 +6,7 @@
 
 #include "bridge/command_table.hpp"
 #include "bridge/events.hpp"
-#include "platform/main_thread.hpp"
+#include "platform/lease.hpp"
 
 namespace orv::platform {
 class PageContent;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/main_thread.hpp"
 #include "platform/native.hpp"
 #include "platform/web_context.hpp"
 

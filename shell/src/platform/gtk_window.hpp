@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/main_thread.hpp"
+#include "platform/lease.hpp"
 
 namespace orv::platform {
 

@@ -22,13 +22,5 @@ TEST(MainThread, TellsTheMainThreadFromAWorker) {
     EXPECT_EQ(worker, false);
 }
 
-TEST(Lease, ATokenIsHeldExactlyAsLongAsItsOwnerLives) {
-    std::optional<Lease> owner(std::in_place);
-    const Lease::Token token = owner->token();
-    EXPECT_TRUE(token.held());
-    owner.reset();
-    EXPECT_FALSE(token.held());
-}
-
 }  // namespace
 }  // namespace orv::platform
