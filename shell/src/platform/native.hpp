@@ -32,8 +32,8 @@ struct NativeReply {
 struct NativeWebContext {
     std::filesystem::path data_dir;
     std::filesystem::path cache_dir;
-    // Made at the first use: WebKit needs the display, which a registry that
-    // never opens a window (as in the command table's tests) never has.
+    // Made at the first use: WebKit needs the display, which a process that
+    // opens no window may not have.
     GRef<WebKitWebContext> made;
 
     WebKitWebContext* context();
