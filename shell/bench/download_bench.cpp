@@ -4,6 +4,7 @@
 // memory growth of this process while the download path runs.
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,8 @@ std::string shell_quote(const std::string& text) {
 std::string run(const std::string& command) {
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) output += buffer;
+        std::array<char, 512> buffer{};
+        while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) output += buffer.data();
         if (::pclose(pipe) != 0) output.clear();
     }
     return output;

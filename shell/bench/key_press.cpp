@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -79,9 +80,8 @@ int main() {
         XTestFakeKeyEvent(display, chord.key, True, CurrentTime);
         XFlush(display);
         XTestFakeKeyEvent(display, chord.key, False, CurrentTime);
-        for (auto code = chord.modifiers.rbegin(); code != chord.modifiers.rend(); ++code) {
-            XTestFakeKeyEvent(display, *code, False, CurrentTime);
-        }
+        std::for_each(chord.modifiers.rbegin(), chord.modifiers.rend(),
+                      [display](KeyCode code) { XTestFakeKeyEvent(display, code, False, CurrentTime); });
         XSync(display, False);
         std::printf("%.3f\n", pressed_at);
         std::fflush(stdout);

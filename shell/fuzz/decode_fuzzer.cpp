@@ -68,13 +68,16 @@ CommandTable make_table() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// libFuzzer calls the entry point by this name.
+extern "C" int LLVMFuzzerTestOneInput(  // NOLINT(readability-identifier-naming)
+    const std::uint8_t* data, std::size_t size) {
     static const CommandTable table = make_table();
     const std::string_view message(reinterpret_cast<const char*>(data), size);
     const auto invocation = parse_invocation(message);
     if (!invocation) return 0;
-    const AsyncExecutor run_async = [](orv::bridge::CommandKind /*kind*/, std::function<orv::Result<orv::Json>()> job,
-                                       Reply reply) { reply(job()); };
+    const AsyncExecutor run_async = [](orv::bridge::CommandKind /*kind*/,
+                                       const std::function<orv::Result<orv::Json>()>& job,
+                                       const Reply& reply) { reply(job()); };
     table.dispatch(*invocation, Caller{"main"}, run_async, [](const orv::Result<orv::Json>&) {});
     return 0;
 }

@@ -11,10 +11,9 @@
 #include "app/lanes.hpp"
 #include "app/register_commands.hpp"
 #include "bridge/events.hpp"
-#include "bridge/webkit_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "core/identity.hpp"
 #include "platform/data_dirs.hpp"
-#include "platform/gobject.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/render_mode.hpp"
@@ -63,8 +62,7 @@ void prepare_media_playback() {
 std::string start_page(const std::string& resume) {
     std::string uri(build::development_server ? build::development_server_url : schemes::ui_start_page);
     if (resume.empty()) return uri;
-    const platform::GText escaped(g_uri_escape_string(resume.c_str(), nullptr, FALSE));
-    return uri + "#resume=" + escaped.get();
+    return uri + "#resume=" + platform::escape_uri_component(resume);
 }
 
 platform::WindowSpec main_window_spec(const std::string& resume) {
@@ -103,8 +101,7 @@ int main(int argc, char** argv) {
     if (instance.role() == platform::SingleInstance::Role::forwarded) return 0;
     prepare_media_playback();
     platform::prefer_processor_drawing_without_gpu();
-    g_set_prgname(std::string(identity::automation_name).c_str());
-    g_set_application_name(std::string(identity::product_name).c_str());
+    platform::name_process(std::string(identity::automation_name), std::string(identity::product_name));
     if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
 
     const auto dirs = platform::resolve_data_dirs();
@@ -117,10 +114,10 @@ int main(int argc, char** argv) {
 
     // WebKit's own storage lives inside the application's folders, not beside them.
     auto web = platform::WebContext::create(dirs->local / "webkit", dirs->local / "webkit-cache");
-    WebKitWebContext* web_context = web.get();
-    schemes::register_ui_scheme(web_context,
-                                schemes::content_security_policy(schemes::origin_of(build::library_server_url)));
-    schemes::register_asset_scheme(web_context, {dirs->local, dirs->roaming});
+    web.serve_scheme(
+        std::string(schemes::ui_scheme),
+        schemes::ui_server(schemes::content_security_policy(schemes::origin_of(build::library_server_url))));
+    web.serve_scheme("asset", schemes::asset_server({dirs->local, dirs->roaming}));
 
     app::Lanes lanes;
     // Partials named before blob names were escaped can never be resumed; clear
@@ -128,16 +125,16 @@ int main(int argc, char** argv) {
     lanes.post_file_work(
         [blob_dir = (*store)->blob_dir()] { store::remove_unresumable_partials(blob_dir, store::log_to_stderr); });
     bridge::CommandTable table;
-    std::unique_ptr<bridge::WebKitBridge> web_bridge;
+    std::unique_ptr<bridge::PageBridge> page_bridge;
     platform::WindowRegistry windows(
-        web_context, [&web_bridge](WebKitUserContentManager* content, const std::string& label, std::uint64_t id) {
-            web_bridge->attach(content, label, id);
+        web, [&page_bridge](platform::PageContent& content, const std::string& label, std::uint64_t id) {
+            page_bridge->attach(content, label, id);
         });
     bridge::EventHub events(windows);
     ShellContext context{**store, events, windows, dirs->local, dirs->roaming, {argv + 1, argv + argc}};
     app::register_all_commands(table, context);
 
-    web_bridge = std::make_unique<bridge::WebKitBridge>(
+    page_bridge = std::make_unique<bridge::PageBridge>(
         table, events, windows,
         [&lanes](bridge::CommandKind kind, std::function<Result<Json>()> job, bridge::Reply reply) {
             lanes.run(kind, std::move(job), std::move(reply));
@@ -154,14 +151,15 @@ int main(int argc, char** argv) {
     });
 
     if (automation) {
-        web.allow_automation(std::string(identity::automation_name), identity::version_major, identity::version_minor,
-                             identity::version_patch, [&windows, &handover]() -> WebKitWebView* {
-                                 if (auto* existing = windows.find("main")) return existing->view();
-                                 const auto window_spec = main_window_spec(handover.resume);
-                                 auto& window = windows.create(window_spec, platform::Automation::controlled);
-                                 platform::WindowRegistry::show(window, window_spec);
-                                 return window.view();
-                             });
+        windows.allow_automation(std::string(identity::automation_name), identity::version_major,
+                                 identity::version_minor, identity::version_patch,
+                                 [&windows, &handover]() -> platform::AppWindow& {
+                                     if (auto* existing = windows.find("main")) return *existing;
+                                     const auto window_spec = main_window_spec(handover.resume);
+                                     auto& window = windows.create(window_spec, platform::Automation::controlled);
+                                     platform::WindowRegistry::show(window, window_spec);
+                                     return window;
+                                 });
     } else {
         const auto window_spec = main_window_spec(handover.resume);
         platform::WindowRegistry::show(windows.create(window_spec, platform::Automation::off), window_spec);

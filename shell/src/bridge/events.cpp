@@ -11,15 +11,15 @@ std::string event_script(std::string_view event, const Json& payload) {
            payload.dump(-1, ' ', true, Json::error_handler_t::replace) + ");";
 }
 
-void EventHub::emit_to_all(std::string event, Json payload) {
+void EventHub::emit_to_all(std::string_view event, const Json& payload) {
     queue(event_script(event, payload), Delivery::prompt);
 }
 
-void EventHub::emit_soon(std::string event, Json payload) {
+void EventHub::emit_soon(std::string_view event, const Json& payload) {
     queue(event_script(event, payload), Delivery::within_window);
 }
 
-void EventHub::queue(std::string script, Delivery delivery) {
+void EventHub::queue(const std::string& script, Delivery delivery) {
     {
         const std::lock_guard lock(m_mutex);
         m_waiting += script;

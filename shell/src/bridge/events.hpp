@@ -32,13 +32,13 @@ class EventHub {
     // wait for the main thread together reach each page as one script, in the
     // order they were sent: every script a page runs is compiled first, and a
     // mirror's transfers send several events a second each.
-    void emit_to_all(std::string event, Json payload);
+    void emit_to_all(std::string_view event, const Json& payload);
 
     // Like emit_to_all, for the many small reports of long work such as a
     // transfer's progress: the event may wait up to batch_window, so that one
     // delivery carries the reports of every transfer at once. Each delivery
     // costs both processes far more than the script it runs.
-    void emit_soon(std::string event, Json payload);
+    void emit_soon(std::string_view event, const Json& payload);
 
     // Delivers every event still waiting, now; main thread only. An answer to
     // a page goes out after this, so that it never overtakes an event sent
@@ -47,7 +47,7 @@ class EventHub {
 
   private:
     enum class Delivery { prompt, within_window };
-    void queue(std::string script, Delivery delivery);
+    void queue(const std::string& script, Delivery delivery);
 
     platform::WindowRegistry& m_windows;
     std::mutex m_mutex;

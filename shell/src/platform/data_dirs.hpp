@@ -6,7 +6,7 @@
 namespace orv::platform {
 
 // The application's own folders under the XDG data and config homes, which
-// stand for the local and roaming application-data folders.
+// stand for the local and roaming application-data folders. Any thread.
 struct DataDirs {
     std::filesystem::path local;
     std::filesystem::path roaming;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,7 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/lease.hpp"
+
 namespace orv::platform {
+
+class WebContext;
+// The toolkit halves of the types below, defined in native.hpp.
+struct NativeReply;
+struct NativePageContent;
+struct NativeWindow;
 
 struct WindowSpec {
     std::string label;
@@ -43,24 +50,58 @@ struct Monitor {
     ScreenArea workarea;
 };
 
-// The monitors of the default display, in the display's own order.
+// The monitors of the default display, in the display's own order. Main thread only.
 std::vector<Monitor> monitors();
 
 // Whether a compositing manager runs on the default screen. Without one X keeps
 // no picture of a covered window, so a meeting tool sharing it sends black or a
-// frozen frame.
+// frozen frame. Main thread only.
 bool desktop_composited();
 
-// One top-level GTK window holding one web view. Lives on the main thread and
-// is owned by the registry; it disappears from it when GTK destroys it.
+// How a page's message is answered: once, with text the page's script reads.
+// Copies share the one answer. Main thread only.
+class MessageReply {
+  public:
+    explicit MessageReply(std::shared_ptr<NativeReply> native) : m_native(std::move(native)) {}
+
+    void send(const std::string& text) const;
+
+  private:
+    std::shared_ptr<NativeReply> m_native;
+};
+
+// Hears each text message a page posts to the handler; other values are
+// dropped before it.
+using MessageListener = std::function<void(std::string message, const MessageReply& reply)>;
+
+// What one web view's pages get before the first load: the scripts that run
+// ahead of their own and the handler they post messages to. Main thread only.
+class PageContent {
+  public:
+    explicit PageContent(NativePageContent& native) : m_native(native) {}
+
+    // Runs in the top frame before any script of the page, on every load; with
+    // a URL pattern ("app://ui/*"), only on pages that match it.
+    void add_script(const std::string& source, const std::optional<std::string>& only_on = std::nullopt);
+    // Pages post with window.webkit.messageHandlers.<handler>.postMessage.
+    void on_message(const std::string& handler, MessageListener listener);
+
+  private:
+    NativePageContent& m_native;
+};
+
+// One top-level window holding one web view. Lives on the main thread and is
+// owned by the registry; it disappears from it when the window is destroyed.
+// Every call is main thread only.
 class AppWindow {
   public:
-    AppWindow(std::uint64_t id, std::string label, GtkWindow* window, WebKitWebView* view);
+    AppWindow(std::uint64_t id, std::string label, std::unique_ptr<NativeWindow> native);
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+    ~AppWindow();
 
     [[nodiscard]] std::uint64_t id() const { return m_id; }
     [[nodiscard]] const std::string& label() const { return m_label; }
-    [[nodiscard]] GtkWindow* gtk_window() const { return m_window; }
-    [[nodiscard]] WebKitWebView* view() const { return m_view; }
 
     [[nodiscard]] std::string title() const;
     void set_title(const std::string& title);
@@ -74,7 +115,8 @@ class AppWindow {
     void present();
     // Back from minimised; the window manager may raise it and give it the focus.
     void restore();
-    // Hears each change between minimised and not, as the window manager makes it.
+    // Hears each change between minimised and not, as the window manager makes
+    // it, for as long as the window lives.
     void on_minimised_change(std::function<void(bool minimised)> listener);
     // Whether a WebDriver session drives this window's view.
     [[nodiscard]] Automation automation() const;
@@ -89,30 +131,41 @@ class AppWindow {
     void evaluate(const std::string& script);
     void destroy();
 
+    // The toolkit's side, for the platform folder's own files.
+    [[nodiscard]] NativeWindow& native() const { return *m_native; }
+
   private:
     std::uint64_t m_id;
     std::string m_label;
-    GtkWindow* m_window;
-    WebKitWebView* m_view;
+    std::unique_ptr<NativeWindow> m_native;
 };
 
+// The open windows by id and label. Every call is main thread only.
 class WindowRegistry {
   public:
     // Called for every new view before its first load, so the bridge and the
     // user scripts are in place when the page starts.
-    using ViewSetup = std::function<void(WebKitUserContentManager*, const std::string& label, std::uint64_t id)>;
+    using ViewSetup = std::function<void(PageContent& content, const std::string& label, std::uint64_t id)>;
     using Destroyed = std::function<void(const std::string& label)>;
 
-    WindowRegistry(WebKitWebContext* context, ViewSetup setup);
+    WindowRegistry(const WebContext& context, ViewSetup setup);
     WindowRegistry(const WindowRegistry&) = delete;
     WindowRegistry& operator=(const WindowRegistry&) = delete;
+    ~WindowRegistry();
 
     // Builds the window and its view without loading anything yet; show() and
     // load happen in open() or, under automation, when the driver asks.
     AppWindow& create(const WindowSpec& window_spec, Automation automation);
     static void show(AppWindow& window, const WindowSpec& window_spec);
 
-    // Every listener hears of every window GTK destroys, in the order they were added.
+    // Lets a WebDriver session drive the application under the given name; the
+    // session's first window comes from the callback.
+    using WindowForSession = std::function<AppWindow&()>;
+    void allow_automation(const std::string& application_name, unsigned major, unsigned minor, unsigned patch,
+                          WindowForSession window_for_session);
+
+    // Every listener hears of every window destroyed while the registry lives,
+    // in the order they were added.
     void on_destroyed(Destroyed listener) { m_destroyed.push_back(std::move(listener)); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);
@@ -125,11 +178,13 @@ class WindowRegistry {
   private:
     void forget(std::uint64_t id);
 
-    WebKitWebContext* m_context;
+    const WebContext& m_context;
     ViewSetup m_setup;
     std::vector<Destroyed> m_destroyed;
     std::uint64_t m_next_id = 1;
     std::map<std::uint64_t, std::unique_ptr<AppWindow>> m_windows;
+    // Windows may be destroyed after the registry, as the process ends.
+    Lease m_lease;
 };
 
 }  // namespace orv::platform

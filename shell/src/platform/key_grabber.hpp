@@ -26,6 +26,7 @@ using KeyListener = std::function<void(const KeyChord&, KeyState)>;
 
 // Takes key combinations away from every application and reports them to
 // its listener on the main thread, one press and one release per stroke.
+// Every call is main thread only.
 class KeyGrabber {
   public:
     KeyGrabber() = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/embedded_players.hpp"
+#include "platform/native.hpp"
 
 namespace orv::platform {
 namespace {
@@ -74,9 +75,7 @@ bool is_at_origin(std::string_view uri, std::string_view origin) {
 }
 
 void keep_on_origin_of(WebKitWebView* view, std::string_view start_page) {
-    g_signal_connect_data(
-        view, "decide-policy", G_CALLBACK(decide), new Policy{origin_of(start_page)},
-        [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); }, GConnectFlags{});
+    connect_owned(view, "decide-policy", G_CALLBACK(decide), Policy{origin_of(start_page)});
     g_signal_connect(view, "create", G_CALLBACK(open_no_window), nullptr);
 }
 

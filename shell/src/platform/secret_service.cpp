@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/toolkit/gobject.hpp"
+
 namespace orv::platform {
 namespace {
 
@@ -24,10 +26,7 @@ const SecretSchema* credential_schema() {
 // Completion of one asynchronous call. Shared with the callback, which may
 // still arrive after a timeout gave up on it.
 struct Completion {
-    GAsyncResult* result = nullptr;
-    ~Completion() {
-        if (result != nullptr) g_object_unref(result);
-    }
+    GRef<GAsyncResult> result;
 };
 
 struct Outcome {
@@ -40,48 +39,47 @@ using Start = std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)>;
 // Runs one libsecret call on a private main context of the calling thread, so
 // the wait neither blocks on the default context nor runs its other sources.
 Outcome run_bounded(const Start& start, std::chrono::milliseconds timeout) {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    GCancellable* cancellable = g_cancellable_new();
+    const GMainContextPtr context(g_main_context_new());
+    g_main_context_push_thread_default(context.get());
+    const auto cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
     auto completion = std::make_shared<Completion>();
-    auto* holder = new std::shared_ptr<Completion>(completion);
+    // The call owns its share of the completion until it calls back, exactly once.
     start(
-        cancellable,
+        cancellable.get(),
         [](GObject*, GAsyncResult* result, gpointer data) {
-            auto* held = static_cast<std::shared_ptr<Completion>*>(data);
-            (*held)->result = G_ASYNC_RESULT(g_object_ref(result));
-            delete held;
+            const std::unique_ptr<std::shared_ptr<Completion>> held(static_cast<std::shared_ptr<Completion>*>(data));
+            (*held)->result = GRef<GAsyncResult>::share(result);
         },
-        holder);
+        release_to_glib(std::shared_ptr<Completion>(completion)));
 
     const gint64 deadline = g_get_monotonic_time() + std::chrono::microseconds(timeout).count();
-    GSource* wake = g_timeout_source_new(static_cast<guint>(timeout.count()));
+    const GSourcePtr wake(g_timeout_source_new(static_cast<guint>(timeout.count())));
     g_source_set_callback(
-        wake, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-    g_source_attach(wake, context);
-    while (completion->result == nullptr && g_get_monotonic_time() < deadline) g_main_context_iteration(context, TRUE);
-    g_source_destroy(wake);
-    g_source_unref(wake);
+        wake.get(), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(wake.get(), context.get());
+    while (!completion->result && g_get_monotonic_time() < deadline) g_main_context_iteration(context.get(), TRUE);
+    g_source_destroy(wake.get());
 
-    const bool timed_out = completion->result == nullptr;
+    const bool timed_out = !completion->result;
     if (timed_out) {
         // Give the cancelled call a moment to unwind; if it does not, its late
         // callback only fills a completion nobody reads.
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
         const gint64 grace = g_get_monotonic_time() + 200000;
-        while (completion->result == nullptr && g_get_monotonic_time() < grace)
-            g_main_context_iteration(context, FALSE);
+        while (!completion->result && g_get_monotonic_time() < grace) g_main_context_iteration(context.get(), FALSE);
     }
-    g_object_unref(cancellable);
-    g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
+    g_main_context_pop_thread_default(context.get());
     return Outcome{completion, timed_out};
 }
 
 std::string take_message(GError* error) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return message;
+    const GErrorPtr owned(error);
+    return owned ? owned->message : "unknown error";
+}
+
+// A list of GObjects that owns them.
+void free_objects(GList* list) {
+    g_list_free_full(list, g_object_unref);
 }
 
 Error timed_out(std::chrono::milliseconds timeout) {
@@ -98,9 +96,9 @@ Status connect(std::chrono::milliseconds timeout) {
                     timeout);
     if (outcome.timed_out) return timed_out(timeout);
     GError* error = nullptr;
-    SecretService* service = secret_service_get_finish(outcome.completion->result, &error);
-    if (service == nullptr) return fail("credential store unavailable: " + take_message(error));
-    g_object_unref(service);
+    const auto service =
+        GRef<SecretService>::adopt(secret_service_get_finish(outcome.completion->result.get(), &error));
+    if (!service) return fail("credential store unavailable: " + take_message(error));
     return {};
 }
 
@@ -119,12 +117,11 @@ Result<std::optional<std::string>> SecretStore::get(const std::string& account) 
         m_timeout);
     if (outcome.timed_out) return timed_out(m_timeout);
     GError* error = nullptr;
-    gchar* password = secret_password_lookup_finish(outcome.completion->result, &error);
+    const GOwned<gchar, secret_password_free> password(
+        secret_password_lookup_finish(outcome.completion->result.get(), &error));
     if (error != nullptr) return fail("could not read credential: " + take_message(error));
-    if (password == nullptr) return std::optional<std::string>();
-    std::string value(password);
-    secret_password_free(password);
-    return std::optional<std::string>(std::move(value));
+    if (!password) return std::optional<std::string>();
+    return std::optional<std::string>(password.get());
 }
 
 Status SecretStore::set(const std::string& account, const std::string& value) const {
@@ -139,7 +136,7 @@ Status SecretStore::set(const std::string& account, const std::string& value) co
         m_timeout);
     if (outcome.timed_out) return timed_out(m_timeout);
     GError* error = nullptr;
-    if (secret_password_store_finish(outcome.completion->result, &error) == FALSE) {
+    if (secret_password_store_finish(outcome.completion->result.get(), &error) == FALSE) {
         return fail("could not store credential: " + take_message(error));
     }
     return {};
@@ -158,7 +155,7 @@ Status SecretStore::remove(const std::string& account) const {
     GError* error = nullptr;
     // FALSE without an error means nothing was deleted: there was nothing, or
     // a locked keyring hid what there was.
-    if (secret_password_clear_finish(cleared.completion->result, &error) == FALSE && error != nullptr) {
+    if (secret_password_clear_finish(cleared.completion->result.get(), &error) == FALSE && error != nullptr) {
         return refused(take_message(error));
     }
     // A locked keyring deletes nothing and says nothing, so what is left is
@@ -170,11 +167,9 @@ Status SecretStore::remove(const std::string& account) const {
         },
         m_timeout);
     if (searched.timed_out) return refused(timed_out(m_timeout).message);
-    GList* left = secret_password_search_finish(searched.completion->result, &error);
+    const GOwned<GList, free_objects> left(secret_password_search_finish(searched.completion->result.get(), &error));
     if (error != nullptr) return refused(take_message(error));
-    const bool kept = left != nullptr;
-    g_list_free_full(left, g_object_unref);
-    if (kept) return refused("the keyring is locked, and it kept the credential");
+    if (left) return refused("the keyring is locked, and it kept the credential");
     return {};
 }
 

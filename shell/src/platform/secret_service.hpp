@@ -11,7 +11,9 @@ namespace orv::platform {
 // Text secrets in the Secret Service, one per (service, account). Every call
 // is bounded: a locked keyring waiting on a prompt nobody answers, or a bus
 // with no keyring behind it, fails with "credential store unavailable: ..."
-// instead of hanging the calling thread.
+// instead of hanging the calling thread. Safe from any thread, one call at a
+// time per thread; the main thread never calls it, because it must never wait
+// on the keyring.
 class SecretStore {
   public:
     SecretStore(std::string service, std::chrono::milliseconds timeout);

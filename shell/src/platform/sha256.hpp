@@ -10,7 +10,8 @@
 
 namespace orv::platform {
 
-// Incremental SHA-256 (FIPS 180-4) over OpenSSL's EVP interface.
+// Incremental SHA-256 (FIPS 180-4) over OpenSSL's EVP interface. One object
+// per thread; the free functions are safe from any thread.
 class Sha256 {
   public:
     Sha256();

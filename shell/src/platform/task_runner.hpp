@@ -11,6 +11,7 @@ namespace orv::platform {
 
 // A fixed pool of worker threads for asynchronous commands and their blocking
 // file work. Tasks never touch GTK; they post results back to the main thread.
+// post is safe from any thread; the runner is made and ended on one thread.
 class TaskRunner {
   public:
     explicit TaskRunner(unsigned workers);

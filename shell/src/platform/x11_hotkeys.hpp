@@ -9,7 +9,8 @@ namespace orv::platform {
 
 // Grabs keys on the X root window over a connection of its own, watched from
 // the GLib main loop, so key events arrive on the main thread whichever
-// application has the focus. Xlib stays inside the source file.
+// application has the focus. Xlib stays inside the source file. Every call
+// is main thread only.
 class X11KeyGrabber final : public KeyGrabber {
   public:
     static Result<std::unique_ptr<KeyGrabber>> open(KeyListener listener);

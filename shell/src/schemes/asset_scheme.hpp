@@ -1,14 +1,15 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <filesystem>
 #include <vector>
 
+#include "platform/uri_scheme.hpp"
+
 namespace orv::schemes {
 
-// Serves files under the application-data roots at asset://localhost/...,
-// answering byte ranges with 206 or 416 and refusing everything else.
-void register_asset_scheme(WebKitWebContext* context, std::vector<std::filesystem::path> roots);
+// Answers asset://localhost/... with files under the application-data roots,
+// byte ranges with 206 or 416, and everything else with a refusal. Runs on
+// the main thread (through platform::WebContext::serve_scheme).
+platform::SchemeServer asset_server(std::vector<std::filesystem::path> roots);
 
 }  // namespace orv::schemes

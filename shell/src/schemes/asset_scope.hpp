@@ -12,6 +12,9 @@ namespace orv::schemes {
 
 inline constexpr std::string_view asset_prefix = "asset://localhost/";
 
+// Decodes %XX escapes; a malformed escape gives nullopt.
+std::optional<std::string> percent_decode(std::string_view text);
+
 enum class AssetRefusal { outside_scope, not_found };
 
 // Turns an asset address into a file under one of the roots, or says why

@@ -1,53 +1,45 @@
 #include "schemes/ui_scheme.hpp"
 
-#include <gio/gio.h>
-
-#include "platform/gobject.hpp"
-#include "schemes/scheme_response.hpp"
+#include "schemes/asset_scope.hpp"
 #include "schemes/ui_assets.hpp"
-
-// Generated from the built user interface by glib-compile-resources.
-extern "C" GResource* orv_ui_get_resource(void);
 
 namespace orv::schemes {
 namespace {
 
 constexpr std::string_view resource_root = "/com/orvanestudios/presenter/ui";
 
-struct UiScheme {
-    std::string policy;
-};
-
-void serve(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* scheme = static_cast<UiScheme*>(data);
-    const platform::GUriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr));
-    const std::string host = uri && g_uri_get_host(uri.get()) != nullptr ? g_uri_get_host(uri.get()) : "";
-    std::string path = uri ? g_uri_get_path(uri.get()) : "";
-    if (path.empty() || path == "/") path = "/index.html";
-
-    ResponseHeaders headers{{"Content-Security-Policy", scheme->policy}};
-    // Resource paths are looked up, never joined onto a folder, so ".." in a
-    // request cannot reach anything but another compiled-in file.
-    const platform::GBytesPtr bytes(host == "ui" ? g_resource_lookup_data(orv_ui_get_resource(),
-                                                                          (std::string(resource_root) + path).c_str(),
-                                                                          G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr)
-                                                 : nullptr);
-    if (!bytes) {
-        finish_text(request, 404, "not found", headers);
-        return;
-    }
-    finish_bytes(request, 200, std::string(mime_for(path)), bytes.get(), headers);
+// The decoded path of an app:// address, or nothing when the host is not the
+// UI's or the path does not decode.
+std::optional<std::string> ui_path(std::string_view uri) {
+    const std::string_view prefix = "app://ui";
+    if (!uri.starts_with(prefix)) return std::nullopt;
+    std::string_view rest = uri.substr(prefix.size());
+    if (!rest.empty() && rest.front() != '/') return std::nullopt;
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.empty() || rest == "/") return std::string("/index.html");
+    return percent_decode(rest);
 }
 
 }  // namespace
 
-void register_ui_scheme(WebKitWebContext* context, std::string content_security_policy) {
-    webkit_web_context_register_uri_scheme(context, std::string(ui_scheme).c_str(), serve,
-                                           new UiScheme{std::move(content_security_policy)},
-                                           [](gpointer data) { delete static_cast<UiScheme*>(data); });
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, std::string(ui_scheme).c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(ui_scheme).c_str());
+platform::SchemeServer ui_server(std::string content_security_policy) {
+    return [policy = std::move(content_security_policy)](const platform::SchemeRequest& request) {
+        platform::SchemeResponse response{.status = 200,
+                                          .mime = "",
+                                          .headers = {{"Content-Security-Policy", policy}},
+                                          .body = std::string("not found")};
+        const auto path = ui_path(request.uri);
+        if (!path) {
+            response.status = 404;
+            response.mime = "text/plain; charset=utf-8";
+            return response;
+        }
+        // Resource paths are looked up, never joined onto a folder, so ".." in a
+        // request cannot reach anything but another compiled-in file.
+        response.mime = std::string(mime_for(*path));
+        response.body = platform::BundledFile{std::string(resource_root) + *path};
+        return response;
+    };
 }
 
 }  // namespace orv::schemes

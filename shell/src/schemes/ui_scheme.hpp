@@ -1,13 +1,14 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <string>
+
+#include "platform/uri_scheme.hpp"
 
 namespace orv::schemes {
 
-// Serves the user interface compiled into the binary under app://ui/, every
-// response carrying the content security policy.
-void register_ui_scheme(WebKitWebContext* context, std::string content_security_policy);
+// Answers app://ui/ with the user interface compiled into the binary, every
+// response carrying the content security policy. Runs on the main thread
+// (through platform::WebContext::serve_scheme).
+platform::SchemeServer ui_server(std::string content_security_policy);
 
 }  // namespace orv::schemes

@@ -15,7 +15,7 @@ using bridge::Caller;
 using bridge::CommandKind;
 namespace shape = bridge::shape;
 
-constexpr guint title_delay_seconds = 4;
+constexpr unsigned title_delay_seconds = 4;
 
 Mounted mounted_flag(const ShellContext& context) {
     return context.stage_mounted ? Mounted::yes : Mounted::no;
@@ -24,8 +24,9 @@ Mounted mounted_flag(const ShellContext& context) {
 // Whichever window is the Stage when this runs gets the title; it may be a
 // newer one than the rule was scheduled for, or none at all.
 void apply_title_rule(ShellContext& context) {
-    if (auto* stage = context.windows.find(std::string(stage_label)))
+    if (auto* stage = context.windows.find(std::string(stage_label))) {
         stage->set_title(stage_title(mounted_flag(context)));
+    }
 }
 
 // The context lives as long as the main loop that runs the timeout.

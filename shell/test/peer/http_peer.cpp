@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <stdexcept>
 
@@ -161,11 +162,11 @@ bool HttpPeer::stall() {
 
 bool HttpPeer::serve(int connection) {
     std::string head;
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     while (head.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t got = ::recv(connection, buffer, sizeof(buffer), 0);
+        const ssize_t got = ::recv(connection, buffer.data(), buffer.size(), 0);
         if (got <= 0) return false;
-        head.append(buffer, static_cast<size_t>(got));
+        head.append(buffer.data(), static_cast<size_t>(got));
     }
     const auto first_space = head.find(' ');
     const auto second_space = head.find(' ', first_space + 1);

@@ -10,6 +10,7 @@
 #include "bridge/window_access.hpp"
 #include "download/transfer.hpp"
 #include "platform/gtk_window.hpp"
+#include "platform/web_context.hpp"
 #include "stage/stage_window.hpp"
 #include "store/blob_files.hpp"
 #include "store/shell_store.hpp"
@@ -21,23 +22,26 @@ using orv::bridge::CommandKind;
 
 class RegisterAllCommands : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orv-app-XXXXXX").string();
-        m_dir = ::mkdtemp(pattern.data());
-        m_store = std::move(orv::store::ShellStore::open(m_dir).value());
-        m_context = std::make_unique<orv::ShellContext>(*m_store, m_events, m_windows, m_dir, m_dir);
-        orv::app::register_all_commands(table, *m_context);
-    }
+    void SetUp() override { orv::app::register_all_commands(table, m_context); }
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     orv::bridge::CommandTable table;
 
   private:
-    std::filesystem::path m_dir;
-    std::unique_ptr<orv::store::ShellStore> m_store;
-    orv::platform::WindowRegistry m_windows{nullptr, {}};
+    static std::filesystem::path new_temp_dir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv-app-XXXXXX").string();
+        return ::mkdtemp(pattern.data());
+    }
+
+    std::filesystem::path m_dir = new_temp_dir();
+    std::unique_ptr<orv::store::ShellStore> m_store = std::move(orv::store::ShellStore::open(m_dir).value());
+    // No window is ever opened, so the web context is never made.
+    orv::platform::WebContext m_web =
+        orv::platform::WebContext::create(std::filesystem::temp_directory_path() / "orv-app-unused-web-data",
+                                          std::filesystem::temp_directory_path() / "orv-app-unused-web-cache");
+    orv::platform::WindowRegistry m_windows{m_web, {}};
     orv::bridge::EventHub m_events{m_windows};
-    std::unique_ptr<orv::ShellContext> m_context;
+    orv::ShellContext m_context{*m_store, m_events, m_windows, m_dir, m_dir, {}};
 };
 
 TEST_F(RegisterAllCommands, EveryCommandOfTheShellIsInTheTableWithItsKind) {

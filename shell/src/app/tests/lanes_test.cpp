@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <glib.h>
-
 #include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
 
 #include "app/lanes.hpp"
+#include "platform/main_thread.hpp"
 
 namespace {
 
@@ -21,8 +20,7 @@ Result<Json> answer_of(Lanes& lanes, CommandKind kind, std::function<Result<Json
     auto answer = std::make_shared<std::optional<Result<Json>>>();
     lanes.run(kind, std::move(job), [answer](Result<Json> outcome) { *answer = std::move(outcome); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!answer->has_value() && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, FALSE);
+    while (!answer->has_value() && std::chrono::steady_clock::now() < deadline) orv::platform::run_waiting_turn();
     if (!answer->has_value()) return orv::fail("no answer");
     return std::move(**answer);
 }
@@ -49,7 +47,7 @@ TEST(Lanes, WorkOfOneKindNeverWaitsBehindAnotherThatStalls) {
     for (const auto kind : {CommandKind::transfer, CommandKind::transfer, CommandKind::transfer, CommandKind::transfer,
                             CommandKind::transfer, CommandKind::transfer, CommandKind::update, CommandKind::update,
                             CommandKind::credential}) {
-        lanes.run(kind, stall.job(), [](Result<Json>) {});
+        lanes.run(kind, stall.job(), [](const Result<Json>&) {});
     }
 
     for (const auto kind : {CommandKind::window, CommandKind::record}) {
@@ -63,7 +61,7 @@ TEST(Lanes, WorkOfOneKindNeverWaitsBehindAnotherThatStalls) {
 TEST(Lanes, AtExitEveryStateWriteIsMadeWhileTheKeyringStillStalls) {
     Lanes lanes;
     Stall keyring;
-    lanes.run(CommandKind::credential, keyring.job(), [](Result<Json>) {});
+    lanes.run(CommandKind::credential, keyring.job(), [](const Result<Json>&) {});
     auto written = std::make_shared<bool>(false);
     lanes.run(
         CommandKind::record,
@@ -71,7 +69,7 @@ TEST(Lanes, AtExitEveryStateWriteIsMadeWhileTheKeyringStillStalls) {
             *written = true;
             return Result<Json>(Json());
         },
-        [](Result<Json>) {});
+        [](const Result<Json>&) {});
 
     lanes.drain(std::chrono::seconds(0));
 

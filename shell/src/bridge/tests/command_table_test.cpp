@@ -39,7 +39,8 @@ CommandTable table_with(Recorder& recorder) {
 }
 
 void call(const CommandTable& table, Recorder& recorder, const std::string& command, Json args) {
-    const AsyncExecutor run_async = [&recorder](CommandKind kind, std::function<Result<Json>()> job, Reply reply) {
+    const AsyncExecutor run_async = [&recorder](CommandKind kind, const std::function<Result<Json>()>& job,
+                                                const Reply& reply) {
         ++recorder.async_jobs;
         recorder.kinds.push_back(kind);
         reply(job());

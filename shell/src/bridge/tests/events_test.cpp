@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/events.hpp"
-#include "bridge/webkit_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 
 namespace {
 

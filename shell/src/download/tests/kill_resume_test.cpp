@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "download_fixture.hpp"
@@ -22,6 +22,7 @@ pid_t start_probe(const std::vector<std::string>& arguments) {
     std::vector<std::string> text = {DOWNLOAD_PROBE};
     text.insert(text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(text.size() + 1);
     for (auto& argument : text) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;

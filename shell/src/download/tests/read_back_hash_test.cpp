@@ -12,6 +12,8 @@
 namespace orv::download {
 namespace {
 
+constexpr std::size_t kib = 1024;
+
 namespace fs = std::filesystem;
 using testing::TempDir;
 
@@ -47,7 +49,8 @@ struct Pieces {
     std::vector<std::size_t> written;
 };
 
-void PrintTo(const Pieces& pieces, std::ostream* out) {
+// GoogleTest finds the printer by this name.
+void PrintTo(const Pieces& pieces, std::ostream* out) {  // NOLINT(readability-identifier-naming)
     *out << pieces.name;
 }
 
@@ -77,16 +80,16 @@ TEST_P(ReadBackHashPieces, DigestsEveryByteTheFileHoldsWhateverTheWritesLookLike
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, ReadBackHashPieces,
-    ::testing::Values(Pieces{"nothing", 0, {}}, Pieces{"one_byte", 0, {1}}, Pieces{"exactly_one_read", 0, {256 * 1024}},
-                      Pieces{"odd_pieces_across_reads", 0, {1000, 300 * 1024, 7, 512 * 1024 + 3, 16 * 1024}},
-                      Pieces{"resumed_after_a_kept_part", 400 * 1024 + 9, {64 * 1024, 700 * 1024}},
+    ::testing::Values(Pieces{"nothing", 0, {}}, Pieces{"one_byte", 0, {1}}, Pieces{"exactly_one_read", 0, {256 * kib}},
+                      Pieces{"odd_pieces_across_reads", 0, {1000, 300 * kib, 7, 512 * kib + 3, 16 * kib}},
+                      Pieces{"resumed_after_a_kept_part", 400 * kib + 9, {64 * kib, 700 * kib}},
                       Pieces{"kept_part_and_no_more", 5, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadBackHash, HashesWhatTheFileHoldsRatherThanWhatWasWritten) {
     TempDir folder;
     const fs::path path = folder.path() / "file.part";
-    std::string bytes = pattern_of(600 * 1024);
+    std::string bytes = pattern_of(600 * kib);
     FollowedFile file(path);
     std::error_code error;
     ReadBackHash hash(path, error);
@@ -96,9 +99,9 @@ TEST(ReadBackHash, HashesWhatTheFileHoldsRatherThanWhatWasWritten) {
     // A byte changes on disk after it was handed over, as a faulty disk or a
     // second writer would leave it.
     const int other = ::open(path.c_str(), O_WRONLY);
-    ASSERT_EQ(::pwrite(other, "!", 1, 300 * 1024), 1);
+    ASSERT_EQ(::pwrite(other, "!", 1, 300 * kib), 1);
     ::close(other);
-    bytes[300 * 1024] = '!';
+    bytes[300 * kib] = '!';
 
     ASSERT_FALSE(hash.follow(static_cast<off_t>(bytes.size())));
     std::string hex;

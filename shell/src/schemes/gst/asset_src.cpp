@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -101,7 +102,7 @@ GstFlowReturn fill(GstBaseSrc* base, guint64 offset, guint length, GstBuffer* bu
         GST_ELEMENT_ERROR(base, RESOURCE, READ, ("could not read %s", self->uri), (nullptr));
         return GST_FLOW_ERROR;
     }
-    gst_buffer_set_size(buffer, done);
+    gst_buffer_set_size(buffer, static_cast<gssize>(done));
     return GST_FLOW_OK;
 }
 
@@ -137,8 +138,8 @@ GstURIType uri_type(GType) {
 }
 
 const gchar* const* protocols(GType) {
-    static const gchar* const list[] = {"asset", nullptr};
-    return list;
+    static const std::array<const gchar*, 2> list{"asset", nullptr};
+    return list.data();
 }
 
 gchar* get_uri(GstURIHandler* handler) {

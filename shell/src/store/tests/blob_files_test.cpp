@@ -23,7 +23,7 @@ class BlobFiles : public ::testing::Test {
 
     fs::path stored(const std::string& item, const std::string& version, const std::string& content,
                     const std::string& verified_at = "100") {
-        const fs::path path = m_store->blob_dir() / (orv::store::blob_stem(item, version, "art") + ".bin");
+        fs::path path = m_store->blob_dir() / (orv::store::blob_stem(item, version, "art") + ".bin");
         write_file(path, content);
         EXPECT_TRUE(
             m_store
@@ -115,7 +115,7 @@ TEST_F(BlobFiles, PurgingAnItemNeverTouchesAnotherWhoseIdItBegins) {
 TEST_F(BlobFiles, PurgingFindsFilesStoredUnderTheOldNamesByTheirRows) {
     // Before names were unambiguous, items "a" and "a-b" both began "a-".
     const auto record = [this](const std::string& item, const std::string& name, const std::string& content) {
-        const fs::path path = m_store->blob_dir() / name;
+        fs::path path = m_store->blob_dir() / name;
         write_file(path, content);
         EXPECT_TRUE(m_store->record_blob(StoredBlob{item, "v1", "art", path.string(), 1, "aa", "m", "f", "1"}).ok());
         return path;

@@ -1,5 +1,9 @@
 #pragma once
 
+// The platform folder's own: the RAII handles and callback plumbing of the
+// GLib-based libraries. No file outside platform/ includes it, so no toolkit
+// type reaches the rest of the shell (scripts/check-shell-style holds that).
+
 #include <glib-object.h>
 
 #include <memory>
@@ -59,5 +63,31 @@ using GOwned = std::unique_ptr<T, GReleaser<T, Release>>;
 using GErrorPtr = GOwned<GError, g_error_free>;
 using GBytesPtr = GOwned<GBytes, g_bytes_unref>;
 using GUriPtr = GOwned<GUri, g_uri_unref>;
+
+using GSourcePtr = GOwned<GSource, g_source_unref>;
+using GMainContextPtr = GOwned<GMainContext, g_main_context_unref>;
+
+// Callback data handed to GLib, which gives it back through destroy_notify (or
+// closure_notify for a signal) when the source or handler goes: the data has
+// one owner at every moment and no call site writes new or delete.
+template <class T>
+[[nodiscard]] gpointer release_to_glib(T value) {
+    return std::make_unique<T>(std::move(value)).release();
+}
+template <class T>
+void destroy_notify(gpointer data) {
+    const std::unique_ptr<T> owned(static_cast<T*>(data));
+}
+template <class T>
+void closure_notify(gpointer data, GClosure*) {
+    destroy_notify<T>(data);
+}
+
+// Connects a handler whose data lives exactly as long as the connection.
+template <class T>
+gulong connect_owned(gpointer instance, const char* signal, GCallback handler, T data) {
+    return g_signal_connect_data(instance, signal, handler, release_to_glib(std::move(data)), closure_notify<T>,
+                                 GConnectFlags{});
+}
 
 }  // namespace orv::platform

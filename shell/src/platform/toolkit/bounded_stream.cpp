@@ -1,4 +1,4 @@
-#include "schemes/bounded_stream.hpp"
+#include "platform/toolkit/bounded_stream.hpp"
 
 #include <algorithm>
 
@@ -47,7 +47,7 @@ void orv_bounded_stream_init(OrvBoundedStream* self) {
 
 }  // namespace
 
-namespace orv::schemes {
+namespace orv::platform {
 
 GInputStream* bounded_stream_new(GInputStream* base, goffset limit) {
     auto* stream = static_cast<OrvBoundedStream*>(
@@ -56,4 +56,4 @@ GInputStream* bounded_stream_new(GInputStream* base, goffset limit) {
     return G_INPUT_STREAM(stream);
 }
 
-}  // namespace orv::schemes
+}  // namespace orv::platform

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "bridge/command_table.hpp"
 #include "bridge/events.hpp"
+#include "platform/lease.hpp"
 
 namespace orv::platform {
+class PageContent;
 class WindowRegistry;
-}
+}  // namespace orv::platform
 
 namespace orv::bridge {
 
@@ -26,17 +26,18 @@ struct PageTrust {
     std::string launch_key;
 };
 
-// A fresh key for one run of the shell, from the system's random source.
+// A fresh key for one run of the shell, from the system's random source. Any thread.
 std::string new_launch_key();
 
-// The script message handler with reply that carries commands and page
-// events, one per window's content manager, so every call knows its sender.
-class WebKitBridge {
+// The message handler with reply that carries commands and page events, one
+// per window's page content, so every call knows its sender. Every call is
+// main thread only.
+class PageBridge {
   public:
-    WebKitBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
-                 AsyncExecutor run_async, PageTrust trust);
+    PageBridge(const CommandTable& commands, EventHub& events, platform::WindowRegistry& windows,
+               AsyncExecutor run_async, PageTrust trust);
 
-    void attach(WebKitUserContentManager* content, const std::string& label, std::uint64_t window_id);
+    void attach(platform::PageContent& content, const std::string& label, std::uint64_t window_id);
 
     // What a message does; one without the launch key is dropped unanswered,
     // so a frame that is not the app's own learns nothing, not even an error.
@@ -50,9 +51,10 @@ class WebKitBridge {
     platform::WindowRegistry& m_windows;
     AsyncExecutor m_run_async;
     PageTrust m_trust;
+    platform::Lease m_lease;
 };
 
-// The JSON text the page script reads back: {"ok": value} or {"error": text}.
+// The JSON text the page script reads back: {"ok": value} or {"error": text}. Any thread.
 std::string encode_outcome(const Result<Json>& outcome);
 
 }  // namespace orv::bridge
