@@ -19,7 +19,7 @@ import {
   type GlobalShortcutEvent,
 } from "@orvane/shared";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
-import { shortcutLabel } from "./labels.ts";
+import { keyLabel } from "./labels.ts";
 import type {
   DownloadOutcome,
   DownloadProgress,
@@ -312,8 +312,8 @@ export class DesktopPlatform implements Platform {
     if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
   }
 
-  shortcutLabel(action: ShortcutAction): string {
-    return shortcutLabel(action);
+  keyLabel(accelerator: string): string {
+    return keyLabel(accelerator);
   }
 
   isStageWindow(): boolean {

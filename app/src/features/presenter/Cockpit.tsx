@@ -65,7 +65,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         blank={blank}
         hasDownloads={Object.keys(state.downloads).length > 0}
         zoomed={zoomed}
-        shortcutLabel={(action) => store.platform.shortcutLabel(action)}
+        keyLabel={(accelerator) => store.platform.keyLabel(accelerator)}
         onPrevious={() => void store.previous()}
         onNext={() => void store.next()}
         onBlank={(next) => void store.setBlank(next)}

@@ -1,5 +1,4 @@
-import { SHORTCUTS } from "../../lib/shortcuts.ts";
-import type { ShortcutAction } from "@orvane/shared";
+import { bindingsIn } from "@orvane/shared";
 
 export interface CockpitFootProps {
   index: number;
@@ -8,7 +7,8 @@ export interface CockpitFootProps {
   /** Any download record, failed or still arriving. */
   hasDownloads: boolean;
   zoomed: boolean;
-  shortcutLabel: (action: ShortcutAction) => string;
+  /** What a key cap says for an accelerator on this machine. */
+  keyLabel: (accelerator: string) => string;
   onPrevious: () => void;
   onNext: () => void;
   onBlank: (blank: boolean) => void;
@@ -18,7 +18,7 @@ export interface CockpitFootProps {
 
 /** The controls and the only keys worth remembering. No permanent sync button and no rating here. */
 export function CockpitFoot(props: CockpitFootProps) {
-  const { index, queueLength, blank, hasDownloads, zoomed, shortcutLabel } = props;
+  const { index, queueLength, blank, hasDownloads, zoomed, keyLabel } = props;
   return (
     <footer className="cockpit-foot">
       <div className="cockpit-foot__controls">
@@ -52,9 +52,9 @@ export function CockpitFoot(props: CockpitFootProps) {
         </button>
       </div>
       <div className="cockpit-foot__keys faint">
-        {SHORTCUTS.map((shortcut) => (
-          <span key={shortcut.action} className="cockpit-foot__key" title={shortcut.description}>
-            <kbd className="keycap">{shortcutLabel(shortcut.action)}</kbd> {shortcut.description.split(" ")[0]}
+        {bindingsIn("system").map((binding) => (
+          <span key={binding.action} className="cockpit-foot__key" title={binding.description}>
+            <kbd className="keycap">{keyLabel(binding.keys[0]!)}</kbd> {binding.hint}
           </span>
         ))}
         {zoomed && <span className="presenter-badge presenter-badge--accent">zoomed</span>}

@@ -378,11 +378,17 @@ describe("keys in the presenter window", () => {
     expect(store.state.presenting.index).toBe(1);
   });
 
-  it("leaves a deck with Shift+Right without turning its page, and ignores Ctrl+Right", async () => {
+  it("leaves a deck with Shift+Right without turning its page", async () => {
+    const { store } = await presenting({ queue: ["quay", "intro"] });
+    await key("ArrowRight", { shiftKey: true });
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
+  });
+
+  // The shell's grab or the browser tab's own binding answers it first; this is the window left
+  // to hear a system-wide key when neither took it.
+  it("moves one entry on a Ctrl+Right that reached the page", async () => {
     const { store } = await presenting({ queue: ["quay", "intro"] });
     await key("ArrowRight", { ctrlKey: true });
-    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 1 });
-    await key("ArrowRight", { shiftKey: true });
     expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
   });
 
