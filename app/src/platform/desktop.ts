@@ -273,10 +273,17 @@ export class DesktopPlatform implements Platform {
       if (bindings.length === 0) return;
       this.shortcutHandler = handler;
       this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, zGlobalShortcutEvent, (event) => this.onShortcutEvent(event));
+      // A key another program holds costs that key only, never the rest.
+      const refusals: string[] = [];
       for (const binding of bindings) {
-        await this.run(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
-        this.registeredShortcuts.push(binding);
+        try {
+          await this.run(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
+          this.registeredShortcuts.push(binding);
+        } catch (error) {
+          refusals.push(error instanceof Error ? error.message : String(error));
+        }
       }
+      if (refusals.length > 0) throw new Error(refusals.join("; "));
     });
   }
 

@@ -1,4 +1,4 @@
-import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
+import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 
@@ -53,6 +53,7 @@ export type Action =
   | { type: "stage-url"; stageUrl: string | null }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
-  | { type: "server-unreachable" };
+  | { type: "server-unreachable" }
+  | { type: "keys-changed"; overrides: KeyOverrides };
 
 export type ActionType = Action["type"];

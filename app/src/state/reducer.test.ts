@@ -34,6 +34,7 @@ describe("reducer", () => {
       { type: "download-queued", entry: entry("b:v1") },
       { type: "sync-status", running: true, passes: 4 },
       { type: "select-item", itemId: "a" },
+      { type: "keys-changed", overrides: { toggleBlank: ["Period"] } },
     );
     const out = reducer(busy, { type: "signed-out", error: "Wrong password" });
     expect(out).toEqual({
@@ -43,6 +44,7 @@ describe("reducer", () => {
       local: busy.local,
       blobs: busy.blobs,
       thumbnails: busy.thumbnails,
+      keyOverrides: busy.keyOverrides,
     });
     expect(out.local).toBe(busy.local);
     expect(out.blobs).toBe(busy.blobs);

@@ -25,6 +25,7 @@ export function reducer(state: AppState, action: Action): AppState {
         thumbnails: state.thumbnails,
         // The server's reachability is the laptop's, not the person's.
         connection: state.connection,
+        keyOverrides: state.keyOverrides,
       };
     case "signed-in":
       return {
@@ -101,6 +102,8 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, suggestion: action.suggestion };
     case "plan-set":
       return { ...state, planned: [...action.itemIds] };
+    case "keys-changed":
+      return { ...state, keyOverrides: action.overrides };
     case "notice":
       return { ...state, notice: action.notice };
     case "error":

@@ -1,4 +1,4 @@
-import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
+import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 
@@ -86,6 +86,8 @@ export interface AppState {
   stageUrl: string | null;
   addedFacets: AddedFacets;
   connection: ConnectionState;
+  /** The keys the rep changed on this laptop, over the keymap's own. */
+  keyOverrides: KeyOverrides;
 }
 
 export function initialPresenting(): PresentingState {
@@ -113,6 +115,7 @@ export function initialState(): AppState {
     stageUrl: null,
     addedFacets: emptyAddedFacets(),
     connection: { reachable: null, lastAnsweredAtMs: null },
+    keyOverrides: {},
   };
 }
 

@@ -4,22 +4,21 @@
 
 /**
  * Where a key is heard. `cockpit`: the main window while it has the focus. `stage`: the shared
- * window while it has the focus. `system`: everywhere, grabbed by the shell even while another
- * application (the meeting tool) has the focus; the main window answers it too when it reaches
- * the page itself (a browser tab, or a grab the system refused).
+ * window while it has the focus. `system`: the clicker's keys, grabbed by the shell from Present
+ * to Stop so that they work while another application (the meeting tool) has the focus, and
+ * released otherwise so that other programs keep them; the main window answers them itself when
+ * they reach the page (outside a presentation, in a browser tab, or where a grab was refused).
  */
 export type KeyScope = "cockpit" | "stage" | "system";
 
 export const KEY_ACTIONS = [
-  "blankScreen",
-  "nextItem",
-  "previousItem",
   "stepForward",
   "stepBack",
-  "pageForward",
-  "pageBack",
-  "skipForward",
-  "skipBack",
+  "toggleBlank",
+  "nextItem",
+  "previousItem",
+  "presentFromStart",
+  "presentFromSelection",
   "blankNow",
   "stagePageForward",
   "stagePageBack",
@@ -39,28 +38,34 @@ export interface KeyBinding {
   hint: string;
 }
 
+// A clicker sends Page Down and Page Up, or the arrows, or Space and Backspace, and "." or "B"
+// for its blank button; which depends on its maker, so each action answers all of them.
 export const KEYMAP: readonly KeyBinding[] = Object.freeze([
-  { action: "blankScreen", keys: ["CommandOrControl+B"], scope: "system", description: "Blank the shared screen instantly", hint: "Blank" },
-  { action: "nextItem", keys: ["CommandOrControl+Right"], scope: "system", description: "Next item in the run of show", hint: "Next" },
-  { action: "previousItem", keys: ["CommandOrControl+Left"], scope: "system", description: "Previous item in the run of show", hint: "Previous" },
-  { action: "stepForward", keys: ["Right"], scope: "cockpit", description: "Next page of a deck, or the next item after its last page", hint: "Forward" },
-  { action: "stepBack", keys: ["Left"], scope: "cockpit", description: "Previous page of a deck, or the previous item before its first page", hint: "Back" },
-  { action: "pageForward", keys: ["PageDown"], scope: "cockpit", description: "Next page of a deck, never another item", hint: "Page" },
-  { action: "pageBack", keys: ["PageUp"], scope: "cockpit", description: "Previous page of a deck, never another item", hint: "Page" },
-  { action: "skipForward", keys: ["Shift+Right"], scope: "cockpit", description: "Next item without turning a page", hint: "Skip" },
-  { action: "skipBack", keys: ["Shift+Left"], scope: "cockpit", description: "Previous item without turning a page", hint: "Skip" },
+  {
+    action: "stepForward",
+    keys: ["PageDown", "Right", "Space"],
+    scope: "system",
+    description: "Next page of a deck, or the next entry after its last page",
+    hint: "Next",
+  },
+  {
+    action: "stepBack",
+    keys: ["PageUp", "Left", "Backspace"],
+    scope: "system",
+    description: "Previous page of a deck, or the previous entry before its first page",
+    hint: "Back",
+  },
+  { action: "toggleBlank", keys: ["Period", "B", "CommandOrControl+B"], scope: "system", description: "Blank the shared screen, or show it again", hint: "Blank" },
+  { action: "nextItem", keys: ["CommandOrControl+Right", "Shift+Right"], scope: "system", description: "Next item in the run of show", hint: "Next item" },
+  { action: "previousItem", keys: ["CommandOrControl+Left", "Shift+Left"], scope: "system", description: "Previous item in the run of show", hint: "Previous item" },
+  { action: "presentFromStart", keys: ["F5"], scope: "system", description: "Present the run of show from its start", hint: "Present" },
+  { action: "presentFromSelection", keys: ["Shift+F5"], scope: "system", description: "Present the run of show from the selected entry", hint: "Present from here" },
   { action: "blankNow", keys: ["Escape"], scope: "cockpit", description: "Blank the shared screen; it never shows it again", hint: "Blank" },
   { action: "stagePageForward", keys: ["Right", "PageDown"], scope: "stage", description: "Next page of the deck on the Stage", hint: "Page" },
   { action: "stagePageBack", keys: ["Left", "PageUp"], scope: "stage", description: "Previous page of the deck on the Stage", hint: "Page" },
   { action: "leaveFullscreen", keys: ["Escape"], scope: "stage", description: "Leave fullscreen", hint: "Window" },
   { action: "toggleFullscreen", keys: ["F11"], scope: "stage", description: "Enter or leave fullscreen", hint: "Fullscreen" },
 ] satisfies KeyBinding[]);
-
-export function bindingOf(action: KeyAction, keymap: readonly KeyBinding[] = KEYMAP): KeyBinding {
-  const found = keymap.find((binding) => binding.action === action);
-  if (!found) throw new Error(`the keymap has no action ${action}`);
-  return found;
-}
 
 export const bindingsIn = (scope: KeyScope, keymap: readonly KeyBinding[] = KEYMAP): KeyBinding[] =>
   keymap.filter((binding) => binding.scope === scope);
@@ -82,28 +87,32 @@ export interface KeyPress {
   altKey: boolean;
 }
 
-// Accelerator key names and what a page's key event calls the same key.
-const NAMED_KEYS: Readonly<Record<string, string>> = {
-  right: "arrowright",
-  left: "arrowleft",
-  up: "arrowup",
-  down: "arrowdown",
-  pageup: "pageup",
-  pagedown: "pagedown",
-  home: "home",
-  end: "end",
-  space: " ",
-  backspace: "backspace",
-  escape: "escape",
-  enter: "enter",
-  tab: "tab",
-  period: ".",
-};
+// Accelerator key names and what a page's key event calls the same key, lower case. The shell
+// reads the same names.
+const NAMED_KEYS: readonly (readonly [name: string, pressed: string])[] = [
+  ["Right", "arrowright"],
+  ["Left", "arrowleft"],
+  ["Up", "arrowup"],
+  ["Down", "arrowdown"],
+  ["PageUp", "pageup"],
+  ["PageDown", "pagedown"],
+  ["Home", "home"],
+  ["End", "end"],
+  ["Space", " "],
+  ["Backspace", "backspace"],
+  ["Escape", "escape"],
+  ["Enter", "enter"],
+  ["Tab", "tab"],
+  ["Period", "."],
+];
+
+const FUNCTION_KEY = /^f([1-9]|1[0-9]|2[0-4])$/;
+const LETTER_OR_DIGIT = /^[a-z0-9]$/;
 
 function keyNamed(part: string): string | null {
-  if (Object.hasOwn(NAMED_KEYS, part)) return NAMED_KEYS[part]!;
-  if (/^f([1-9]|1[0-9]|2[0-4])$/.test(part)) return part;
-  return /^[a-z0-9]$/.test(part) ? part : null;
+  const named = NAMED_KEYS.find(([name]) => name.toLowerCase() === part);
+  if (named) return named[1];
+  return FUNCTION_KEY.test(part) || LETTER_OR_DIGIT.test(part) ? part : null;
 }
 
 /** "CommandOrControl+Right" and the like; null for a form this reader does not know. */
@@ -138,6 +147,58 @@ export function actionForPress(bindings: readonly KeyBinding[], press: KeyPress)
     }
   }
   return null;
+}
+
+/**
+ * The accelerator a key press spells, or null for a press that cannot be one (a modifier on its
+ * own, or a key this keymap has no name for).
+ */
+export function acceleratorOf(press: KeyPress): string | null {
+  const pressed = press.key.toLowerCase();
+  const named = NAMED_KEYS.find(([, key]) => key === pressed);
+  const key = named ? named[0] : FUNCTION_KEY.test(pressed) || LETTER_OR_DIGIT.test(pressed) ? pressed.toUpperCase() : null;
+  if (key === null) return null;
+  const modifiers = [press.ctrlKey || press.metaKey ? "CommandOrControl" : null, press.altKey ? "Alt" : null, press.shiftKey ? "Shift" : null];
+  return [...modifiers.filter((modifier) => modifier !== null), key].join("+");
+}
+
+/** The rep's own keys for the actions they changed; an empty list turns an action off. */
+export type KeyOverrides = Partial<Record<KeyAction, readonly string[]>>;
+
+/** The Stage's keys stay as they are: nobody adjusts them from the shared window. */
+export const isAdjustable = (binding: KeyBinding): boolean => binding.scope !== "stage";
+
+export function keymapWith(overrides: KeyOverrides): KeyBinding[] {
+  return KEYMAP.map((binding) => {
+    const keys = isAdjustable(binding) ? overrides[binding.action] : undefined;
+    return keys ? { ...binding, keys } : binding;
+  });
+}
+
+/**
+ * Keeps of a stored value what this version can use: adjustable actions it knows, with the keys
+ * it can read. Anything else is dropped rather than trusted.
+ */
+export function readKeyOverrides(value: unknown): KeyOverrides {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return {};
+  const overrides: KeyOverrides = {};
+  for (const binding of KEYMAP.filter(isAdjustable)) {
+    const keys: unknown = (value as Record<string, unknown>)[binding.action];
+    if (!Array.isArray(keys)) continue;
+    overrides[binding.action] = keys.filter((key): key is string => typeof key === "string" && parseAccelerator(key) !== null);
+  }
+  return overrides;
+}
+
+const sameCombo = (a: string, b: string): boolean => {
+  const [left, right] = [parseAccelerator(a), parseAccelerator(b)];
+  return left !== null && right !== null && JSON.stringify(left) === JSON.stringify(right);
+};
+
+/** The binding other than `action` that already answers `accelerator` where `action` is heard, or null. */
+export function keyTakenBy(keymap: readonly KeyBinding[], action: KeyAction, accelerator: string): KeyBinding | null {
+  const heardBeside = (binding: KeyBinding) => isAdjustable(binding) && binding.action !== action;
+  return keymap.find((binding) => heardBeside(binding) && binding.keys.some((key) => sameCombo(key, accelerator))) ?? null;
 }
 
 const KEY_CAPS: Readonly<Record<string, string>> = {

@@ -1,11 +1,15 @@
 import { describe, expect, it } from "vitest";
 import {
+  acceleratorOf,
   actionForPress,
   bindingsIn,
   keyCap,
   KEYMAP,
+  keymapWith,
+  keyTakenBy,
   matchesKeyPress,
   parseAccelerator,
+  readKeyOverrides,
   type KeyBinding,
   type KeyPress,
   type KeyScope,
@@ -38,14 +42,20 @@ describe("the keymap", () => {
   });
 
   it.each<[KeyScope, KeyPress, string | null]>([
-    ["system", press("b", { ctrlKey: true }), "blankScreen"],
+    ["system", press("PageDown"), "stepForward"],
+    ["system", press(" "), "stepForward"],
+    ["system", press("ArrowLeft"), "stepBack"],
+    ["system", press("Backspace"), "stepBack"],
+    ["system", press("."), "toggleBlank"],
+    ["system", press("b"), "toggleBlank"],
+    ["system", press("b", { ctrlKey: true }), "toggleBlank"],
     ["system", press("ArrowRight", { metaKey: true }), "nextItem"],
+    ["system", press("ArrowRight", { shiftKey: true }), "nextItem"],
     ["system", press("ArrowLeft", { ctrlKey: true }), "previousItem"],
-    ["cockpit", press("ArrowRight"), "stepForward"],
-    ["cockpit", press("ArrowRight", { shiftKey: true }), "skipForward"],
-    ["cockpit", press("PageUp"), "pageBack"],
+    ["system", press("F5"), "presentFromStart"],
+    ["system", press("F5", { shiftKey: true }), "presentFromSelection"],
+    ["system", press("ArrowRight", { altKey: true }), null],
     ["cockpit", press("Escape"), "blankNow"],
-    ["cockpit", press("ArrowRight", { altKey: true }), null],
     ["stage", press("PageDown"), "stagePageForward"],
     ["stage", press("ArrowLeft"), "stagePageBack"],
     ["stage", press("ArrowLeft", { shiftKey: true }), null],
@@ -53,6 +63,48 @@ describe("the keymap", () => {
     ["stage", press("Escape"), "leaveFullscreen"],
   ])("in the %s scope %o is %s", (scope, keyPress, action) => {
     expect(actionForPress(bindingsIn(scope), keyPress)).toBe(action);
+  });
+});
+
+describe("the rep's keys", () => {
+  it("put the rep's keys in place of an action's own, an empty list turning it off, and never touch the Stage's", () => {
+    const keymap = keymapWith({ toggleBlank: ["X"], stepBack: [], leaveFullscreen: ["Q"] });
+    expect(actionForPress(bindingsIn("system", keymap), press("x"))).toBe("toggleBlank");
+    expect(actionForPress(bindingsIn("system", keymap), press("."))).toBeNull();
+    expect(actionForPress(bindingsIn("system", keymap), press("PageUp"))).toBeNull();
+    expect(actionForPress(bindingsIn("stage", keymap), press("Escape"))).toBe("leaveFullscreen");
+  });
+
+  it.each<[string, string, string | null]>([
+    ["a key another action has", "PageDown", "stepForward"],
+    ["the same key spelled another way", "cmdorctrl+right", "nextItem"],
+    ["the action's own key", "Period", null],
+    ["a key only the Stage uses", "F11", null],
+    ["a free key", "X", null],
+  ])("find %s taken by %s", (_case, accelerator, takenBy) => {
+    expect(keyTakenBy(KEYMAP, "toggleBlank", accelerator)?.action ?? null).toBe(takenBy);
+  });
+
+  it.each<[KeyPress, string | null]>([
+    [press("PageDown"), "PageDown"],
+    [press(" "), "Space"],
+    [press("."), "Period"],
+    [press("x"), "X"],
+    [press("F5", { shiftKey: true }), "Shift+F5"],
+    [press("ArrowRight", { metaKey: true, altKey: true }), "CommandOrControl+Alt+Right"],
+    [press("Shift", { shiftKey: true }), null],
+    [press("é"), null],
+  ])("spell the press %o as %s, which reads back as the same key", (keyPress, accelerator) => {
+    expect(acceleratorOf(keyPress)).toBe(accelerator);
+    if (accelerator !== null) expect(matchesKeyPress(parseAccelerator(accelerator)!, keyPress)).toBe(true);
+  });
+
+  it("read back only what this version can use", () => {
+    expect(readKeyOverrides({ toggleBlank: ["Period", "Hyper+X", 4], stepBack: [], zoomIn: ["Z"], leaveFullscreen: ["Q"] })).toEqual({
+      toggleBlank: ["Period"],
+      stepBack: [],
+    });
+    expect(readKeyOverrides(["B"])).toEqual({});
   });
 });
 

@@ -1,13 +1,15 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors.ts";
+import { selectKeymap } from "../../state/selectors/keymap.ts";
 import type { AppState } from "../../state/state.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { Cockpit } from "./Cockpit.tsx";
-import { deckPageCount } from "./deck.ts";
+import { deckPageCount } from "../../lib/deck/turns.ts";
 import { InlineStage } from "./InlineStage.tsx";
 import type { PresenterCommand } from "./keys.ts";
 import { decideKey } from "./keys.ts";
+import { isTextField } from "./usePresentKeys.ts";
 import { StageMonitor } from "./StageMonitor.tsx";
 import { useStageReport, useStageWindowStatus } from "./useStageReport.ts";
 
@@ -30,10 +32,6 @@ function freshView(state: AppState): PresenterView {
 const belongsTo = (view: PresenterView, state: AppState): boolean =>
   view.index === state.presenting.index && view.itemId === (selectCurrentItem(state)?.itemId ?? null);
 
-function isTextField(target: EventTarget | null): boolean {
-  return target instanceof HTMLTextAreaElement || target instanceof HTMLInputElement;
-}
-
 function run(store: PresenterStore, command: PresenterCommand): void {
   switch (command.type) {
     case "next":
@@ -47,6 +45,9 @@ function run(store: PresenterStore, command: PresenterCommand): void {
       return;
     case "blank":
       void store.setBlank(command.blank);
+      return;
+    case "present":
+      void store.presentRunOfShow(command.from);
       return;
   }
 }
@@ -86,7 +87,7 @@ export function PresenterScreen() {
         deck: { isDeck: onStage?.kind === "deck", page: current.presenting.deckPage, pageCount: deckPageCount(reported, onStage) },
         blank: current.presenting.blank,
         playerOpen: playerOpen.current,
-      });
+      }, selectKeymap(current));
       if (decision.suppressDefault) event.preventDefault();
       if (decision.command) run(store, decision.command);
     }

@@ -1,6 +1,6 @@
-import { actionForPress, bindingsIn, type KeyAction, type KeyBinding, type KeyPress } from "@orvane/shared";
-import type { DeckPosition } from "./deck.ts";
-import { turnedPage } from "./deck.ts";
+import { actionForPress, type KeyAction, type KeyBinding, type KeyPress } from "@orvane/shared";
+import type { DeckPosition } from "../../lib/deck/turns.ts";
+import { turnedPage } from "../../lib/deck/turns.ts";
 
 export interface PresenterKeyPress extends KeyPress {
   repeat: boolean;
@@ -17,7 +17,8 @@ export type PresenterCommand =
   | { type: "next" }
   | { type: "previous" }
   | { type: "page"; page: number }
-  | { type: "blank"; blank: boolean };
+  | { type: "blank"; blank: boolean }
+  | { type: "present"; from: "start" | "selection" };
 
 export interface KeyDecision {
   command: PresenterCommand | null;
@@ -26,63 +27,57 @@ export interface KeyDecision {
 
 const NOTHING: KeyDecision = { command: null, suppressDefault: false };
 
-const act = (command: PresenterCommand | null, suppressDefault = false): KeyDecision => ({ command, suppressDefault });
-
 // The linked player's own keys: it answers them itself while it is open.
 function ownedByPlayer(key: string): boolean {
-  return key === "Escape" || key === "PageUp" || key === "PageDown" || key.startsWith("Arrow");
+  return key === "Escape" || key === "PageUp" || key === "PageDown" || key === " " || key.startsWith("Arrow");
 }
 
 /**
  * A step turns the deck first and leaves the item only on a fresh press past its end, so a held
  * key pages to the last page and stops there.
  */
-function step(press: PresenterKeyPress, context: PresenterKeyContext, delta: 1 | -1): KeyDecision {
+function step(press: PresenterKeyPress, context: PresenterKeyContext, delta: 1 | -1): PresenterCommand | null {
   const page = turnedPage(context.deck, delta);
-  if (page !== null) return act({ type: "page", page });
-  if (press.repeat) return NOTHING;
-  return act(delta > 0 ? { type: "next" } : { type: "previous" });
+  if (page !== null) return { type: "page", page };
+  if (press.repeat) return null;
+  return delta > 0 ? { type: "next" } : { type: "previous" };
 }
 
-/** A page key only ever pages, and the window must not scroll the deck a second time. */
-function page(context: PresenterKeyContext, delta: 1 | -1): KeyDecision {
-  const turned = turnedPage(context.deck, delta);
-  return act(turned === null ? null : { type: "page", page: turned }, true);
-}
-
-function decideAction(action: KeyAction, press: PresenterKeyPress, context: PresenterKeyContext): KeyDecision {
+function commandFor(action: KeyAction, press: PresenterKeyPress, context: PresenterKeyContext): PresenterCommand | null {
   switch (action) {
     case "stepForward":
       return step(press, context, 1);
     case "stepBack":
       return step(press, context, -1);
-    case "pageForward":
-      return page(context, 1);
-    case "pageBack":
-      return page(context, -1);
     case "nextItem":
-    case "skipForward":
-      return act({ type: "next" });
+      return { type: "next" };
     case "previousItem":
-    case "skipBack":
-      return act({ type: "previous" });
-    case "blankScreen":
+      return { type: "previous" };
+    case "toggleBlank":
       // A held key would otherwise flicker the client's screen between blank and shown.
-      return press.repeat ? NOTHING : act({ type: "blank", blank: !context.blank });
+      return press.repeat ? null : { type: "blank", blank: !context.blank };
     case "blankNow":
       // Only ever hides: a panicked double press must not bring the item back.
-      return act({ type: "blank", blank: true });
+      return { type: "blank", blank: true };
+    case "presentFromStart":
+      return press.repeat ? null : { type: "present", from: "start" };
+    case "presentFromSelection":
+      return press.repeat ? null : { type: "present", from: "selection" };
     default:
-      return NOTHING;
+      return null;
   }
 }
 
 // The main window hears its own keys and the system-wide ones that reach it as page keys.
-const MAIN_WINDOW_KEYS: readonly KeyBinding[] = [...bindingsIn("cockpit"), ...bindingsIn("system")];
+const heardHere = (keymap: readonly KeyBinding[]) => keymap.filter((binding) => binding.scope === "cockpit" || binding.scope === "system");
 
-/** What a key pressed in the presenter window does. */
-export function decideKey(press: PresenterKeyPress, context: PresenterKeyContext): KeyDecision {
+/**
+ * What a key pressed in the presenter window does, by the rep's keymap. A key that acts keeps
+ * the browser from acting on it too: Space and the page keys would scroll, Backspace go back.
+ */
+export function decideKey(press: PresenterKeyPress, context: PresenterKeyContext, keymap: readonly KeyBinding[]): KeyDecision {
   if (context.playerOpen && ownedByPlayer(press.key)) return NOTHING;
-  const action = actionForPress(MAIN_WINDOW_KEYS, press);
-  return action === null ? NOTHING : decideAction(action, press, context);
+  const action = actionForPress(heardHere(keymap), press);
+  if (action === null) return NOTHING;
+  return { command: commandFor(action, press, context), suppressDefault: true };
 }

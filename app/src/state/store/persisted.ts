@@ -1,5 +1,5 @@
-import type { CatalogManifest, LocalLibraryState, PresentationEvent } from "@orvane/shared";
-import { emptyLocalState } from "@orvane/shared";
+import type { CatalogManifest, KeyOverrides, LocalLibraryState, PresentationEvent } from "@orvane/shared";
+import { emptyLocalState, readKeyOverrides } from "@orvane/shared";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { StoredBlob } from "../../platform/types.ts";
 
@@ -20,6 +20,8 @@ export interface PersistedState {
   manifest: CatalogManifest | null;
   /** By account id. */
   accounts: Record<string, AccountRecord>;
+  /** The keys changed on this laptop; a record without them has the keymap's own. */
+  keys?: KeyOverrides;
   /**
    * The person's part of a record written before accounts had their own, when no account was
    * signed in to own it at the upgrade: the next account to sign in takes it, as it would have.
@@ -33,11 +35,14 @@ export interface RestoredRecord {
   manifest: CatalogManifest | null;
   accounts: Record<string, AccountRecord>;
   unclaimed: AccountRecord | null;
+  keys: KeyOverrides;
 }
 
 export const emptyAccountRecord = (): AccountRecord => ({ planned: [], telemetry: { pending: [], droppedCount: 0 } });
 
-export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { unclaimed?: AccountRecord | null }): string {
+type Recorded = Omit<RestoredRecord, "unclaimed" | "keys"> & { unclaimed?: AccountRecord | null; keys?: KeyOverrides };
+
+export function serializeRecord(record: Recorded): string {
   const ordered: PersistedState = {
     version: STORAGE_VERSION,
     local: record.local,
@@ -45,6 +50,7 @@ export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { un
     manifest: record.manifest,
     accounts: record.accounts,
   };
+  if (record.keys && Object.keys(record.keys).length > 0) ordered.keys = record.keys;
   if (record.unclaimed) ordered.unclaimed = record.unclaimed;
   return JSON.stringify(ordered);
 }
@@ -119,7 +125,7 @@ function readManifest(value: unknown): CatalogManifest | null {
  * one, and the next write replaces it.
  */
 export function parseRecord(text: string | null): RestoredRecord {
-  const empty: RestoredRecord = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null };
+  const empty: RestoredRecord = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null, keys: {} };
   if (text === null) return empty;
   let value: unknown;
   try {
@@ -135,5 +141,6 @@ export function parseRecord(text: string | null): RestoredRecord {
     manifest: readManifest(record.manifest),
     accounts: readAccounts(record.accounts),
     unclaimed: "unclaimed" in record ? readAccount(record.unclaimed) : null,
+    keys: readKeyOverrides(record.keys),
   };
 }
