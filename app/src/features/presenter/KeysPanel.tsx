@@ -46,12 +46,20 @@ export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onCl
   }, [recording, onAdd]);
 
   return (
-    // The cockpit's own keys stay quiet while the rep works in here.
-    <section className="keys-panel" role="dialog" aria-label="Keys" onKeyDown={(event) => event.stopPropagation()}>
+    // The cockpit's own keys stay quiet while the rep works in here; Escape closes, as in any dialog.
+    <section
+      className="keys-panel"
+      role="dialog"
+      aria-label="Keys"
+      onKeyDown={(event) => {
+        event.stopPropagation();
+        if (event.key === "Escape") onClose();
+      }}
+    >
       <header className="keys-panel__head">
         <strong>Keys</strong>
         <span className="faint">Kept on this laptop</span>
-        <button type="button" className="btn btn--ghost" onClick={onClose}>
+        <button type="button" className="btn btn--ghost" onClick={onClose} autoFocus>
           Done
         </button>
       </header>

@@ -454,7 +454,10 @@ describe("the keys panel", () => {
     expect(within(panel()).getByRole("alert").textContent).toBe(
       "That key already does “Next page of a deck, or the next entry after its last page”. Remove it there first, or choose another key.",
     );
-    fireEvent.click(within(panel()).getByRole("button", { name: "Done" }));
+    fireEvent.keyDown(within(panel()).getByRole("button", { name: "Done" }), { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Keys" })).toBeNull();
+    // Escape closed the panel and did not blank the Stage.
+    expect(store.state.presenting.blank).toBe(false);
     expect(within(cockpit()).queryByTitle("Previous page of a deck, or the previous entry before its first page")).toBeNull();
     await key("ArrowRight");
     await key("ArrowLeft");
