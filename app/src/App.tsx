@@ -6,6 +6,7 @@ import { LoadingScreen } from "./features/LoadingScreen.tsx";
 import { LoginScreen } from "./features/LoginScreen.tsx";
 import { FirstPasswordScreen } from "./features/password/FirstPasswordScreen.tsx";
 import { PresenterScreen } from "./features/presenter/PresenterScreen.tsx";
+import { usePresentKeys } from "./features/presenter/usePresentKeys.ts";
 import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
 import type { Platform } from "./platform/types.ts";
@@ -132,6 +133,7 @@ export function App() {
   const libraryPlace = useLibraryPlace(userId);
 
   const screen = useAppSelector((state) => chooseScreen({ isStageWindow, state, mirrorDone, gatePassed }));
+  usePresentKeys(screen === "library");
 
   switch (screen) {
     case "stage":

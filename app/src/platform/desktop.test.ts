@@ -252,7 +252,7 @@ describe("DesktopPlatform shortcuts", () => {
     const first = vi.fn();
     const second = vi.fn();
 
-    await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], first);
+    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B" }], first);
     await platform.registerShortcuts(
       [
         { action: "nextItem", accelerator: "CommandOrControl+Right" },
@@ -268,6 +268,29 @@ describe("DesktopPlatform shortcuts", () => {
     expect(first).not.toHaveBeenCalled();
     expect(second.mock.calls).toEqual([["nextItem"]]);
     expect(bridge.listenerCount("global-shortcut")).toBe(1);
+  });
+
+  it("keeps every key it could grab when another program holds one, and names the one refused", async () => {
+    const { bridge, platform } = setup();
+    const grabbed: string[] = [];
+    bridge.answers.set("shortcut_register", (args) => {
+      const accelerator = String(args?.accelerator);
+      if (accelerator === "Space") return Promise.reject("could not register the shortcut Space: another application already uses it");
+      grabbed.push(accelerator);
+    });
+    const handler = vi.fn();
+    const registering = platform.registerShortcuts(
+      [
+        { action: "stepForward", accelerator: "PageDown" },
+        { action: "stepForward", accelerator: "Space" },
+        { action: "toggleBlank", accelerator: "Period" },
+      ],
+      handler,
+    );
+    await expect(registering).rejects.toThrow("could not register the shortcut Space: another application already uses it");
+    expect(grabbed).toEqual(["PageDown", "Period"]);
+    bridge.fire("global-shortcut", { accelerator: "Period", state: "Pressed" });
+    expect(handler.mock.calls).toEqual([["toggleBlank"]]);
   });
 
   it("ends with nothing grabbed when unregistering right after registering, without waiting", async () => {
@@ -403,7 +426,7 @@ describe("the shell's command table", () => {
     await platform.checkForUpdate("http://srv");
     await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
     await platform.restart("{}");
-    await platform.registerShortcuts([{ action: "blankScreen", accelerator: "CommandOrControl+B" }], () => undefined);
+    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B" }], () => undefined);
     await platform.unregisterShortcuts();
     await platform.openStageWindow();
     await platform.closeStageWindow();

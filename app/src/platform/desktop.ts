@@ -12,7 +12,7 @@ import {
   type GlobalShortcutEvent,
 } from "@orvane/shared";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
-import { shortcutLabel } from "./labels.ts";
+import { keyLabel } from "./labels.ts";
 import type {
   DownloadOutcome,
   DownloadProgress,
@@ -261,10 +261,17 @@ export class DesktopPlatform implements Platform {
       if (bindings.length === 0) return;
       this.shortcutHandler = handler;
       this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, SHELL_EVENTS[SHORTCUT_EVENT], (event) => this.onShortcutEvent(event));
+      // A key another program holds costs that key only, never the rest.
+      const refusals: string[] = [];
       for (const binding of bindings) {
-        await this.run("shortcut_register", { accelerator: binding.accelerator });
-        this.registeredShortcuts.push(binding);
+        try {
+          await this.run("shortcut_register", { accelerator: binding.accelerator });
+          this.registeredShortcuts.push(binding);
+        } catch (error) {
+          refusals.push(error instanceof Error ? error.message : String(error));
+        }
       }
+      if (refusals.length > 0) throw new Error(refusals.join("; "));
     });
   }
 
@@ -300,8 +307,8 @@ export class DesktopPlatform implements Platform {
     if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
   }
 
-  shortcutLabel(action: ShortcutAction): string {
-    return shortcutLabel(action);
+  keyLabel(accelerator: string): string {
+    return keyLabel(accelerator);
   }
 
   isStageWindow(): boolean {

@@ -128,8 +128,8 @@ export interface Platform {
     handler: (action: ShortcutAction) => void,
   ): Promise<void>;
   unregisterShortcuts(): Promise<void>;
-  /** Label for help text. */
-  shortcutLabel(action: ShortcutAction): string;
+  /** What a key cap in help text says for an accelerator, in this machine's words for its keys. */
+  keyLabel(accelerator: string): string;
 
   isStageWindow(): boolean;
   openStageWindow(): Promise<void>;

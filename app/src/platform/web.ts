@@ -1,6 +1,6 @@
+import { matchesKeyPress, parseAccelerator } from "@orvane/shared";
 import { pageIsStageWindow } from "./bridge.ts";
-import { shortcutLabel } from "./labels.ts";
-import { matchesKeyPress, parseAccelerator } from "./page-shortcuts.ts";
+import { keyLabel } from "./labels.ts";
 import { SecretBox } from "./web-secrets.ts";
 import { WebStore } from "./web-store.ts";
 import type {
@@ -369,8 +369,8 @@ export class WebPlatform implements Platform {
     this.keyListener = null;
   }
 
-  shortcutLabel(action: ShortcutAction): string {
-    return shortcutLabel(action);
+  keyLabel(accelerator: string): string {
+    return keyLabel(accelerator);
   }
 
   isStageWindow(): boolean {

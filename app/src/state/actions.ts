@@ -1,4 +1,4 @@
-import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
+import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 import type { StageLinkAction } from "./stage.ts";
@@ -56,6 +56,7 @@ export type Action =
   | { type: "server-unreachable" }
   | StudioAction
   | StageLinkAction
-  | UpdateNoticeAction;
+  | UpdateNoticeAction
+  | { type: "keys-changed"; overrides: KeyOverrides };
 
 export type ActionType = Action["type"];

@@ -36,6 +36,7 @@ describe("reducer", () => {
       { type: "sync-ended" },
       { type: "sync-started" },
       { type: "select-item", itemId: "a" },
+      { type: "keys-changed", overrides: { toggleBlank: ["Period"] } },
     );
     const out = reducer(busy, { type: "signed-out", error: "Wrong password" });
     expect(out).toEqual({
@@ -45,6 +46,7 @@ describe("reducer", () => {
       local: busy.local,
       blobs: busy.blobs,
       thumbnails: busy.thumbnails,
+      keyOverrides: busy.keyOverrides,
     });
     expect(out.local).toBe(busy.local);
     expect(out.blobs).toBe(busy.blobs);

@@ -45,6 +45,7 @@ export function reducer(state: AppState, action: Action): AppState {
         // the rep deferred stays deferred for whoever signs in next.
         stageLink: state.stageLink,
         updateNotice: state.updateNotice,
+        keyOverrides: state.keyOverrides,
       };
     case "signed-in":
       return {
@@ -125,6 +126,8 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, suggestion: action.suggestion };
     case "plan-set":
       return { ...state, planned: [...action.itemIds] };
+    case "keys-changed":
+      return { ...state, keyOverrides: action.overrides };
     case "notice":
       return { ...state, notice: action.notice };
     case "error":

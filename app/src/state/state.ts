@@ -1,4 +1,4 @@
-import type { AddedFacets, CatalogManifest, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
+import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import { initialStageLink, type StageLinkState } from "./stage.ts";
@@ -94,6 +94,8 @@ export interface AppState {
   stageLink: StageLinkState;
   /** The offer of a newer build, kept for the life of the window rather than of its view. */
   updateNotice: NoticeSnapshot;
+  /** The keys the rep changed on this laptop, over the keymap's own. */
+  keyOverrides: KeyOverrides;
 }
 
 export function initialPresenting(): PresentingState {
@@ -124,6 +126,7 @@ export function initialState(): AppState {
     studio: initialStudio(),
     stageLink: initialStageLink(),
     updateNotice: initialNotice(),
+    keyOverrides: {},
   };
 }
 

@@ -1,4 +1,5 @@
 import { z } from "zod";
+import type { KeyAction } from "./keymap.ts";
 
 // The records that cross the bridge between a window's page and the shell. The bridge carries
 // JSON text, so the compiler cannot see the other side: each record has a rule beside it, and the
@@ -318,8 +319,8 @@ export const zStageCloseOutcome = z.object({
   labels: z.array(z.string()),
 }) satisfies z.ZodType<StageCloseOutcome>;
 
-export const SHORTCUT_ACTIONS = ["nextItem", "previousItem", "blankScreen"] as const;
-export type ShortcutAction = (typeof SHORTCUT_ACTIONS)[number];
+/** An action whose keys the shell grabs system-wide; the keymap says which. */
+export type ShortcutAction = KeyAction;
 
 /** Payload of the shell's "global-shortcut" event: one grabbed key going down or up. */
 export interface GlobalShortcutEvent {

@@ -13,3 +13,4 @@ export * from "./gates.ts";
 export * from "./sync.ts";
 export * from "./bridge.ts";
 export * from "./answers.ts";
+export * from "./keymap.ts";

@@ -53,14 +53,14 @@ std::optional<std::string> key_named(std::string_view token) {
             if (number >= 1 && number <= 24 && digits[0] != '0') return "F" + digits;
         }
     }
-    static const std::array<std::pair<std::string_view, std::string_view>, 19> keys = {{
+    static const std::array<std::pair<std::string_view, std::string_view>, 20> keys = {{
         {"right", "Right"},   {"left", "Left"},           {"up", "Up"},
         {"down", "Down"},     {"home", "Home"},           {"end", "End"},
         {"pageup", "PageUp"}, {"pagedown", "PageDown"},   {"insert", "Insert"},
         {"delete", "Delete"}, {"backspace", "Backspace"}, {"tab", "Tab"},
         {"space", "Space"},   {"enter", "Enter"},         {"return", "Enter"},
         {"escape", "Escape"}, {"esc", "Escape"},          {"plus", "Plus"},
-        {"minus", "Minus"},
+        {"minus", "Minus"},   {"period", "Period"},
     }};
     for (const auto& [candidate, canonical] : keys) {
         if (candidate == name) return std::string(canonical);

@@ -61,7 +61,7 @@ std::string x11_key_name(const std::string& key) {
     if (key.size() == 1) return {static_cast<char>(g_ascii_tolower(key[0]))};
     static const std::map<std::string_view, std::string_view> renamed = {
         {"Space", "space"},   {"Enter", "Return"}, {"Backspace", "BackSpace"}, {"PageUp", "Prior"},
-        {"PageDown", "Next"}, {"Plus", "plus"},    {"Minus", "minus"},
+        {"PageDown", "Next"}, {"Plus", "plus"},    {"Minus", "minus"},         {"Period", "period"},
     };
     const auto found = renamed.find(key);
     return found != renamed.end() ? std::string(found->second) : key;

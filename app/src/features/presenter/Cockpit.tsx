@@ -1,3 +1,6 @@
+import { isAdjustable } from "@orvane/shared";
+import { useEffect, useState } from "react";
+import { selectKeymap } from "../../state/selectors/keymap.ts";
 import { selectBudget } from "../../state/selectors/plan.ts";
 import { selectCurrentItem } from "../../state/selectors/presenting.ts";
 import { selectStaleItemIds } from "../../state/selectors/sync.ts";
@@ -6,6 +9,7 @@ import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../
 import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
+import { KeysPanel } from "./KeysPanel.tsx";
 import { RunList } from "./RunList.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
 import { useStageReport } from "./useStageReport.ts";
@@ -38,6 +42,14 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const report = useStageReport();
   // The video plays in the other window; in a single window the Stage carries its own controls.
   const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
+  const keymap = useAppSelector(selectKeymap);
+  const keyLabel = (accelerator: string) => store.platform.keyLabel(accelerator);
+  const [keysOpen, setKeysOpen] = useState(false);
+  useEffect(() => {
+    if (!keysOpen) return;
+    store.setKeysPanelOpen(true);
+    return () => store.setKeysPanelOpen(false);
+  }, [store, keysOpen]);
   return (
     <aside className="cockpit" aria-label="Cockpit">
       <div className="cockpit__head">
@@ -77,13 +89,25 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         blank={blank}
         hasDownloads={hasDownloads}
         zoomed={zoomed}
-        shortcutLabel={(action) => store.platform.shortcutLabel(action)}
+        keymap={keymap}
+        keyLabel={keyLabel}
+        onOpenKeys={() => setKeysOpen(true)}
         onPrevious={() => void store.previous()}
         onNext={() => void store.next()}
         onBlank={(next) => void store.setBlank(next)}
         onFetchMissing={() => void store.syncNow()}
         onStop={() => void store.stopPresenting()}
       />
+      {keysOpen && (
+        <KeysPanel
+          bindings={keymap.filter(isAdjustable)}
+          keyLabel={keyLabel}
+          onAdd={store.addKey}
+          onRemove={(action, accelerator) => void store.removeKey(action, accelerator)}
+          onRestore={() => void store.restoreKeys()}
+          onClose={() => setKeysOpen(false)}
+        />
+      )}
     </aside>
   );
 }

@@ -1,5 +1,4 @@
-import { SHORTCUTS } from "../../lib/shortcuts.ts";
-import type { ShortcutAction } from "@orvane/shared";
+import type { KeyAction, KeyBinding } from "@orvane/shared";
 
 export interface CockpitFootProps {
   index: number;
@@ -8,7 +7,11 @@ export interface CockpitFootProps {
   /** Any download record, failed or still arriving. */
   hasDownloads: boolean;
   zoomed: boolean;
-  shortcutLabel: (action: ShortcutAction) => string;
+  /** The rep's keymap, which the hints follow. */
+  keymap: readonly KeyBinding[];
+  /** What a key cap says for an accelerator on this machine. */
+  keyLabel: (accelerator: string) => string;
+  onOpenKeys: () => void;
   onPrevious: () => void;
   onNext: () => void;
   onBlank: (blank: boolean) => void;
@@ -16,9 +19,14 @@ export interface CockpitFootProps {
   onStop: () => void;
 }
 
+// The keys a rep drives a meeting with; the rest are in the keys panel.
+const HINTED: readonly KeyAction[] = ["stepForward", "stepBack", "toggleBlank", "nextItem", "previousItem"];
+
 /** The controls and the only keys worth remembering. No permanent sync button and no rating here. */
 export function CockpitFoot(props: CockpitFootProps) {
-  const { index, queueLength, blank, hasDownloads, zoomed, shortcutLabel } = props;
+  const { index, queueLength, blank, hasDownloads, zoomed, keymap, keyLabel } = props;
+  // An action the rep turned off has no key to show.
+  const hints = HINTED.flatMap((action) => keymap.filter((binding) => binding.action === action && binding.keys.length > 0));
   return (
     <footer className="cockpit-foot">
       <div className="cockpit-foot__controls">
@@ -52,11 +60,14 @@ export function CockpitFoot(props: CockpitFootProps) {
         </button>
       </div>
       <div className="cockpit-foot__keys faint">
-        {SHORTCUTS.map((shortcut) => (
-          <span key={shortcut.action} className="cockpit-foot__key" title={shortcut.description}>
-            <kbd className="keycap">{shortcutLabel(shortcut.action)}</kbd> {shortcut.description.split(" ")[0]}
+        {hints.map((binding) => (
+          <span key={binding.action} className="cockpit-foot__key" title={binding.description}>
+            <kbd className="keycap">{keyLabel(binding.keys[0]!)}</kbd> {binding.hint}
           </span>
         ))}
+        <button type="button" className="btn btn--ghost cockpit-foot__keys-button" onClick={props.onOpenKeys}>
+          Keys
+        </button>
         {zoomed && <span className="presenter-badge presenter-badge--accent">zoomed</span>}
       </div>
     </footer>

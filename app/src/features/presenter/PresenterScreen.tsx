@@ -1,12 +1,14 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { selectKeymap } from "../../state/selectors/keymap.ts";
 import { selectCurrentItem, selectStageState, selectUpNext } from "../../state/selectors/presenting.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
 import { sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { Cockpit } from "./Cockpit.tsx";
-import { deckPageCount } from "./deck.ts";
+import { deckPageCount } from "../../lib/deck/turns.ts";
 import { InlineStage } from "./InlineStage.tsx";
 import type { PresenterCommand } from "./keys.ts";
 import { decideKey } from "./keys.ts";
+import { isTextField } from "./usePresentKeys.ts";
 import { StageMonitor } from "./StageMonitor.tsx";
 import { useStageReport, useStageWindowStatus } from "./useStageReport.ts";
 
@@ -34,10 +36,6 @@ function freshView(entry: Entry): PresenterView {
 
 const belongsTo = (view: PresenterView, entry: Entry): boolean => view.index === entry.index && view.itemId === entry.itemId;
 
-function isTextField(target: EventTarget | null): boolean {
-  return target instanceof HTMLTextAreaElement || target instanceof HTMLInputElement;
-}
-
 function run(store: PresenterStore, command: PresenterCommand): void {
   switch (command.type) {
     case "next":
@@ -51,6 +49,9 @@ function run(store: PresenterStore, command: PresenterCommand): void {
       return;
     case "blank":
       void store.setBlank(command.blank);
+      return;
+    case "present":
+      void store.presentRunOfShow(command.from);
       return;
   }
 }
@@ -93,7 +94,7 @@ export function PresenterScreen() {
         deck: { isDeck: onStage?.kind === "deck", page: current.presenting.deckPage, pageCount: deckPageCount(reported, onStage) },
         blank: current.presenting.blank,
         playerOpen: playerOpen.current,
-      });
+      }, selectKeymap(current));
       if (decision.suppressDefault) event.preventDefault();
       if (decision.command) run(store, decision.command);
     }

@@ -1,3 +1,4 @@
+import { keymapWith } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
 import type { PresenterKeyContext, PresenterKeyPress } from "./keys.ts";
 import { decideKey } from "./keys.ts";
@@ -7,6 +8,7 @@ const press = (key: string, held: Partial<Omit<PresenterKeyPress, "key">> = {}):
   ctrlKey: false,
   metaKey: false,
   shiftKey: false,
+  altKey: false,
   repeat: false,
   ...held,
 });
@@ -20,6 +22,8 @@ const deckAt = (page: number, pageCount: number, extra: Partial<PresenterKeyCont
 
 const video: PresenterKeyContext = { deck: { isDeck: false, page: 1, pageCount: 0 }, blank: false, playerOpen: false };
 
+const defaults = keymapWith({});
+
 describe("decideKey", () => {
   it.each([
     ["→ inside a deck turns a page", press("ArrowRight"), deckAt(2, 5), { type: "page", page: 3 }],
@@ -32,33 +36,48 @@ describe("decideKey", () => {
     ["← on page 1 of an uncounted deck stays on the item", press("ArrowLeft"), deckAt(1, 0), { type: "page", page: 1 }],
     ["→ on a video moves on", press("ArrowRight"), video, { type: "next" }],
     ["→ held on a video does nothing", press("ArrowRight", { repeat: true }), video, null],
+    ["Page Down turns a page", press("PageDown"), deckAt(4, 5), { type: "page", page: 5 }],
+    ["Page Down on the last page moves on", press("PageDown"), deckAt(5, 5), { type: "next" }],
+    ["Page Up on page 1 goes back", press("PageUp"), deckAt(1, 5), { type: "previous" }],
+    ["Space turns a page", press(" "), deckAt(1, 5), { type: "page", page: 2 }],
+    ["Backspace on a picture goes back", press("Backspace"), video, { type: "previous" }],
+    ["Page Up on page 1 of an uncounted deck asks for page 1", press("PageUp"), deckAt(1, 0), { type: "page", page: 1 }],
     ["Shift+→ leaves the deck without turning", press("ArrowRight", { shiftKey: true }), deckAt(1, 5), { type: "next" }],
     ["Shift+← leaves the deck without turning", press("ArrowLeft", { shiftKey: true }), deckAt(3, 5), { type: "previous" }],
-    ["Ctrl+→ is the system-wide key's", press("ArrowRight", { ctrlKey: true }), deckAt(1, 5), null],
-    ["Cmd+← is the system-wide key's", press("ArrowLeft", { metaKey: true }), video, null],
-    ["Page Down turns a page", press("PageDown"), deckAt(4, 5), { type: "page", page: 5 }],
-    ["Page Down at the end never leaves the item", press("PageDown"), deckAt(5, 5), null],
-    ["Page Up on page 1 never leaves the item", press("PageUp"), deckAt(1, 5), null],
-    ["Page Up on page 1 of an uncounted deck asks for page 1", press("PageUp"), deckAt(1, 0), { type: "page", page: 1 }],
-    ["Page Down on a video does nothing", press("PageDown"), video, null],
+    // Reaches the page only where the system-wide grab did not take it, and then is answered here.
+    ["Ctrl+→ moves on without turning", press("ArrowRight", { ctrlKey: true }), deckAt(1, 5), { type: "next" }],
+    ["Cmd+← goes back", press("ArrowLeft", { metaKey: true }), video, { type: "previous" }],
+    ["Alt+→ is nobody's", press("ArrowRight", { altKey: true }), deckAt(1, 5), null],
     ["Escape blanks", press("Escape"), video, { type: "blank", blank: true }],
     ["Escape while blank stays blank", press("Escape"), { ...video, blank: true }, { type: "blank", blank: true }],
     ["Ctrl+B blanks", press("b", { ctrlKey: true }), video, { type: "blank", blank: true }],
-    ["Cmd+Shift+B while blank resumes", press("B", { metaKey: true, shiftKey: true }), { ...video, blank: true }, { type: "blank", blank: false }],
-    ["a held Ctrl+B does not flicker", press("b", { ctrlKey: true, repeat: true }), video, null],
-    ["b alone does nothing", press("b"), video, null],
+    [". blanks", press("."), video, { type: "blank", blank: true }],
+    ["B while blank shows the screen again", press("b"), { ...video, blank: true }, { type: "blank", blank: false }],
+    ["a held . does not flicker", press(".", { repeat: true }), video, null],
+    ["F5 presents from the start", press("F5"), video, { type: "present", from: "start" }],
+    ["Shift+F5 presents from the selected entry", press("F5", { shiftKey: true }), video, { type: "present", from: "selection" }],
     ["an open link player owns →", press("ArrowRight"), deckAt(2, 5, { playerOpen: true }), null],
+    ["an open link player owns Space", press(" "), deckAt(2, 5, { playerOpen: true }), null],
     ["an open link player owns Escape", press("Escape"), deckAt(2, 5, { playerOpen: true }), null],
     ["an open link player leaves Ctrl+B alone", press("b", { ctrlKey: true }), deckAt(2, 5, { playerOpen: true }), { type: "blank", blank: true }],
   ])("%s", (_case, key, context, command) => {
-    expect(decideKey(key, context).command).toEqual(command);
+    expect(decideKey(key, context, defaults).command).toEqual(command);
+  });
+
+  it.each([
+    ["a key moved to another action", { toggleBlank: ["X"] }, press("x"), { type: "blank", blank: true }],
+    ["the key it was moved from", { toggleBlank: ["X"] }, press("b"), null],
+    ["an action turned off", { stepForward: [] }, press("PageDown"), null],
+  ])("follows the rep's keymap: %s", (_case, overrides, key, command) => {
+    expect(decideKey(key, video, keymapWith(overrides)).command).toEqual(command);
   });
 
   it.each([
     ["PageDown", deckAt(5, 5), true],
-    ["PageUp", video, true],
-    ["ArrowRight", deckAt(1, 5), false],
-  ])("suppresses the browser's own scroll for %s only", (key, context, suppressed) => {
-    expect(decideKey(press(key), context).suppressDefault).toBe(suppressed);
+    [" ", deckAt(1, 5), true],
+    ["Backspace", video, true],
+    ["q", video, false],
+  ])("keeps the browser from scrolling or going back for %j, and leaves other keys alone", (key, context, suppressed) => {
+    expect(decideKey(press(key), context, defaults).suppressDefault).toBe(suppressed);
   });
 });

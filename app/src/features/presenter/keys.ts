@@ -1,11 +1,8 @@
-import type { DeckPosition } from "./deck.ts";
-import { turnedPage } from "./deck.ts";
+import { actionForPress, type KeyAction, type KeyBinding, type KeyPress } from "@orvane/shared";
+import type { DeckPosition } from "../../lib/deck/turns.ts";
+import { turnedPage } from "../../lib/deck/turns.ts";
 
-export interface PresenterKeyPress {
-  key: string;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  shiftKey: boolean;
+export interface PresenterKeyPress extends KeyPress {
   repeat: boolean;
 }
 
@@ -20,7 +17,8 @@ export type PresenterCommand =
   | { type: "next" }
   | { type: "previous" }
   | { type: "page"; page: number }
-  | { type: "blank"; blank: boolean };
+  | { type: "blank"; blank: boolean }
+  | { type: "present"; from: "start" | "selection" };
 
 export interface KeyDecision {
   command: PresenterCommand | null;
@@ -29,51 +27,57 @@ export interface KeyDecision {
 
 const NOTHING: KeyDecision = { command: null, suppressDefault: false };
 
-const act = (command: PresenterCommand | null, suppressDefault = false): KeyDecision => ({ command, suppressDefault });
-
+// The linked player's own keys: it answers them itself while it is open.
 function ownedByPlayer(key: string): boolean {
-  return key === "Escape" || key === "PageUp" || key === "PageDown" || key.startsWith("Arrow");
+  return key === "Escape" || key === "PageUp" || key === "PageDown" || key === " " || key.startsWith("Arrow");
 }
 
 /**
- * An arrow turns the deck first and leaves the item only on a fresh press past its end, so a
- * held key pages to the last page and stops there.
+ * A step turns the deck first and leaves the item only on a fresh press past its end, so a held
+ * key pages to the last page and stops there.
  */
-function arrow(press: PresenterKeyPress, context: PresenterKeyContext, delta: 1 | -1): KeyDecision {
-  const move: PresenterCommand = delta > 0 ? { type: "next" } : { type: "previous" };
-  // Ctrl/Cmd+arrow is the system-wide shortcut; answering it here as well would move two items.
-  if (press.ctrlKey || press.metaKey) return NOTHING;
-  if (press.shiftKey) return act(move);
+function step(press: PresenterKeyPress, context: PresenterKeyContext, delta: 1 | -1): PresenterCommand | null {
   const page = turnedPage(context.deck, delta);
-  if (page !== null) return act({ type: "page", page });
-  return press.repeat ? NOTHING : act(move);
+  if (page !== null) return { type: "page", page };
+  if (press.repeat) return null;
+  return delta > 0 ? { type: "next" } : { type: "previous" };
 }
 
-/** What a key pressed in the presenter window does. */
-export function decideKey(press: PresenterKeyPress, context: PresenterKeyContext): KeyDecision {
-  if (context.playerOpen && ownedByPlayer(press.key)) return NOTHING;
-  switch (press.key) {
-    case "ArrowRight":
-      return arrow(press, context, 1);
-    case "ArrowLeft":
-      return arrow(press, context, -1);
-    case "PageDown": {
-      const page = turnedPage(context.deck, 1);
-      return act(page === null ? null : { type: "page", page }, true);
-    }
-    case "PageUp": {
-      const page = turnedPage(context.deck, -1);
-      return act(page === null ? null : { type: "page", page }, true);
-    }
-    case "b":
-    case "B":
-      // A held Ctrl+B would otherwise flicker the client's screen between blank and shown.
-      if (!(press.ctrlKey || press.metaKey) || press.repeat) return NOTHING;
-      return act({ type: "blank", blank: !context.blank });
-    case "Escape":
-      // Escape only ever hides: a panicked double press must not bring the item back.
-      return act({ type: "blank", blank: true });
+function commandFor(action: KeyAction, press: PresenterKeyPress, context: PresenterKeyContext): PresenterCommand | null {
+  switch (action) {
+    case "stepForward":
+      return step(press, context, 1);
+    case "stepBack":
+      return step(press, context, -1);
+    case "nextItem":
+      return { type: "next" };
+    case "previousItem":
+      return { type: "previous" };
+    case "toggleBlank":
+      // A held key would otherwise flicker the client's screen between blank and shown.
+      return press.repeat ? null : { type: "blank", blank: !context.blank };
+    case "blankNow":
+      // Only ever hides: a panicked double press must not bring the item back.
+      return { type: "blank", blank: true };
+    case "presentFromStart":
+      return press.repeat ? null : { type: "present", from: "start" };
+    case "presentFromSelection":
+      return press.repeat ? null : { type: "present", from: "selection" };
     default:
-      return NOTHING;
+      return null;
   }
+}
+
+// The main window hears its own keys and the system-wide ones that reach it as page keys.
+const heardHere = (keymap: readonly KeyBinding[]) => keymap.filter((binding) => binding.scope === "cockpit" || binding.scope === "system");
+
+/**
+ * What a key pressed in the presenter window does, by the rep's keymap. A key that acts keeps
+ * the browser from acting on it too: Space and the page keys would scroll, Backspace go back.
+ */
+export function decideKey(press: PresenterKeyPress, context: PresenterKeyContext, keymap: readonly KeyBinding[]): KeyDecision {
+  if (context.playerOpen && ownedByPlayer(press.key)) return NOTHING;
+  const action = actionForPress(heardHere(keymap), press);
+  if (action === null) return NOTHING;
+  return { command: commandFor(action, press, context), suppressDefault: true };
 }

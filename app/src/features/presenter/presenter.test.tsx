@@ -363,22 +363,20 @@ describe("the foot rows", () => {
     expect(platform.stageOpen).toBe(false);
   });
 
-  it("lists the three system-wide keys with the platform's labels", async () => {
+  it("hints the clicker's keys with the platform's labels", async () => {
     await presenting({ queue: ["intro"] });
     const caps = [...cockpit().querySelectorAll(".cockpit-foot__key")];
-    expect(caps.map((cap) => cap.textContent)).toEqual(["Ctrl B Blank", "Ctrl → Next", "Ctrl ← Previous"]);
-    expect(caps[0]!.getAttribute("title")).toBe("Blank the shared screen instantly");
+    expect(caps.map((cap) => cap.textContent)).toEqual(["Page Down Next", "Page Up Back", ". Blank", "Ctrl → Next item", "Ctrl ← Previous item"]);
+    expect(caps[2]!.getAttribute("title")).toBe("Blank the shared screen, or show it again");
   });
 });
 
 describe("keys in the presenter window", () => {
   it("pages a deck to its end, stops while held, and moves on with a fresh press", async () => {
     const { store } = await presenting({ queue: ["quay", "intro"] });
-    for (let i = 0; i < 6; i += 1) await key("ArrowRight", { repeat: i > 0 });
+    for (let i = 0; i < 6; i += 1) await key("PageDown", { repeat: i > 0 });
     expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 5 });
     await key("PageDown");
-    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 5 });
-    await key("ArrowRight");
     expect(store.state.presenting.index).toBe(1);
   });
 
@@ -390,11 +388,17 @@ describe("keys in the presenter window", () => {
     expect(store.state.presenting.index).toBe(1);
   });
 
-  it("leaves a deck with Shift+Right without turning its page, and ignores Ctrl+Right", async () => {
+  it("leaves a deck with Shift+Right without turning its page", async () => {
+    const { store } = await presenting({ queue: ["quay", "intro"] });
+    await key("ArrowRight", { shiftKey: true });
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
+  });
+
+  // The shell's grab or the browser tab's own binding answers it first; this is the window left
+  // to hear a system-wide key when neither took it.
+  it("moves one entry on a Ctrl+Right that reached the page", async () => {
     const { store } = await presenting({ queue: ["quay", "intro"] });
     await key("ArrowRight", { ctrlKey: true });
-    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 1 });
-    await key("ArrowRight", { shiftKey: true });
     expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
   });
 
@@ -417,6 +421,59 @@ describe("keys in the presenter window", () => {
     window.removeEventListener("keydown", answered, { capture: true });
     field.remove();
     expect(store.state.presenting).toMatchObject({ index: 0, blank: false });
+  });
+});
+
+describe("the keys panel", () => {
+  const open = () => fireEvent.click(within(cockpit()).getByRole("button", { name: "Keys" }));
+  const panel = () => screen.getByRole("dialog", { name: "Keys" });
+
+  it("moves a key, keeps it on the laptop, and the hints and keys follow in the next window", async () => {
+    const platform = new MemoryPlatform();
+    const { store } = await presentingOn(platform, ["intro", "atrium"]);
+    open();
+    const blank = "“Blank the shared screen, or show it again”";
+    fireEvent.click(within(panel()).getByRole("button", { name: `Remove . from ${blank}` }));
+    fireEvent.click(within(panel()).getByRole("button", { name: `Remove B from ${blank}` }));
+    fireEvent.click(within(panel()).getByRole("button", { name: `Remove Ctrl B from ${blank}` }));
+    fireEvent.click(within(panel()).getByRole("button", { name: `Add a key to ${blank}` }));
+    await key("x");
+    await settle();
+    // The key only named itself while it was being assigned.
+    expect(store.state.presenting.blank).toBe(false);
+    fireEvent.click(within(panel()).getByRole("button", { name: "Done" }));
+    await key("b");
+    expect(store.state.presenting.blank).toBe(false);
+    await key("x");
+    expect(store.state.presenting.blank).toBe(true);
+    expect(within(cockpit()).getByTitle("Blank the shared screen, or show it again").textContent).toBe("X Blank");
+
+    cleanup();
+    await presentingOn(new MemoryPlatform({ disk: platform.disk }), ["intro"]);
+    expect(within(cockpit()).getByTitle("Blank the shared screen, or show it again").textContent).toBe("X Blank");
+  });
+
+  it("turns an action off, hides its hint, and refuses a key another action has", async () => {
+    const { store } = await presenting({ queue: ["intro", "atrium"] });
+    open();
+    const back = "“Previous page of a deck, or the previous entry before its first page”";
+    for (const label of ["Page Up", "←", "Backspace"]) {
+      fireEvent.click(within(panel()).getByRole("button", { name: `Remove ${label} from ${back}` }));
+    }
+    expect(within(panel()).getAllByText("Off")).toHaveLength(1);
+    fireEvent.click(within(panel()).getByRole("button", { name: `Add a key to ${back}` }));
+    await key("PageDown");
+    expect(within(panel()).getByRole("alert").textContent).toBe(
+      "That key already does “Next page of a deck, or the next entry after its last page”. Remove it there first, or choose another key.",
+    );
+    fireEvent.keyDown(within(panel()).getByRole("button", { name: "Done" }), { key: "Escape" });
+    expect(screen.queryByRole("dialog", { name: "Keys" })).toBeNull();
+    // Escape closed the panel and did not blank the Stage.
+    expect(store.state.presenting.blank).toBe(false);
+    expect(within(cockpit()).queryByTitle("Previous page of a deck, or the previous entry before its first page")).toBeNull();
+    await key("ArrowRight");
+    await key("ArrowLeft");
+    expect(store.state.presenting.index).toBe(1);
   });
 });
 

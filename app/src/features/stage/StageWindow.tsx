@@ -1,9 +1,10 @@
+import { actionForPress, bindingsIn } from "@orvane/shared";
 import { useEffect } from "react";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { Stage } from "./Stage.tsx";
 
-const BACK_KEYS = new Set(["ArrowLeft", "PageUp"]);
-const FORWARD_KEYS = new Set(["ArrowRight", "PageDown"]);
+// Nothing on the shared window lists these: its keys are for whoever sits at it, unannounced.
+const STAGE_KEYS = bindingsIn("stage");
 
 const ignore = () => undefined;
 
@@ -32,30 +33,29 @@ export function StageWindow() {
   }, [stageWindow]);
 
   useEffect(() => {
-    function turnPage(event: KeyboardEvent) {
-      // Modified arrows are the cockpit's system-wide keys; Shift scrolls sideways.
-      if (event.shiftKey || event.ctrlKey || event.metaKey || event.altKey) return;
-      const step = BACK_KEYS.has(event.key) ? -1 : FORWARD_KEYS.has(event.key) ? 1 : 0;
-      if (step === 0) return;
-      if (stageWindow.turnPage(step)) event.preventDefault();
-    }
-
-    function fullscreenKeys(event: KeyboardEvent) {
-      if (event.key === "Escape") {
-        // Escape belongs to an open link player; it never blanks or stops anything here.
-        if (!stageWindow.playerOpen()) stageWindow.leaveFullscreen();
-      } else if (event.key === "F11") {
-        event.preventDefault();
-        stageWindow.toggleFullscreen();
+    // Modified keys are not the Stage's: they belong to the cockpit's system-wide keys, and Shift
+    // scrolls sideways.
+    function onKey(event: KeyboardEvent) {
+      switch (actionForPress(STAGE_KEYS, event)) {
+        case "stagePageForward":
+          if (stageWindow.turnPage(1)) event.preventDefault();
+          return;
+        case "stagePageBack":
+          if (stageWindow.turnPage(-1)) event.preventDefault();
+          return;
+        case "leaveFullscreen":
+          // Escape belongs to an open link player; it never blanks or stops anything here.
+          if (!stageWindow.playerOpen()) stageWindow.leaveFullscreen();
+          return;
+        case "toggleFullscreen":
+          event.preventDefault();
+          stageWindow.toggleFullscreen();
+          return;
       }
     }
 
-    window.addEventListener("keydown", turnPage);
-    window.addEventListener("keydown", fullscreenKeys);
-    return () => {
-      window.removeEventListener("keydown", turnPage);
-      window.removeEventListener("keydown", fullscreenKeys);
-    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
   }, [stageWindow]);
 
   return (

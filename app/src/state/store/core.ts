@@ -66,6 +66,7 @@ export class StoreCore {
     this.accounts = record.accounts;
     this.unclaimed = record.unclaimed;
     this.lastManifest = record.manifest;
+    this.dispatch({ type: "keys-changed", overrides: record.keys });
   }
 
   /** Reads the catalogue from the server, remembering the answer as the newest it gave. */
@@ -161,7 +162,8 @@ export class StoreCore {
       const manifest = this.keptManifest;
       this.lastManifest = manifest;
       const accounts = this.owner === null ? this.accounts : { ...this.accounts, [this.owner]: this.ownerRecord() };
-      return this.platform.writeLocalState(serializeRecord({ local, blobs, manifest, accounts, unclaimed: this.unclaimed }));
+      const keys = this.current.keyOverrides;
+      return this.platform.writeLocalState(serializeRecord({ local, blobs, manifest, accounts, unclaimed: this.unclaimed, keys }));
     });
     this.nextWrite = write;
     this.writes = write.catch(() => undefined);

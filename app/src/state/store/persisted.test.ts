@@ -12,7 +12,7 @@ const event = {
 const catalogue = manifest([item({ id: "a" })], { revision: 4 });
 const riley = { planned: ["a"], telemetry: { pending: [event], droppedCount: 2 } };
 const written = serializeRecord({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley } });
-const nothing = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null };
+const nothing = { local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null, keys: {} };
 
 /** What the laptop-wide record of the first version looked like. */
 const firstVersion = JSON.stringify({ version: 1, local, blobs: { a: blob("a") }, planned: ["a"], telemetry: riley.telemetry });
@@ -33,7 +33,15 @@ const withRecord = (change: (record: PersistedState) => void): string => {
 describe("the persisted record", () => {
   it("writes its keys in order and reads back what it wrote", () => {
     expect(Object.keys(JSON.parse(written))).toEqual(["version", "local", "blobs", "manifest", "accounts"]);
-    expect(read(written)).toEqual({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley }, unclaimed: null });
+    expect(read(written)).toEqual({ local, blobs: { a: blob("a") }, manifest: catalogue, accounts: { "u-riley": riley }, unclaimed: null, keys: {} });
+  });
+
+  it("keeps the rep's keys, an action turned off included, and drops what this version cannot use", () => {
+    const keys = { toggleBlank: ["Period"], stepBack: [] };
+    const withKeys = JSON.parse(serializeRecord({ local, blobs: {}, manifest: null, accounts: {}, keys })) as Record<string, unknown>;
+    expect(read(JSON.stringify(withKeys)).keys).toEqual(keys);
+    const foreign = { ...withKeys, keys: { ...keys, stepForward: ["Hyper+X", "Space"], zoomIn: ["Z"], leaveFullscreen: ["Q"] } };
+    expect(read(JSON.stringify(foreign)).keys).toEqual({ ...keys, stepForward: ["Space"] });
   });
 
   it("reads no record as an empty one", () => {
@@ -56,7 +64,7 @@ describe("the persisted record", () => {
   });
 
   it("upgrades a record of the first version, keeping the laptop's library and setting the person's part aside for its owner", () => {
-    expect(read(firstVersion)).toEqual({ local, blobs: { a: blob("a") }, manifest: null, accounts: {}, unclaimed: riley });
+    expect(read(firstVersion)).toEqual({ local, blobs: { a: blob("a") }, manifest: null, accounts: {}, unclaimed: riley, keys: {} });
     const { planned: _planned, local: _local, ...partial } = JSON.parse(firstVersion) as Record<string, unknown>;
     expect(read(JSON.stringify(partial))).toMatchObject({ local: emptyLocalState(), blobs: { a: blob("a") }, unclaimed: { planned: [], telemetry: riley.telemetry } });
   });

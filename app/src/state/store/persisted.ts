@@ -1,5 +1,5 @@
-import type { CatalogManifest, LocalLibraryState, LocalVersionState, PresentationEvent } from "@orvane/shared";
-import { DOWNLOAD_STATE_VALUES, emptyLocalState, zCatalogManifest, zStoredBlob } from "@orvane/shared";
+import type { CatalogManifest, KeyOverrides, LocalLibraryState, LocalVersionState, PresentationEvent } from "@orvane/shared";
+import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManifest, zStoredBlob } from "@orvane/shared";
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { StoredBlob } from "../../platform/types.ts";
@@ -56,6 +56,11 @@ const zPersistedState = z.object({
   /** By account id. */
   accounts: z.record(zId, zAccountRecord),
   /**
+   * The keys changed on this laptop; a record without them has the keymap's own. Read leniently:
+   * a key or an action this build does not know is dropped, never a reason to refuse the record.
+   */
+  keys: z.unknown().optional(),
+  /**
    * The person's part of a record written before accounts had their own, when no account was
    * signed in to own it at the upgrade: the next account to sign in takes it, as it would have.
    */
@@ -93,6 +98,7 @@ export interface RestoredRecord {
   manifest: CatalogManifest | null;
   accounts: Record<string, AccountRecord>;
   unclaimed: AccountRecord | null;
+  keys: KeyOverrides;
 }
 
 /** The record as read, or why it could not be: a record is taken whole or not at all. */
@@ -100,9 +106,11 @@ export type RecordReading = { ok: true; record: RestoredRecord } | { ok: false; 
 
 export const emptyAccountRecord = (): AccountRecord => ({ planned: [], telemetry: { pending: [], droppedCount: 0 } });
 
-export const emptyRecord = (): RestoredRecord => ({ local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null });
+export const emptyRecord = (): RestoredRecord => ({ local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null, keys: {} });
 
-export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { unclaimed?: AccountRecord | null }): string {
+type Recorded = Omit<RestoredRecord, "unclaimed" | "keys"> & { unclaimed?: AccountRecord | null; keys?: KeyOverrides };
+
+export function serializeRecord(record: Recorded): string {
   const ordered: PersistedState = {
     version: STORAGE_VERSION,
     local: record.local,
@@ -110,6 +118,7 @@ export function serializeRecord(record: Omit<RestoredRecord, "unclaimed"> & { un
     manifest: record.manifest,
     accounts: record.accounts,
   };
+  if (record.keys && Object.keys(record.keys).length > 0) ordered.keys = record.keys;
   if (record.unclaimed) ordered.unclaimed = record.unclaimed;
   return JSON.stringify(ordered);
 }
@@ -156,8 +165,8 @@ export function parseRecord(text: string | null): RecordReading {
   if (!upgrade.ok) return upgrade;
   const checked = zPersistedState.safeParse(upgrade.record);
   if (!checked.success) return { ok: false, reason: firstProblem(checked.error) };
-  const { local, blobs, manifest, accounts, unclaimed } = checked.data;
-  return { ok: true, record: { local, blobs, manifest, accounts, unclaimed: unclaimed ?? null } };
+  const { local, blobs, manifest, accounts, unclaimed, keys } = checked.data;
+  return { ok: true, record: { local, blobs, manifest, accounts, unclaimed: unclaimed ?? null, keys: readKeyOverrides(keys) } };
 }
 
 /** Said once boot is done, so the rep knows why the library starts empty. */

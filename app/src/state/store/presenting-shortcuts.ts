@@ -1,17 +1,59 @@
-import { SHORTCUTS } from "../../lib/shortcuts.ts";
-import type { ShortcutAction } from "../../platform/types.ts";
+import { bindingsIn, type KeyAction } from "@orvane/shared";
+import type { ShortcutBinding } from "../../platform/types.ts";
+import { selectKeymap } from "../selectors/keymap.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 
+export type ShortcutHandlers = Partial<Record<KeyAction, () => Promise<void>>>;
+
+export interface PresentingShortcuts {
+  /** Lets the keys go while the keys panel is open, and takes them again once it closes. */
+  setPaused(paused: boolean): void;
+}
+
+const spelled = (bindings: readonly ShortcutBinding[]) => bindings.map(({ action, accelerator }) => `${action}=${accelerator}`).join(" ");
+
 /**
- * Binds the three system-wide keys for the life of the store. Unregistering is global in the
- * shell, so only the main window's store owns them; the handlers read the latest state.
+ * Takes the rep's system-wide keys from Present to Stop and gives them back otherwise, so other
+ * programs keep their keys between meetings. Unregistering is global in the shell, so only the
+ * main window's store owns them; the handlers read the latest state.
  */
-export function bindPresentingShortcuts(core: StoreCore, handlers: Record<ShortcutAction, () => Promise<void>>): void {
+export function bindPresentingShortcuts(core: StoreCore, handlers: ShortcutHandlers): PresentingShortcuts {
   const { platform } = core;
-  const bindings = SHORTCUTS.map(({ action, accelerator }) => ({ action, accelerator }));
-  platform
-    .registerShortcuts(bindings, (action) => void handlers[action]())
-    .catch((error: unknown) => core.notice(`The presenting shortcuts are not available: ${messageOf(error, "the system refused them")}.`));
-  core.onDispose(() => void platform.unregisterShortcuts().catch(() => undefined));
+  let paused = false;
+  // What the shell was last asked to hold, as text; null when it holds nothing of ours.
+  let held: string | null = null;
+
+  function wanted(): ShortcutBinding[] | null {
+    if (!core.state.presenting.active || paused) return null;
+    return bindingsIn("system", selectKeymap(core.state)).flatMap(({ action, keys }) => keys.map((accelerator) => ({ action, accelerator })));
+  }
+
+  function follow(): void {
+    const bindings = wanted();
+    const text = bindings === null ? null : spelled(bindings);
+    if (text === held) return;
+    held = text;
+    if (bindings === null) {
+      platform.unregisterShortcuts().catch(() => undefined);
+      return;
+    }
+    platform
+      .registerShortcuts(bindings, (action) => void handlers[action]?.())
+      .catch((error: unknown) =>
+        core.notice(`Some presenting keys work only while this window has the focus: ${messageOf(error, "the system refused them")}.`),
+      );
+  }
+
+  const stop = core.subscribe(follow);
+  core.onDispose(() => {
+    stop();
+    void platform.unregisterShortcuts().catch(() => undefined);
+  });
+  return {
+    setPaused(next) {
+      paused = next;
+      follow();
+    },
+  };
 }

@@ -5,7 +5,7 @@ import { blob, item, manifest } from "../testing/fixtures.ts";
 import { MemoryPlatform, type MemoryPlatformOptions } from "../testing/memory-platform.ts";
 import type { PresenterStore } from "./index.ts";
 import { createPresenterStore } from "./index.ts";
-import { NOTHING_SELECTED, NOT_ON_DEVICE, NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS } from "./presenting.ts";
+import { NOTHING_SELECTED, NOT_ON_DEVICE, NO_STAGE_TO_CLOSE, RUN_OF_SHOW_EMPTY, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS } from "./presenting.ts";
 
 // Nothing listens on the discard port: the catalogue refresh and telemetry flush after Stop fail
 // quietly, which is what they do offline.
@@ -484,35 +484,79 @@ describe("the clock and the keys", () => {
     expect(store.state.presenting.elapsedMs).toBe(3_000);
   });
 
-  it("registers the three keys and acts on the latest state, even after Stop", async () => {
+  it("takes the system-wide keys from Present to Stop only, and acts on the latest state", async () => {
     const { store, platform } = await windowWith();
-    expect(platform.shortcuts).toEqual([
-      { action: "blankScreen", accelerator: "CommandOrControl+B" },
-      { action: "nextItem", accelerator: "CommandOrControl+Right" },
-      { action: "previousItem", accelerator: "CommandOrControl+Left" },
-    ]);
+    // Other programs keep their keys between meetings.
+    expect(platform.shortcuts).toEqual([]);
     await store.present(["video", "deck", "outdated"], 0);
+    await vi.waitFor(() => expect(platform.shortcuts.map((binding) => binding.accelerator)).toContain("PageDown"));
+    expect(new Set(platform.shortcuts.map((binding) => binding.action))).toEqual(
+      new Set(["stepForward", "stepBack", "toggleBlank", "nextItem", "previousItem", "presentFromStart", "presentFromSelection"]),
+    );
     platform.press("nextItem");
     await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
-    platform.press("blankScreen");
+    platform.press("toggleBlank");
     await vi.waitFor(() => expect(store.state.presenting.blank).toBe(true));
-    platform.press("blankScreen");
+    platform.press("toggleBlank");
     await vi.waitFor(() => expect(store.state.presenting.blank).toBe(false));
-    platform.press("blankScreen");
+    platform.press("toggleBlank");
     await vi.waitFor(() => expect(store.state.presenting.blank).toBe(true));
     // Moving on shows the next entry, so the flag follows and the next press blanks again.
     platform.press("previousItem");
     await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ index: 0, blank: false }));
     expect(lastBroadcast(platform)).toMatchObject({ itemId: "video", blank: false });
-    platform.press("nextItem");
-    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
-    await store.stopPresenting();
-    platform.press("nextItem");
-    await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ active: true, index: 2 }));
-    platform.press("previousItem");
-    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
 
-    store.dispose();
+    await store.stopPresenting();
     await vi.waitFor(() => expect(platform.shortcuts).toEqual([]));
+  });
+
+  it("steps a deck's pages and crosses to the neighbouring entry at its ends", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck", "outdated"], 1);
+    await vi.waitFor(() => expect(platform.shortcuts).not.toEqual([]));
+    platform.press("stepBack");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(0));
+    platform.press("stepForward");
+    await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 }));
+    await store.setDeckPage(13);
+    platform.press("stepForward");
+    await vi.waitFor(() => expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", deckPage: 14 }));
+    // A held key pages to the end and stops; a fresh press past it moves on.
+    await store.step(1, { held: true });
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 14 });
+    platform.press("stepForward");
+    await vi.waitFor(() => expect(store.state.presenting).toMatchObject({ index: 2, deckPage: 1 }));
+  });
+
+  it.each<[string, "start" | "selection", string | null, number]>([
+    ["from its start", "start", "deck", 0],
+    ["from the selected entry", "selection", "deck", 1],
+    ["from its start when the selection is not in it", "selection", "outdated", 0],
+  ])("presents the run of show %s", async (_case, from, selected, index) => {
+    const { store } = await windowWith();
+    store.core.dispatch({ type: "plan-set", itemIds: ["video", "deck"] });
+    store.core.dispatch({ type: "select-item", itemId: selected });
+    await store.presentRunOfShow(from);
+    expect(store.state.presenting).toMatchObject({ active: true, queue: ["video", "deck"], index });
+  });
+
+  it("says so when there is no run of show to present", async () => {
+    const { store } = await windowWith();
+    await store.presentRunOfShow("start");
+    expect(store.state.presenting.active).toBe(false);
+    expect(store.state.notice).toBe(RUN_OF_SHOW_EMPTY);
+  });
+
+  it("lets the keys go while the keys panel is open, and follows the rep's changes", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video"], 0);
+    await vi.waitFor(() => expect(platform.shortcuts).not.toEqual([]));
+    store.setKeysPanelOpen(true);
+    await vi.waitFor(() => expect(platform.shortcuts).toEqual([]));
+    await store.removeKey("toggleBlank", "B");
+    store.setKeysPanelOpen(false);
+    await vi.waitFor(() => expect(platform.shortcuts).not.toEqual([]));
+    const blankKeys = platform.shortcuts.filter((binding) => binding.action === "toggleBlank").map((binding) => binding.accelerator);
+    expect(blankKeys).toEqual(["Period", "CommandOrControl+B"]);
   });
 });

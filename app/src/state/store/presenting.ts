@@ -1,8 +1,10 @@
+import { catalogPageCount, turnedPage } from "../../lib/deck/turns.ts";
 import { emptyStageState, type StageState } from "../../platform/types.ts";
 import { selectCurrentItem, selectStageState } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import { startPresentingClock } from "./presenting-clock.ts";
+import { keymapOperations, type KeymapOperations } from "./keymap.ts";
 import { bindPresentingShortcuts } from "./presenting-shortcuts.ts";
 import { stageLink, type StageLink } from "./stage-link.ts";
 import { stageStateBuilder } from "./stage-state.ts";
@@ -18,13 +20,28 @@ export type { StageWindowStatus } from "../stage.ts";
 export const NOT_ON_DEVICE = "That item is not on this device yet. Download it first, or pick something already synced.";
 export const NOTHING_SELECTED = "Nothing selected to present.";
 export const STAGE_NOT_OPENED = "Could not open the stage window. Presenting in this window instead.";
+export const RUN_OF_SHOW_EMPTY = "The run of show is empty. Add items to it first, then present it.";
 
-export interface PresentingOperations extends StageLink {
+export interface StepOptions {
+  /** The deck's length as the caller counted it; the catalogue's count otherwise. */
+  pageCount?: number;
+  /** A held key pages to a deck's end and stops there; only a fresh press leaves the entry. */
+  held?: boolean;
+}
+
+export interface PresentingOperations extends StageLink, KeymapOperations {
   present(itemIds: readonly string[], startIndex: number): Promise<void>;
   presentSelection(): Promise<void>;
   goto(index: number): Promise<void>;
   next(): Promise<void>;
   previous(): Promise<void>;
+  /**
+   * A clicker's step: a deck's next or previous page, or the neighbouring entry past its ends
+   * and for anything that is not a deck.
+   */
+  step(delta: 1 | -1, options?: StepOptions): Promise<void>;
+  /** Presents the run of show from its start, or from the selected entry. */
+  presentRunOfShow(from: "start" | "selection"): Promise<void>;
   setBlank(blank: boolean): Promise<void>;
   setDeckPage(page: number): Promise<void>;
   stopPresenting(): Promise<void>;
@@ -148,6 +165,27 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
 
   const currentItemId = (): string | null => selectCurrentItem(core.state)?.itemId ?? null;
 
+  async function step(delta: 1 | -1, options: StepOptions = {}): Promise<void> {
+    const current = selectCurrentItem(core.state);
+    const { active, deckPage } = core.state.presenting;
+    if (!active) return;
+    const pageCount = options.pageCount ?? catalogPageCount(current);
+    const page = turnedPage({ isDeck: current?.kind === "deck", page: deckPage, pageCount }, delta);
+    if (page !== null) return setDeckPage(page);
+    if (options.held) return;
+    return delta > 0 ? next() : previous();
+  }
+
+  async function presentRunOfShow(from: "start" | "selection"): Promise<void> {
+    const { planned } = core.state;
+    if (planned.length === 0) {
+      core.notice(RUN_OF_SHOW_EMPTY);
+      return;
+    }
+    const selected = from === "selection" ? planned.indexOf(currentItemId() ?? "") : 0;
+    await present(planned, Math.max(selected, 0));
+  }
+
   /** The current item's state with the presentation's blank flag, or with the page given. */
   async function broadcastCurrent(page?: number): Promise<void> {
     let state: StageState;
@@ -193,13 +231,18 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   // The Stage window never answers requests nor owns the keys: its store has no library, and its
   // blank answer, needing no I/O, would arrive after the cockpit's real one and win.
   const link = inStageWindow ? null : stageLink(core, currentStageState);
-  if (!inStageWindow) {
-    bindPresentingShortcuts(core, {
-      blankScreen: () => setBlank(!core.state.presenting.blank),
-      nextItem: next,
-      previousItem: previous,
-    });
-  }
+  const shortcuts = inStageWindow
+    ? null
+    : bindPresentingShortcuts(core, {
+        stepForward: () => step(1),
+        stepBack: () => step(-1),
+        toggleBlank: () => setBlank(!core.state.presenting.blank),
+        nextItem: next,
+        previousItem: previous,
+        presentFromStart: () => presentRunOfShow("start"),
+        presentFromSelection: () => presentRunOfShow("selection"),
+      });
+  const keymap = keymapOperations(core, (open) => shortcuts?.setPaused(open));
 
   // Only a presentation puts anything on the shared screen; the item merely selected in the
   // library is not the client's to see.
@@ -215,6 +258,8 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     goto,
     next,
     previous,
+    step,
+    presentRunOfShow,
     setBlank,
     setDeckPage,
     stopPresenting,
@@ -225,5 +270,6 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,
     seekStageVideo: link?.seekStageVideo ?? quiet,
     stageWindow: stageWindowOperations(core),
+    ...keymap,
   };
 }

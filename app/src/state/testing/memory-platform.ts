@@ -1,4 +1,4 @@
-import { shortcutLabel } from "../../platform/labels.ts";
+import { keyLabel } from "../../platform/labels.ts";
 import type {
   DownloadOutcome,
   DownloadRequest,
@@ -224,8 +224,8 @@ export class MemoryPlatform implements Platform {
     if (this.shortcuts.some((binding) => binding.action === action)) this.shortcutHandler?.(action);
   }
 
-  shortcutLabel(action: ShortcutAction): string {
-    return shortcutLabel(action);
+  keyLabel(accelerator: string): string {
+    return keyLabel(accelerator);
   }
 
   isStageWindow(): boolean {

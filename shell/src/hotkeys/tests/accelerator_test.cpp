@@ -21,6 +21,9 @@ TEST(ParseAccelerator, ReadsModifiersAndOneKeyWhateverTheirCase) {
         {"Ctrl+Plus", {Modifier::control, "Plus"}},
         {"F5", {0, "F5"}},
         {"Shift+f24", {Modifier::shift, "F24"}},
+        {"Period", {0, "Period"}},
+        {"Space", {0, "Space"}},
+        {"Backspace", {0, "Backspace"}},
     };
     for (const auto& [text, expected] : cases) {
         const auto chord = orv::hotkeys::parse_accelerator(text);

@@ -1,5 +1,5 @@
 import type { ManifestItem } from "@orvane/shared";
-import { clampPage } from "../../lib/deck/layout.ts";
+import { clampPage } from "./layout.ts";
 
 /** The count recorded in the catalogue at upload; 0 when the deck was never counted. */
 export function catalogPageCount(item: ManifestItem | null): number {
