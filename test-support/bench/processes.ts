@@ -1,4 +1,4 @@
-import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import { basename } from "node:path";
 
 /** A figure from /proc/{pid}/status in MiB, or 0 for a process that has ended. */
@@ -13,6 +13,11 @@ function statusMiB(pid: number, field: "VmHWM" | "VmRSS"): number {
 
 export const peakResidentMiB = (pid: number): number => statusMiB(pid, "VmHWM");
 export const residentMiB = (pid: number): number => statusMiB(pid, "VmRSS");
+
+/** Starts a process's peak resident figure again from what it holds now. */
+export function resetPeakResident(pid: number): void {
+  writeFileSync(`/proc/${pid}/clear_refs`, "5");
+}
 
 /** The app and every process it started: the web and network processes hold most of its memory. */
 export function withDescendants(roots: number[]): number[] {

@@ -18,6 +18,7 @@ import { freePort } from "../shell-driver.ts";
 const root = fileURLToPath(new URL("../..", import.meta.url));
 
 export const REP = { email: "rep@example.test", password: "Fault-campaign-rep-7!", name: "Riley Rep" };
+export const ADMINISTRATOR = { email: "admin@example.test", password: "Bench-studio-admin-9!", name: "Avery Admin" };
 
 /** Mixed sizes, from a page of text to a few megabytes, cycled over the generated files. */
 const SIZES = [3_000, 48_000, 200_000, 700_000, 1_800_000, 3_600_000];
@@ -37,6 +38,8 @@ export interface LibraryContents {
   readonly kind?: "deck" | "image";
   /** A summary, a client and facet tags for each generated item, 1.5 to 4 KB of it as a large company's catalogue carries. */
   readonly metadata?: boolean;
+  /** An administrator's account beside the rep's, for work in the studio. */
+  readonly administrator?: boolean;
   /** Generated items left as drafts, for a benchmark to publish while the app is open. */
   readonly drafts?: boolean;
   /** JPEG photographs to publish as pictures, each with its width and height. */
@@ -131,6 +134,7 @@ async function seed(dataDir: string, publicOrigin: string, contents: LibraryCont
   const ctx = createServerContext({ dataDir });
   try {
     await createAccount(ctx, { ...REP, role: "rep", mustChangePassword: false });
+    if (contents.administrator) await createAccount(ctx, { ...ADMINISTRATOR, role: "admin", mustChangePassword: false });
     if (contents.demo) await seedDemoCatalogue(ctx, publicOrigin);
     await seedGenerated(ctx, contents);
     for (const [index, photograph] of (contents.photographs ?? []).entries()) {
