@@ -1,11 +1,10 @@
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { updateItem } from "../../server/src/services/catalog.ts";
-import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor, type DesktopSession } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { APP_DEADLINE_MS, appPids, signIn } from "../faults/app-process.ts";
-import { startFaultProxy, type FaultProxy } from "../faults/fault-proxy.ts";
-import { startLibraryServer, type LibraryServer } from "../faults/library-server.ts";
+import type { LibraryServer } from "../faults/library-server.ts";
+import { withLibrary, type BenchLibrary } from "./bench-library.ts";
 import { allRecorded } from "./all-recorded.ts";
 import { coldStart, gridOf, type ColdStart } from "./cold-start.ts";
 import { median } from "./median.ts";
@@ -128,10 +127,7 @@ async function keystrokes(driver: WebDriver): Promise<number[]> {
   return times;
 }
 
-async function measure(items: number): Promise<Measured> {
-  const port = Number(new URL(libraryServerUrl).port || 80);
-  const server = await startLibraryServer({ generated: items, sizes: [1_500, 4_000], metadata: true, drafts: true }, `http://127.0.0.1:${port}`);
-  const proxy: FaultProxy = await startFaultProxy(port, () => server.port);
+async function measure(items: number, { server, proxy }: BenchLibrary): Promise<Measured> {
   const session = await startDesktopSession();
   try {
     const shell = await startShellDriver(session);
@@ -173,13 +169,13 @@ async function measure(items: number): Promise<Measured> {
     return { ...measured, coldStart: items === BASE ? null : await coldStart(session, items) };
   } finally {
     await session.stop();
-    await proxy.close();
-    await server.close();
   }
 }
 
 const results: Measured[] = [];
-for (const items of SIZES) results.push(await measure(items));
+for (const items of SIZES) {
+  results.push(await withLibrary({ generated: items, sizes: [1_500, 4_000], metadata: true, drafts: true }, (library) => measure(items, library)));
+}
 const at = (items: number) => results.find((result) => result.items === items)!;
 const base = at(BASE);
 const large = at(LARGE);

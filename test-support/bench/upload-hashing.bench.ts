@@ -4,12 +4,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { By, type WebDriver } from "selenium-webdriver";
-import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { APP_DEADLINE_MS, appPids, button, signIn } from "../faults/app-process.ts";
-import { startFaultProxy } from "../faults/fault-proxy.ts";
-import { ADMINISTRATOR, startLibraryServer } from "../faults/library-server.ts";
+import { ADMINISTRATOR } from "../faults/library-server.ts";
+import { withLibrary, type BenchLibrary } from "./bench-library.ts";
 import { median } from "./median.ts";
 import { peakResidentMiB, resetPeakResident, residentMiB, webProcesses } from "./processes.ts";
 
@@ -44,17 +43,10 @@ async function openEditor(driver: WebDriver): Promise<void> {
 const fieldReady = (driver: WebDriver) =>
   waitFor("the file field", () => driver.findElements(By.css(`${FIELD}:not([disabled])`)).then((found) => found[0]), APP_DEADLINE_MS);
 
-async function main(): Promise<void> {
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-upload-"));
-  const port = Number(new URL(libraryServerUrl).port || 80);
-  const server = await startLibraryServer({ generated: 0, administrator: true }, `http://127.0.0.1:${port}`);
-  const proxy = await startFaultProxy(port, () => server.port);
+async function hashInStudio(master: string, { proxy }: BenchLibrary): Promise<void> {
   const session = await startDesktopSession();
   const shell = await startShellDriver(session);
   try {
-    // Not a kind the studio takes: the digest is all that is wanted of it.
-    const master = join(folder, "master.bin");
-    await run("openssl", ["rand", "-out", master, String(FILE_BYTES)]);
     const { driver } = shell;
     await signIn(driver, ADMINISTRATOR);
     await openEditor(driver);
@@ -84,10 +76,15 @@ async function main(): Promise<void> {
   } finally {
     await shell.stop().catch(() => undefined);
     await session.stop();
-    await proxy.close();
-    await server.close();
-    rmSync(folder, { recursive: true, force: true });
   }
 }
 
-await main();
+const folder = mkdtempSync(join(tmpdir(), "orvane-bench-upload-"));
+try {
+  // Not a kind the studio takes: the digest is all that is wanted of it.
+  const master = join(folder, "master.bin");
+  await run("openssl", ["rand", "-out", master, String(FILE_BYTES)]);
+  await withLibrary({ generated: 0, administrator: true }, (library) => hashInStudio(master, library));
+} finally {
+  rmSync(folder, { recursive: true, force: true });
+}
