@@ -24,6 +24,8 @@ namespace {
 
 constexpr std::int64_t file_bytes = std::int64_t{1} << 30;
 constexpr int rounds = 2;
+// Verifying and storing costs no more than curl writing the file and openssl reading it back.
+constexpr double ratio_goal = 1.0;
 
 void write_random_file(const fs::path& path) {
     std::ofstream file(path, std::ios::binary);
@@ -139,8 +141,8 @@ int main() {
         if (exit_code == 0) {
             std::printf(
                 "download 1 GiB over loopback: shell %.2f s, curl -o + openssl dgst %.2f s, ratio %.2f "
-                "(goal at most 1.25)\n",
-                best_ours, best_baseline, best_ours / best_baseline);
+                "(goal at most %.1f)\n",
+                best_ours, best_baseline, best_ours / best_baseline, ratio_goal);
             std::printf("download 1 GiB over loopback: peak resident memory growth %.1f MiB (goal under 32 MiB)\n",
                         static_cast<double>(peak_growth_kib) / 1024.0);
         }

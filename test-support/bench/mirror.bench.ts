@@ -1,4 +1,3 @@
-import { readdirSync, readFileSync } from "node:fs";
 import type { CatalogManifest } from "@orvane/shared";
 import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor } from "../desktop-session.ts";
@@ -10,6 +9,7 @@ import { allRecorded } from "./all-recorded.ts";
 import { curlAndHash } from "./curl-baseline.ts";
 import { downloadGrants } from "./download-grants.ts";
 import { median } from "./median.ts";
+import { peakResidentMiB, withDescendants } from "./processes.ts";
 
 // The app's first full mirror of the demo library plus 200 generated files, from the sync's
 // first request for the manifest (right after signing in) to the last file recorded, against curl
@@ -22,42 +22,6 @@ const GENERATED = 200;
 const PARALLEL = 3;
 const ROUNDS = 3;
 const GOAL = 1.1;
-
-function peakResidentMiB(pid: number): number {
-  try {
-    const match = /VmHWM:\s+(\d+) kB/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
-    return match ? Number(match[1]) / 1024 : 0;
-  } catch {
-    return 0;
-  }
-}
-
-/** The app and every process it started: the web and network processes hold most of its memory. */
-function withDescendants(roots: number[]): number[] {
-  const parents = new Map<number, number>();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      // The parent is the fourth field, after a command name that may itself hold spaces.
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // Ended meanwhile.
-    }
-  }
-  const found = new Set(roots);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!found.has(pid) && found.has(parent)) {
-        found.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return [...found];
-}
 
 interface AppMirror {
   ms: number;

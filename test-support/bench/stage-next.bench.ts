@@ -4,13 +4,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { By, type WebDriver } from "selenium-webdriver";
-import { libraryServerUrl } from "../../app/build-settings.ts";
 import { startDesktopSession, waitFor, type DesktopSession } from "../desktop-session.ts";
 import { startShellDriver } from "../shell-driver.ts";
 import { APP_DEADLINE_MS, button, killApp, signIn, stageWindowOpen, waitForLibraryGrid } from "../faults/app-process.ts";
-import { startFaultProxy } from "../faults/fault-proxy.ts";
 import { startKeyPresser } from "./key-presser.ts";
-import { startLibraryServer } from "../faults/library-server.ts";
+import { withLibrary } from "./bench-library.ts";
 import { median } from "./median.ts";
 
 const run = promisify(execFile);
@@ -63,11 +61,7 @@ async function takePhotographs(folder: string): Promise<{ file: string; width: n
   return photographs;
 }
 
-async function main(): Promise<void> {
-  const port = Number(new URL(libraryServerUrl).port || 80);
-  const folder = mkdtempSync(join(tmpdir(), "orvane-bench-photographs-"));
-  const server = await startLibraryServer({ generated: 0, photographs: await takePhotographs(folder) }, `http://127.0.0.1:${port}`);
-  const proxy = await startFaultProxy(port, () => server.port);
+async function stepThrough(): Promise<void> {
   const session: DesktopSession = await startDesktopSession();
   const shell = await startShellDriver(session);
   const keys = startKeyPresser(session);
@@ -119,17 +113,19 @@ async function main(): Promise<void> {
     console.log(
       `stage next: Ctrl+Right through ${PHOTOGRAPHS} photographs of ${(WIDTH * HEIGHT) / 1e6} megapixels, to the next one's first decoded frame ${oursMs.toFixed(1)} ms ` +
         `vs the same photograph swapped into a plain page ${plainMs.toFixed(1)} ms: ` +
-        `${(oursMs - plainMs).toFixed(1)} ms slower (goal within ${GOAL_MS} ms)`,
+        `difference ${(oursMs - plainMs).toFixed(1)} ms (goal at most ${GOAL_MS} ms)`,
     );
   } finally {
     keys.stop();
     await killApp(session);
     await shell.stop().catch(() => undefined);
     await session.stop();
-    await proxy.close();
-    await server.close();
-    rmSync(folder, { recursive: true, force: true });
   }
 }
 
-await main();
+const folder = mkdtempSync(join(tmpdir(), "orvane-bench-photographs-"));
+try {
+  await withLibrary({ generated: 0, photographs: await takePhotographs(folder) }, stepThrough);
+} finally {
+  rmSync(folder, { recursive: true, force: true });
+}

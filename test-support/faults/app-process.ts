@@ -67,10 +67,10 @@ export async function isShown(driver: WebDriver, css: string): Promise<boolean> 
   return (await driver.findElements(By.css(css))).length > 0;
 }
 
-export async function signIn(driver: WebDriver): Promise<void> {
+export async function signIn(driver: WebDriver, account: { email: string; password: string } = REP): Promise<void> {
   const email = await waitFor("the sign-in form", () => driver.findElements(By.id("login-email")).then((found) => found[0]), APP_DEADLINE_MS);
-  await email.sendKeys(REP.email);
-  await driver.findElement(By.id("login-password")).sendKeys(REP.password);
+  await email.sendKeys(account.email);
+  await driver.findElement(By.id("login-password")).sendKeys(account.password);
   await driver.findElement(By.css("button[type=submit]")).click();
 }
 

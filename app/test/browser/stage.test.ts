@@ -25,6 +25,7 @@ beforeAll(async () => {
   const ffmpeg = (...args: string[]) => promisify(execFile)("ffmpeg", ["-v", "error", "-y", ...args], { cwd: bundle.folder });
   await ffmpeg("-f", "lavfi", "-i", "color=c=navy:s=320x180", "-frames:v", "1", "quay.png");
   await ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "2", "-c:v", "libvpx", "tour.webm");
+  for (const name of ["harbour", "skyline"]) await ffmpeg("-f", "lavfi", "-i", "testsrc2=size=2400x1600", "-frames:v", "1", `${name}.jpg`);
   await writeFile(join(bundle.folder, "deck.pdf"), buildPdf([RED, GREEN, BLUE].map((color) => ({ width: 1280, height: 720, color }))));
 });
 
@@ -121,5 +122,33 @@ describe("the Stage window in Chromium", () => {
     await page.keyboard.press("ArrowRight");
     expect(await announced()).toEqual([2, 3]);
     expect(await page.locator("canvas").count()).toBe(1);
+  });
+
+  it("decodes the next entry's photograph off screen, so Next puts it up already decoded", async () => {
+    const page = await openStage();
+    // Which pictures were decoded and finished, and whether each shown picture arrived complete.
+    await page.evaluate(() => {
+      const seen = window as unknown as { decoded: { src: string; inPage: boolean }[]; arrived: { src: string; complete: boolean }[] };
+      seen.decoded = [];
+      seen.arrived = [];
+      const decode = HTMLImageElement.prototype.decode;
+      HTMLImageElement.prototype.decode = function (this: HTMLImageElement) {
+        return decode.call(this).then(() => void seen.decoded.push({ src: this.src, inPage: this.isConnected }));
+      };
+      new MutationObserver((changes) => {
+        for (const added of changes.flatMap((change) => [...change.addedNodes])) {
+          if (added instanceof HTMLImageElement) seen.arrived.push({ src: added.src, complete: added.complete });
+        }
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    const decoded = () => page.evaluate(() => (window as unknown as { decoded: { src: string; inPage: boolean }[] }).decoded);
+    const skyline = `${origin}/skyline.jpg`;
+    await send(page, { ...PICTURE, itemId: "harbour", url: `${origin}/harbour.jpg`, mime: "image/jpeg", next: { kind: "image", url: skyline } });
+    await expect.poll(decoded, { timeout: DEADLINE_MS }).toContainEqual({ src: skyline, inPage: false });
+
+    await send(page, { ...PICTURE, itemId: "skyline", url: skyline, mime: "image/jpeg" });
+    await page.locator(`img[src="${skyline}"]`).waitFor({ timeout: DEADLINE_MS });
+    const arrived = await page.evaluate(() => (window as unknown as { arrived: { src: string; complete: boolean }[] }).arrived);
+    expect(arrived.find((picture) => picture.src === skyline)).toEqual({ src: skyline, complete: true });
   });
 });
