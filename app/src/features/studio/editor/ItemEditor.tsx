@@ -6,7 +6,7 @@ import { ArchiveConfirmation, PurgeConfirmation } from "./Confirmations.tsx";
 import { FileSection } from "./FileSection.tsx";
 import { HowItLands, NewVersion, WhatItIs, WhereItFits } from "./ItemFields.tsx";
 import { PurgedPage } from "./PurgedPage.tsx";
-import { useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
+import { publishable, useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
 import "./editor.css";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
@@ -22,6 +22,25 @@ const BACK_AS_DRAFT = "Back in the catalogue as a draft. Publish it when you wan
 function statusLine(detail: StudioItemDetail): string {
   const status = detail.status === "published" ? "Live for reps" : ITEM_STATUS_LABELS[detail.status];
   return `${status} · v${detail.currentVersion?.versionNo ?? 0} · updated ${formatRelative(detail.updatedAt)}`;
+}
+
+/** Publishes the opened version when there is one, so the button names it and asks for its file. */
+function PublishButton({ editor, detail }: { editor: ItemEditorModel; detail: StudioItemDetail }) {
+  const open = detail.openVersion;
+  const ready = publishable(detail);
+  const current = detail.currentVersion?.versionNo;
+  const title = !ready
+    ? open && detail.status === "published"
+      ? `Upload a file into v${open.versionNo} first — reps keep v${current} until then`
+      : "Upload a file first — a published item with nothing to play never reaches a rep"
+    : open && detail.status === "published"
+      ? `Give every rep v${open.versionNo} in place of v${current}`
+      : "Publish it to every rep";
+  return (
+    <button type="button" className="btn btn--primary" title={title} disabled={editor.busy || !ready} onClick={() => void editor.save("published")}>
+      {open && detail.status === "published" ? `Publish v${open.versionNo} to reps` : "Publish to reps"}
+    </button>
+  );
 }
 
 function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorModel; detail: StudioItemDetail; administrator: boolean }) {
@@ -40,23 +59,14 @@ function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorMode
           Put back in the catalogue
         </button>
       ) : detail.status === "published" ? (
-        <button type="button" className="btn btn--secondary" title="Take it out of the catalogue" disabled={busy} onClick={() => void editor.save("draft")}>
-          Unpublish
-        </button>
+        <>
+          <button type="button" className="btn btn--secondary" title="Take it out of the catalogue" disabled={busy} onClick={() => void editor.save("draft")}>
+            Unpublish
+          </button>
+          {detail.openVersion && <PublishButton editor={editor} detail={detail} />}
+        </>
       ) : (
-        <button
-          type="button"
-          className="btn btn--primary"
-          title={
-            detail.currentVersion
-              ? "Publish it to every rep"
-              : "Upload a file first — a published item with nothing to play never reaches a rep"
-          }
-          disabled={busy || !detail.currentVersion}
-          onClick={() => void editor.save("published")}
-        >
-          Publish to reps
-        </button>
+        <PublishButton editor={editor} detail={detail} />
       )}
       <button type="button" className="btn btn--secondary" disabled={busy || !editor.dirty} onClick={() => void editor.save()}>
         {busy ? "Saving…" : editor.dirty ? "Save changes" : "Saved"}
@@ -141,7 +151,7 @@ export function ItemEditor({ itemId, onClose, backLabel = "Back to the catalogue
         <div className="item-editor__side">
           <WhatItIs editor={editor} detail={detail} />
           <WhereItFits editor={editor} detail={detail} administrator={administrator} />
-          <NewVersion editor={editor} />
+          <NewVersion editor={editor} detail={detail} />
         </div>
       </div>
     </section>
