@@ -38,8 +38,12 @@ export function TeamPanel() {
   // The answer to a press far down a long team appears above it; it is brought to where the person looks.
   const noticeBox = useRef<HTMLDivElement>(null);
   const removalBox = useRef<HTMLDivElement>(null);
-  useEffect(() => noticeBox.current?.scrollIntoView({ block: "nearest" }), [notice]);
-  useEffect(() => removalBox.current?.scrollIntoView({ block: "nearest" }), [removing]);
+  useEffect(() => {
+    noticeBox.current?.scrollIntoView({ block: "nearest" });
+  }, [notice]);
+  useEffect(() => {
+    removalBox.current?.scrollIntoView({ block: "nearest" });
+  }, [removing]);
 
   if (people.busy && !people.data) return <p className="loading-hint">Loading the team…</p>;
   if (people.error || !people.data) {
