@@ -1,6 +1,5 @@
-import { formatBytes } from "@orvane/shared";
+import { formatBytes, type OpenVersion } from "@orvane/shared";
 import { ProgressBar } from "../../../components/ProgressBar.tsx";
-import type { OpenVersion } from "@orvane/shared";
 import type { StudioItemDetail, UploadProgress } from "../../../state/store/studio.ts";
 import { ReplaceConfirmation } from "./Confirmations.tsx";
 import { playableCount, type ItemEditorModel } from "./useItemEditor.ts";
@@ -55,7 +54,7 @@ function OpenVersionLine({ open, current }: { open: OpenVersion; current: number
   if (open.artifacts.length === 0) {
     return (
       <p>
-        v{open.versionNo} is open · {open.changelog}. Choose its master below; {kept.charAt(0).toLowerCase() + kept.slice(1)}
+        v{open.versionNo} is open · {open.changelog}. Choose its master below. {kept}
       </p>
     );
   }

@@ -317,7 +317,7 @@ describe("ItemEditor: versions and uploads", () => {
     const { library } = renderEditor(detailOf({ ...live, openVersion: opened(0) }));
     await loaded();
 
-    expect(screen.getByText("v2 is open · Night cut. Choose its master below; reps keep v1 until you publish it.")).toBeTruthy();
+    expect(screen.getByText("v2 is open · Night cut. Choose its master below. Reps keep v1 until you publish it.")).toBeTruthy();
     expect((button("Publish v2 to reps") as HTMLButtonElement).disabled).toBe(true);
     expect(button("Publish v2 to reps").title).toBe("Upload a file into v2 first — reps keep v1 until then");
     expect((button("Open a new version") as HTMLButtonElement).disabled).toBe(true);

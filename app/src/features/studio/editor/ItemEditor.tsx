@@ -24,21 +24,18 @@ function statusLine(detail: StudioItemDetail): string {
   return `${status} · v${detail.currentVersion?.versionNo ?? 0} · updated ${formatRelative(detail.updatedAt)}`;
 }
 
-/** Publishes the opened version when there is one, so the button names it and asks for its file. */
+/** Publishing hands reps the opened version when there is one, so it is that version's file the button waits for. */
 function PublishButton({ editor, detail }: { editor: ItemEditorModel; detail: StudioItemDetail }) {
-  const open = detail.openVersion;
   const ready = publishable(detail);
+  // A live item with an opened version publishes that version in place of the one reps have.
+  const next = detail.status === "published" ? detail.openVersion : null;
   const current = detail.currentVersion?.versionNo;
-  const title = !ready
-    ? open && detail.status === "published"
-      ? `Upload a file into v${open.versionNo} first — reps keep v${current} until then`
-      : "Upload a file first — a published item with nothing to play never reaches a rep"
-    : open && detail.status === "published"
-      ? `Give every rep v${open.versionNo} in place of v${current}`
-      : "Publish it to every rep";
+  let title: string;
+  if (next) title = ready ? `Give every rep v${next.versionNo} in place of v${current}` : `Upload a file into v${next.versionNo} first — reps keep v${current} until then`;
+  else title = ready ? "Publish it to every rep" : "Upload a file first — a published item with nothing to play never reaches a rep";
   return (
     <button type="button" className="btn btn--primary" title={title} disabled={editor.busy || !ready} onClick={() => void editor.save("published")}>
-      {open && detail.status === "published" ? `Publish v${open.versionNo} to reps` : "Publish to reps"}
+      {next ? `Publish v${next.versionNo} to reps` : "Publish to reps"}
     </button>
   );
 }
