@@ -88,7 +88,7 @@ beforeAll(async () => {
   await answer("PATCH /api/items/:id", zItemSaved, `/api/items/${itemId}`, { token: admin, body: { status: "published" } });
   await answer("POST /api/items/:id/versions", zVersionCreated, `/api/items/${itemId}/versions`, {
     token: admin,
-    body: { changelog: "A new cut", makeCurrent: false },
+    body: { changelog: "A new cut" },
   });
   await answer("GET /api/items", zStudioItemList, "/api/items?take=10", { token: admin });
   await answer("GET /api/publish-board", zStudioBoard, "/api/publish-board", { token: admin });

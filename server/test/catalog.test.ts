@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { writePdf } from "../src/demo/pdf.ts";
 import { ABANDONED_AFTER_MS, sweepAbandonedUploads } from "../src/services/abandoned-uploads.ts";
 import { startTestServer, type TestServer } from "../src/testing.ts";
-import { call, createItemWithFile, sha256, signIn, type SignedIn } from "./support.ts";
+import { call, createItemWithFile, sha256, signIn, uploadInto, type SignedIn } from "./support.ts";
 
 let clock = Date.parse("2026-03-01T09:00:00.000Z");
 let server: TestServer;
@@ -108,6 +108,84 @@ describe("an upload from presign to the manifest", () => {
       expect((await call(server, "POST", "/api/artifacts/download-grants", { token: rep.accessToken, body: { artifactIds } })).status).toBe(400);
     }
     expect((await call(server, "POST", "/api/artifacts/download-grants", { body: { artifactIds: [artifactId] } })).status).toBe(401);
+  });
+});
+
+interface Detail {
+  status: string;
+  currentVersion: { id: string; versionNo: number; artifacts: { id: string; checksumSha256: string }[] };
+  openVersion: { id: string; versionNo: number; playableArtifacts: number } | null;
+}
+
+const detailOf = async (itemId: string) => (await call(server, "GET", `/api/items/${itemId}`, { token: admin.accessToken })).body as Detail;
+const publish = (itemId: string) => call(server, "PATCH", `/api/items/${itemId}`, { token: admin.accessToken, body: { status: "published" } });
+const secondDeck = writePdf([{ title: "Kestrel Bay, re-cut", lines: ["With the night sequence"] }]);
+
+describe("publishing needs a file a rep can play", () => {
+  it("refuses an item with nothing uploaded, or only an upload that never landed, and leaves it a draft", async () => {
+    const created = await call(server, "POST", "/api/items", { token: admin.accessToken, body: { title: "Nothing yet", kind: "video" } });
+    const itemId = (created.body as { id: string }).id;
+    const empty = await publish(itemId);
+    expect(empty).toMatchObject({ status: 409, body: { error: expect.stringMatching(/^Nothing in v1 can be played yet, so reps would get nothing\. Upload its master/) } });
+
+    await call(server, "POST", "/api/artifacts/upload", {
+      token: admin.accessToken,
+      body: { itemId, versionId: (await detailOf(itemId)).currentVersion.id, role: "source", filename: "never.pdf", mime: "application/pdf", sizeBytes: 10, checksumSha256: "0".repeat(64) },
+    });
+    expect((await publish(itemId)).status).toBe(409);
+    expect((await detailOf(itemId)).status).toBe("draft");
+  });
+});
+
+describe("a new version of a live item", () => {
+  let itemId: string;
+  let firstArtifactId: string;
+
+  beforeAll(async () => {
+    ({ itemId, artifactId: firstArtifactId } = await createItemWithFile(server, admin.accessToken, { title: "Versioned deck", kind: "deck" }, {
+      name: "Versioned.pdf",
+      mime: "application/pdf",
+      bytes: deck,
+    }));
+    expect((await publish(itemId)).status).toBe(200);
+  });
+
+  const entryFor = async () => (await manifestOf(rep)).items.find((item) => item.itemId === itemId);
+
+  it("leaves reps on the published version until the opened one holds a file and is published", async () => {
+    const before = await manifestOf(rep);
+    const opened = await call(server, "POST", `/api/items/${itemId}/versions`, { token: admin.accessToken, body: { changelog: "Night re-cut" } });
+    expect(opened).toMatchObject({ status: 201, body: { versionNo: 2 } });
+    expect((await manifestOf(rep)).contentHash).toBe(before.contentHash);
+    expect(await detailOf(itemId)).toMatchObject({ currentVersion: { versionNo: 1 }, openVersion: { versionNo: 2, playableArtifacts: 0 } });
+
+    const another = await call(server, "POST", `/api/items/${itemId}/versions`, { token: admin.accessToken, body: { changelog: "Yet another" } });
+    expect(another).toMatchObject({ status: 409, body: { error: expect.stringMatching(/^v2 is already open/) } });
+    expect(await publish(itemId)).toMatchObject({ status: 409, body: { error: expect.stringMatching(/^Nothing in v2 can be played yet/) } });
+    expect(await entryFor()).toMatchObject({ versionNo: 1, presentationArtifactId: firstArtifactId });
+
+    const secondArtifactId = await uploadInto(server, admin.accessToken, itemId, (opened.body as { id: string }).id, {
+      name: "Versioned, re-cut.pdf",
+      mime: "application/pdf",
+      bytes: secondDeck,
+    });
+    expect(await entryFor()).toMatchObject({ versionNo: 1, presentationArtifactId: firstArtifactId });
+
+    expect((await publish(itemId)).status).toBe(200);
+    expect(await entryFor()).toMatchObject({ versionNo: 2, changelog: "Night re-cut", presentationArtifactId: secondArtifactId });
+    expect(await detailOf(itemId)).toMatchObject({ status: "published", currentVersion: { versionNo: 2 }, openVersion: null });
+  });
+
+  it("replaces the master of a live version with a new upload, never keeping two", async () => {
+    const current = (await detailOf(itemId)).currentVersion;
+    const replaced = current.artifacts.map((artifact) => artifact.id);
+    const master = writePdf([{ title: "Kestrel Bay, corrected", lines: ["One typo fewer"] }]);
+    const replacement = await uploadInto(server, admin.accessToken, itemId, current.id, { name: "Corrected.pdf", mime: "application/pdf", bytes: master });
+
+    const entry = await entryFor();
+    expect(entry?.artifacts.map((artifact) => [artifact.id, artifact.checksumSha256])).toEqual([[replacement, sha256(master)]]);
+    expect(entry?.presentationArtifactId).toBe(replacement);
+    for (const id of replaced) expect(await server.ctx.storage.sizeOf(id)).toBeNull();
   });
 });
 

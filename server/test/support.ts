@@ -48,17 +48,14 @@ export interface Uploaded {
   artifactId: string;
 }
 
-/** Creates an item and takes one file through presign, PUT and commit, as the studio does. */
-export async function createItemWithFile(
-  server: Pick<TestServer, "baseUrl">,
-  token: string,
-  item: { title: string; kind: "video" | "image" | "deck"; tags?: unknown },
-  file: { name: string; mime: string; bytes: Buffer },
-): Promise<Uploaded> {
-  const created = await call(server, "POST", "/api/items", { token, body: item });
-  const itemId = (created.body as { id: string }).id;
-  const detail = await call(server, "GET", `/api/items/${itemId}`, { token });
-  const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+export interface UploadFile {
+  name: string;
+  mime: string;
+  bytes: Buffer;
+}
+
+/** Takes one file through presign, PUT and commit into a version, as the studio does. */
+export async function uploadInto(server: Pick<TestServer, "baseUrl">, token: string, itemId: string, versionId: string, file: UploadFile): Promise<string> {
   const ticket = await call(server, "POST", "/api/artifacts/upload", {
     token,
     body: { itemId, versionId, role: "source", filename: file.name, mime: file.mime, sizeBytes: file.bytes.length, checksumSha256: sha256(file.bytes) },
@@ -71,7 +68,21 @@ export async function createItemWithFile(
     body: { durationMs: null, width: null, height: null, pageCount: null },
   });
   if (commit.status !== 200) throw new Error(`commit refused: ${commit.status} ${JSON.stringify(commit.body)}`);
-  return { itemId, versionId, artifactId };
+  return artifactId;
+}
+
+/** Creates an item and uploads one file into its first version. */
+export async function createItemWithFile(
+  server: Pick<TestServer, "baseUrl">,
+  token: string,
+  item: { title: string; kind: "video" | "image" | "deck"; tags?: unknown },
+  file: UploadFile,
+): Promise<Uploaded> {
+  const created = await call(server, "POST", "/api/items", { token, body: item });
+  const itemId = (created.body as { id: string }).id;
+  const detail = await call(server, "GET", `/api/items/${itemId}`, { token });
+  const versionId = (detail.body as { currentVersion: { id: string } }).currentVersion.id;
+  return { itemId, versionId, artifactId: await uploadInto(server, token, itemId, versionId, file) };
 }
 
 export interface RegisteredRoute {

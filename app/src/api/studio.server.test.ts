@@ -70,7 +70,7 @@ describe("the catalogue", () => {
     });
     const detail = await studioApi.item(api, created.id);
     expect(detail).toMatchObject({ id: created.id, summary: "The new quay", kind: "video" });
-    await expect(studioApi.createVersion(api, created.id, { changelog: "Re-cut intro", makeCurrent: true })).resolves.toEqual({
+    await expect(studioApi.createVersion(api, created.id, { changelog: "Re-cut intro" })).resolves.toEqual({
       id: expect.any(String),
       versionNo: detail.currentVersion!.versionNo + 1,
     });

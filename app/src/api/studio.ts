@@ -41,7 +41,6 @@ export interface NewItem {
 
 export interface NewVersion {
   changelog: string;
-  makeCurrent?: boolean;
 }
 
 export interface PresignRequest {

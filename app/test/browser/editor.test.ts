@@ -52,6 +52,11 @@ async function createItem(title: string): Promise<string> {
   return ((await response.json()) as { id: string }).id;
 }
 
+async function repManifest(): Promise<CatalogManifest> {
+  const response = await fetch(`${library.baseUrl}/api/sync/manifest`, { headers: { authorization: `Bearer ${await signedIn("rep")}` } });
+  return (await response.json()) as CatalogManifest;
+}
+
 async function openEditor(itemId: string): Promise<Page> {
   const browser = await bundle.launch({ width: 1280, height: 900 });
   const page = await browser.newPage();
@@ -124,5 +129,74 @@ describe("the item editor in Chromium", () => {
     const notice = page.getByRole("status").getByText(/^Storage rejected the upload \(\d+\)/);
     await notice.waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByLabel("Upload the master").isEnabled()).toBe(true);
+  });
+
+  it("publishes only a playable file, keeps reps on v1 while v2 is opened and filled, and asks before replacing a live master", async () => {
+    const itemId = await createItem("Harbour film");
+    const page = await openEditor(itemId);
+    await page.getByRole("heading", { name: "Harbour film" }).waitFor({ timeout: DEADLINE_MS });
+    const carried = async () => (await repManifest()).items.find((item) => item.itemId === itemId);
+    const upload = async () => {
+      await page.getByLabel("Upload the master").setInputFiles(join(bundle.folder, "launch.mp4"));
+      await page.getByText(/^Uploaded as a video/).waitFor({ timeout: DEADLINE_MS });
+    };
+
+    await page.getByText("Nothing uploaded yet, so this cannot be published. Start by choosing its master below.").waitFor({ timeout: DEADLINE_MS });
+    expect(await page.getByRole("button", { name: "Publish to reps" }).isDisabled()).toBe(true);
+    await upload();
+    await page.getByRole("button", { name: "Publish to reps" }).click();
+    await page.getByText(/^Live for reps · v1 · updated/).waitFor({ timeout: DEADLINE_MS });
+    const first = await carried();
+    expect(first).toMatchObject({ versionNo: 1 });
+
+    await page.getByLabel("Changelog").fill("Night cut");
+    await page.getByRole("button", { name: "Open a new version" }).click();
+    await page.getByText(/^Version 2 opened\./).waitFor({ timeout: DEADLINE_MS });
+    expect(await carried()).toMatchObject({ versionNo: 1, presentationArtifactId: first!.presentationArtifactId });
+    expect(await page.getByRole("button", { name: "Publish v2 to reps" }).isDisabled()).toBe(true);
+    await upload();
+    expect(await carried()).toMatchObject({ versionNo: 1, presentationArtifactId: first!.presentationArtifactId });
+    await page.getByRole("button", { name: "Publish v2 to reps" }).click();
+    await page.getByText(/^Live for reps · v2 · updated/).waitFor({ timeout: DEADLINE_MS });
+    expect(await carried()).toMatchObject({ versionNo: 2, changelog: "Night cut" });
+
+    await page.getByLabel("Upload the master").setInputFiles(join(bundle.folder, "launch.mp4"));
+    const question = page.getByRole("alertdialog", { name: "Replace the master" });
+    await question.getByText(/every laptop downloads the new file again/).waitFor({ timeout: DEADLINE_MS });
+    await question.getByRole("button", { name: "Replace the master" }).click();
+    await page.getByText(/^Uploaded as a video/).waitFor({ timeout: DEADLINE_MS });
+    const sources = (await carried())!.artifacts.filter((artifact) => artifact.role === "source");
+    expect(sources).toHaveLength(1);
+  });
+
+  it("keeps a long unbroken title, the file field and the result page's back button in their places", async () => {
+    const title = `Kestrel${"Bay".repeat(60)}`;
+    const itemId = await createItem(title);
+    const page = await openEditor(itemId);
+    const heading = page.getByRole("heading", { name: title });
+    await heading.waitFor({ timeout: DEADLINE_MS });
+
+    // The letters themselves, which can run out of a box that stays put.
+    const rightOfText = await heading.evaluate((element) => {
+      const letters = document.createRange();
+      letters.selectNodeContents(element);
+      return Math.max(...[...letters.getClientRects()].map((line) => line.right));
+    });
+    expect(rightOfText).toBeLessThanOrEqual(await page.evaluate(() => document.documentElement.clientWidth));
+    // The file field is drawn as the product's own button, while the native input keeps the name.
+    const fileButton = page.locator("label", { hasText: "Choose a file…" });
+    expect(await fileButton.evaluate((label) => label.classList.contains("btn") && label.querySelector("input[type=file]") !== null)).toBe(true);
+    await page.getByLabel("Upload the master").focus();
+    expect(await fileButton.evaluate((label) => getComputedStyle(label).outlineStyle)).toBe("solid");
+
+    await page.getByRole("button", { name: "Delete for ever" }).click();
+    await page.getByLabel("Type the item's name to confirm deleting it for ever").fill(title);
+    await page.getByRole("button", { name: "Delete for ever" }).click();
+    const gone = page.getByRole("heading", { name: "Deleted for ever" });
+    await gone.waitFor({ timeout: DEADLINE_MS });
+    const back = (await page.getByRole("button", { name: "Back to the catalogue" }).boundingBox())!;
+    const text = (await gone.boundingBox())!;
+    expect(back.x).toBe(text.x);
+    expect(back.width).toBeLessThan(text.width);
   });
 });

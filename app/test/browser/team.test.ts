@@ -1,5 +1,5 @@
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { TeamPage } from "./team-page.tsx";
@@ -32,6 +32,25 @@ async function openPage(view: "team" | "app"): Promise<Page> {
   await page.goto(`${bundle.origin}/index.html?view=${view}&server=${encodeURIComponent(server.baseUrl)}`);
   await page.waitForFunction(() => "teamPage" in window, null, { timeout: DEADLINE_MS });
   return page;
+}
+
+/** Whether the whole of an element is inside the window, where the person is looking. */
+const inView = (locator: Locator) =>
+  locator.evaluate((element) => {
+    const box = element.getBoundingClientRect();
+    return box.top >= 0 && box.bottom <= window.innerHeight;
+  });
+
+async function insertPeople(prefix: string, count: number): Promise<void> {
+  const insert =
+    "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, 'rep', 'unusable', 1, 0, ?)";
+  await server.ctx.db.transaction(async () => {
+    for (let n = 0; n < count; n += 1) {
+      const id = String(n).padStart(4, "0");
+      const slug = prefix.toLowerCase().replace(/ /g, ".");
+      await server.ctx.db.run(insert, [`usr_${slug}_${id}`, `${slug}.${id}@example.com`, `${prefix} ${id}`, new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString()]);
+    }
+  });
 }
 
 async function openTeamAsAdmin(): Promise<Page> {
@@ -117,14 +136,7 @@ describe("managing the team in Chromium", () => {
   });
 
   it("draws a long team only near the window, walks it in order from the keyboard and keeps its columns still", async () => {
-    const insert =
-      "INSERT INTO users (id, email, name, role, password_hash, active, must_change_password, created_at) VALUES (?, ?, ?, 'rep', 'unusable', 1, 0, ?)";
-    await server.ctx.db.transaction(async () => {
-      for (let n = 0; n < LONG_TEAM; n += 1) {
-        const id = String(n).padStart(4, "0");
-        await server.ctx.db.run(insert, [`usr_long_${id}`, `long.${id}@example.com`, `Long Team ${id}`, new Date(Date.UTC(2026, 0, 1, 0, 0, n)).toISOString()]);
-      }
-    });
+    await insertPeople("Long Team", LONG_TEAM);
     const admin = await openTeamAsAdmin();
     const drawnRows = admin.locator("tbody tr[data-index]");
     await drawnRows.first().waitFor({ timeout: DEADLINE_MS });
@@ -152,5 +164,44 @@ describe("managing the team in Chromium", () => {
     await admin.getByRole("row", { name: names.at(-1)! }).waitFor({ timeout: DEADLINE_MS });
     expect(await admin.getByRole("row", { name: names[0]! }).count()).toBe(0);
     expect(await columnWidths()).toEqual(widthsAtTop);
+  });
+
+  it("answers Set password and Remove for ever where the person is, far down a long team", async () => {
+    await insertPeople("Far Row", 80);
+    const admin = await openTeamAsAdmin();
+    const last = await admin.evaluate(() => (window as unknown as { teamPage: TeamPage }).teamPage.store.state.studio.team.data!.at(-1)!);
+    const toTheEnd = async () => {
+      await admin.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+      const row = admin.getByRole("row", { name: last.name });
+      await row.waitFor({ timeout: DEADLINE_MS });
+      return row;
+    };
+
+    await (await toTheEnd()).getByRole("button", { name: "Reset password" }).click();
+    await admin.getByRole("dialog").getByRole("button", { name: "Set password" }).click();
+    const passwordSet = admin.getByRole("status").getByText(`New password set for ${last.name}.`, { exact: false });
+    await passwordSet.waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => inView(passwordSet), { timeout: DEADLINE_MS }).toBe(true);
+
+    await (await toTheEnd()).getByRole("button", { name: "Remove" }).click();
+    const confirm = admin.getByLabel("Type the email address to confirm removing this account");
+    await expect.poll(() => inView(confirm), { timeout: DEADLINE_MS }).toBe(true);
+    await confirm.fill(last.email);
+    await admin.getByRole("button", { name: "Remove for ever" }).click();
+    const removed = admin.getByRole("status").getByText(`${last.name} is removed from the workspace.`, { exact: false });
+    await removed.waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => inView(removed), { timeout: DEADLINE_MS }).toBe(true);
+  });
+
+  it("keeps the fields of Add somebody on one line while refusals show under some of them", async () => {
+    const admin = await openTeamAsAdmin();
+    await admin.getByRole("button", { name: "Add" }).click();
+    await admin.getByText("A name is required").waitFor({ timeout: DEADLINE_MS });
+    await admin.getByText("An email is required").waitFor({ timeout: DEADLINE_MS });
+
+    const tops = await Promise.all(
+      ["Name", "Email", "Temporary password", "Role"].map(async (label) => (await admin.getByLabel(label, { exact: true }).boundingBox())!.y),
+    );
+    expect(tops.every((top) => top === tops[0])).toBe(true);
   });
 });

@@ -5,11 +5,13 @@ import {
   zItemStatus,
   zLibraryItem,
   zUserRole,
+  zVersionRef,
   type ArtifactRole,
   type ItemKind,
   type ItemStatus,
   type LibraryItem,
   type UserRole,
+  type VersionRef,
 } from "./domain.ts";
 import { FACET_KEYS, type AddedFacets, type FacetKey } from "./vocab.ts";
 
@@ -208,14 +210,23 @@ export const zStudioItem = z.object({
 
 export const zStudioItemList = z.object({ total: zCount, items: z.array(zStudioItem) });
 
+/** A version opened after the current one: reps keep the current one until this is published with a playable file. */
+export interface OpenVersion extends VersionRef {
+  playableArtifacts: number;
+}
+export const zOpenVersion = zVersionRef.extend({ playableArtifacts: zCount }) satisfies z.ZodType<OpenVersion>;
+
 export interface StudioItemDetail extends LibraryItem {
   coverUrl: string | null;
   /** An older server leaves this out; readers then count the current version's artifacts. */
   playableArtifacts?: number;
+  /** An older server leaves this out: it made every new version current at once. */
+  openVersion?: OpenVersion | null;
 }
 export const zStudioItemDetail = zLibraryItem.extend({
   coverUrl: z.string().nullable(),
   playableArtifacts: zCount.optional(),
+  openVersion: zOpenVersion.nullable().optional(),
 }) satisfies z.ZodType<StudioItemDetail>;
 
 const zBoardItemRef = z.object({ id: z.string(), title: z.string(), kind: zItemKind });

@@ -67,7 +67,6 @@ export type BulkTagRequest = z.output<typeof zBulkTagRequest>;
 
 export const zCreateVersionRequest = z.object({
   changelog: z.string().min(3).max(1000),
-  makeCurrent: z.boolean().default(true),
   notifyReps: z.boolean().default(false),
 });
 export type CreateVersionRequest = z.output<typeof zCreateVersionRequest>;

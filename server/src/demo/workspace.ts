@@ -244,8 +244,9 @@ export async function seedDemoCatalogue(ctx: ServerContext, publicOrigin: string
       if (demo.status !== "draft") await updateItem(ctx, id, { status: demo.status === "archived" ? "published" : demo.status });
       if (demo.secondCut && makingCut) {
         const cut = await makingCut;
-        const next = await createVersion(ctx, id, { changelog: demo.secondCut.changelog, makeCurrent: true, notifyReps: false });
+        const next = await createVersion(ctx, id, { changelog: demo.secondCut.changelog, notifyReps: false });
         await ingestFile(ctx, id, next.id, cut);
+        if (demo.status !== "draft") await updateItem(ctx, id, { status: "published" });
       }
       if (demo.status === "archived") await updateItem(ctx, id, { status: "archived" });
       if (demo.destroy) {

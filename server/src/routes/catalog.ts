@@ -30,7 +30,18 @@ import type { ServerContext } from "../context.ts";
 import { notFound, Refusal } from "../errors.ts";
 import { idParam, originOf, sessionOf } from "../http.ts";
 import type { Session } from "../services/sessions.ts";
-import { artifactRow, findItems, itemArtifactCount, itemRow, toLibraryItem, versionRow, type ItemRow } from "../services/catalog-store.ts";
+import {
+  artifactRow,
+  findItems,
+  itemArtifactCount,
+  itemRow,
+  openVersionRow,
+  toLibraryItem,
+  toVersionRef,
+  versionArtifacts,
+  versionRow,
+  type ItemRow,
+} from "../services/catalog-store.ts";
 import {
   archiveItem,
   commitArtifact,
@@ -114,7 +125,11 @@ export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void 
     if (!row) throw notFound("item");
     const withPending = await toLibraryItem(ctx.db, row, "all");
     const committed = await toLibraryItem(ctx.db, row, "committed");
-    return { ...withPending, coverUrl: coverUrl(ctx, request, committed), playableArtifacts: playableArtifactCount(committed) };
+    const open = await openVersionRow(ctx.db, row);
+    const openVersion = open
+      ? { ...(await toVersionRef(ctx.db, open, false, "all")), playableArtifacts: (await versionArtifacts(ctx.db, open.id, "committed")).length }
+      : null;
+    return { ...withPending, coverUrl: coverUrl(ctx, request, committed), playableArtifacts: playableArtifactCount(committed), openVersion };
   });
 
   app.patch("/api/items/:id", { config: admin, schema: { response: { 200: zItemSaved } } }, async (request) => {

@@ -128,6 +128,18 @@ export async function toLibraryItem(db: Db, row: ItemRow, which: "committed" | "
   };
 }
 
+/**
+ * The version opened after the current one and not yet published, if any: uploads go into it
+ * while reps keep the current one.
+ */
+export async function openVersionRow(db: Db, item: ItemRow): Promise<VersionRow | undefined> {
+  return db.get<VersionRow>(
+    `SELECT * FROM versions WHERE item_id = ? AND version_no > COALESCE((SELECT version_no FROM versions WHERE id = ?), 0)
+     ORDER BY version_no DESC LIMIT 1`,
+    [item.id, item.current_version_id],
+  );
+}
+
 export function allItemRows(db: Db): Promise<ItemRow[]> {
   return db.all<ItemRow>("SELECT * FROM items ORDER BY seq");
 }

@@ -23,9 +23,12 @@ import {
   bumpRevision,
   itemRow,
   nextSeq,
+  openVersionRow,
+  toArtifactRef,
   versionArtifacts,
   versionRow,
   type ItemRow,
+  type VersionRow,
 } from "./catalog-store.ts";
 
 export const FIRST_VERSION_CHANGELOG = "First version";
@@ -59,11 +62,28 @@ export async function createItem(ctx: ServerContext, body: CreateItemRequest): P
   return { id, title: body.title, versionId };
 }
 
-async function markPublished(ctx: ServerContext, row: ItemRow, at: string): Promise<void> {
-  if (row.current_version_id) {
-    await ctx.db.run("UPDATE versions SET published_at = COALESCE(published_at, ?) WHERE id = ?", [at, row.current_version_id]);
-  }
+async function markPublished(ctx: ServerContext, versionId: string, at: string): Promise<void> {
+  await ctx.db.run("UPDATE versions SET published_at = COALESCE(published_at, ?) WHERE id = ?", [at, versionId]);
   await ctx.db.run("UPDATE workspace SET last_publish_at = ?", [at]);
+}
+
+/**
+ * The version publishing hands to reps: an opened version once it holds a file they can play,
+ * otherwise the current one. Publishing something reps cannot play is refused, because such an
+ * item never reaches them and would only look live in the studio.
+ */
+async function versionToPublish(ctx: ServerContext, row: ItemRow): Promise<VersionRow> {
+  const open = await openVersionRow(ctx.db, row);
+  const version = open ?? (row.current_version_id ? await versionRow(ctx.db, row.current_version_id) : undefined);
+  if (!version) throw new Refusal(409, "This item has no version to publish. Open a version and upload its master first.");
+  const committed = (await versionArtifacts(ctx.db, version.id, "committed")).map(toArtifactRef);
+  if (!pickPresentationArtifact(row.kind, committed)) {
+    throw new Refusal(
+      409,
+      `Nothing in v${version.version_no} can be played yet, so reps would get nothing. Upload its master, and publish it once the upload has landed.`,
+    );
+  }
+  return version;
 }
 
 /**
@@ -81,6 +101,9 @@ export async function updateItem(ctx: ServerContext, id: string, patch: UpdateIt
     const tags = JSON.stringify(patch.tags);
     if (tags !== JSON.stringify(zItemTags.parse(JSON.parse(row.tags)))) changes.tags = tags;
   }
+  // Publishing a live item again is how an opened version takes the place of the one reps have.
+  const published = patch.status === "published" ? await versionToPublish(ctx, row) : null;
+  if (published && published.id !== row.current_version_id) changes.current_version_id = published.id;
   if (Object.keys(changes).length === 0) return { id, status: row.status };
   const at = isoAt(ctx.now());
   await ctx.db.transaction(async () => {
@@ -90,7 +113,7 @@ export async function updateItem(ctx: ServerContext, id: string, patch: UpdateIt
       at,
       id,
     ]);
-    if (changes.status === "published") await markPublished(ctx, row, at);
+    if (published && (changes.status || changes.current_version_id)) await markPublished(ctx, published.id, at);
     // The title reps last saw: kept through later drafts, so destroying the item never tells reps a draft's name.
     await ctx.db.run("UPDATE items SET published_title = title WHERE id = ? AND status = 'published'", [id]);
     await bumpRevision(ctx.db);
@@ -140,8 +163,17 @@ export async function purgeItem(ctx: ServerContext, id: string): Promise<PurgeRe
   return { id, title: row.title, versions: versionIds.length, files, filesLeft, viewings, devices: active!.devices };
 }
 
+/**
+ * Opens the next version beside the current one. Reps keep the current one until the opened
+ * version holds a playable file and is published; one version is open at a time, so the studio
+ * always knows where the next upload goes.
+ */
 export async function createVersion(ctx: ServerContext, itemId: string, body: CreateVersionRequest): Promise<{ id: string; versionNo: number }> {
   const row = await requireItem(ctx, itemId);
+  const open = await openVersionRow(ctx.db, row);
+  if (open) {
+    throw new Refusal(409, `v${open.version_no} is already open and not yet published. Upload its master into it, or publish it, before opening another.`);
+  }
   const id = newId("ver");
   const at = isoAt(ctx.now());
   const versionNo = await ctx.db.transaction(async () => {
@@ -154,11 +186,7 @@ export async function createVersion(ctx: ServerContext, itemId: string, body: Cr
       body.changelog.trim(),
       at,
     ]);
-    if (body.makeCurrent) {
-      await ctx.db.run("UPDATE items SET current_version_id = ?, updated_at = ? WHERE id = ?", [id, at, itemId]);
-      if (row.status === "published") await markPublished(ctx, { ...row, current_version_id: id }, at);
-      await bumpRevision(ctx.db);
-    }
+    await ctx.db.run("UPDATE items SET updated_at = ? WHERE id = ?", [at, itemId]);
     return next;
   });
   return { id, versionNo };
@@ -212,7 +240,14 @@ export async function commitArtifact(ctx: ServerContext, body: CommitArtifactReq
   );
   const at = isoAt(ctx.now());
   const kind = artifact.role === "source" ? (kindForFile(artifact.filename, artifact.mime) ?? item.kind) : item.kind;
+  // A version has one master: a new one replaces the old and every file made from it, so reps
+  // are never left to guess which of two sources they get.
+  const replaced =
+    artifact.role === "source"
+      ? (await versionArtifacts(ctx.db, version.id, "committed")).filter((other) => other.id !== artifact.id)
+      : [];
   await ctx.db.transaction(async () => {
+    for (const old of replaced) await ctx.db.run("DELETE FROM artifacts WHERE id = ?", [old.id]);
     await ctx.db.run(
       "UPDATE artifacts SET state = 'committed', duration_ms = ?, width = ?, height = ?, page_count = ?, committed_at = COALESCE(committed_at, ?) WHERE id = ?",
       [merged.durationMs, merged.width, merged.height, merged.pageCount, at, artifact.id],
@@ -220,6 +255,8 @@ export async function commitArtifact(ctx: ServerContext, body: CommitArtifactReq
     await ctx.db.run("UPDATE items SET kind = ?, updated_at = ? WHERE id = ?", [kind, at, item.id]);
     await bumpRevision(ctx.db);
   });
+  // The rows are gone already; a store that cannot be asked leaves bytes nothing points at, not a failed commit.
+  for (const old of replaced) await ctx.storage.remove(old.id).catch(() => false);
   if (artifact.role === "source" && artifact.state === "uploaded") await ctx.derivations.schedule(artifact.id, kind);
   return { id: artifact.id, status: "committed" };
 }

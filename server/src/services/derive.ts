@@ -195,7 +195,9 @@ export class Derivations implements DerivationQueue {
       source.version_id,
       derived.role,
     ]);
-    await this.db.transaction(async () => {
+    const stored = await this.db.transaction(async () => {
+      // A master replaced while this file was being made leaves it with nothing to belong to.
+      if (!(await artifactRow(this.db, source.id))) return false;
       // A re-derivation replaces the earlier file of the same role rather than piling up copies.
       for (const old of replaced) await this.db.run("DELETE FROM artifacts WHERE id = ?", [old.id]);
       await this.db.run(
@@ -208,7 +210,12 @@ export class Derivations implements DerivationQueue {
       if (measured.pageCount !== null) {
         await this.db.run("UPDATE artifacts SET page_count = ? WHERE id = ?", [measured.pageCount, source.id]);
       }
+      return true;
     });
+    if (!stored) {
+      await this.storage.remove(id);
+      return;
+    }
     for (const old of replaced) await this.storage.remove(old.id);
   }
 

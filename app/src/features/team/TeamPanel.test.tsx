@@ -11,6 +11,8 @@ import type { StudioUser } from "../../state/store/team.ts";
 import { TeamPanel } from "./TeamPanel.tsx";
 
 afterEach(cleanup);
+// jsdom lays nothing out, so it has no scrolling to bring an answer into view with.
+Element.prototype.scrollIntoView = () => {};
 
 type Send = (method: string, path: string, body: unknown) => Promise<unknown>;
 

@@ -1,5 +1,5 @@
 import { rolesAssignableBy } from "@orvane/shared";
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { refusedFields } from "../../state/store/failures.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import type { StudioUser } from "../../state/store/team.ts";
@@ -35,6 +35,15 @@ export function TeamPanel() {
   const [removing, setRemoving] = useState<StudioUser | null>(null);
   const [removalText, setRemovalText] = useState("");
   const closeReset = useCallback(() => setResetting(null), []);
+  // The answer to a press far down a long team appears above it; it is brought to where the person looks.
+  const noticeBox = useRef<HTMLDivElement>(null);
+  const removalBox = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    noticeBox.current?.scrollIntoView({ block: "nearest" });
+  }, [notice]);
+  useEffect(() => {
+    removalBox.current?.scrollIntoView({ block: "nearest" });
+  }, [removing]);
 
   if (people.busy && !people.data) return <p className="loading-hint">Loading the team…</p>;
   if (people.error || !people.data) {
@@ -113,7 +122,11 @@ export function TeamPanel() {
         <p className="dim">Who can sign in. Disabling somebody takes effect on their next request, not when their token expires.</p>
       </header>
       {notice && (
-        <div className={notice.tone === "bad" ? "banner banner--error" : "banner banner--info"} role={notice.tone === "bad" ? "alert" : "status"}>
+        <div
+          ref={noticeBox}
+          className={notice.tone === "bad" ? "banner banner--error team__notice" : "banner banner--info team__notice"}
+          role={notice.tone === "bad" ? "alert" : "status"}
+        >
           {notice.text}
         </div>
       )}
@@ -129,14 +142,16 @@ export function TeamPanel() {
         />
       )}
       {removing && (
-        <RemovalBanner
-          person={removing}
-          text={removalText}
-          working={working}
-          onText={setRemovalText}
-          onRemove={() => void remove()}
-          onKeep={closeRemoval}
-        />
+        <div ref={removalBox} className="team__notice">
+          <RemovalBanner
+            person={removing}
+            text={removalText}
+            working={working}
+            onText={setRemovalText}
+            onRemove={() => void remove()}
+            onKeep={closeRemoval}
+          />
+        </div>
       )}
       <PeopleTable
         people={people.data}

@@ -64,3 +64,27 @@ export function PurgeConfirmation({ editor, title }: { editor: ItemEditorModel; 
     </div>
   );
 }
+
+/** Reps already hold this master, so swapping it sends every laptop the new file; a new version would not. */
+export function ReplaceConfirmation({ editor, file, versionNo }: { editor: ItemEditorModel; file: File; versionNo: number }) {
+  return (
+    <div className="banner banner--warn item-editor__confirm" role="alertdialog" aria-label="Replace the master">
+      <p>
+        Replace the master of v{versionNo} with <strong>{file.name}</strong>? Reps have v{versionNo} now: every laptop downloads
+        the new file again on its next sync, and the old one is gone from the catalogue.
+      </p>
+      <p>To keep v{versionNo} with reps until the new file is checked, open a new version and upload it there instead.</p>
+      <div className="item-editor__actions">
+        <button type="button" className="btn btn--primary" onClick={editor.replaceMaster}>
+          Replace the master
+        </button>
+        <button type="button" className="btn btn--secondary" onClick={editor.newVersionInstead}>
+          Open a new version instead
+        </button>
+        <button type="button" className="btn btn--ghost" onClick={editor.keepMaster}>
+          Keep it
+        </button>
+      </div>
+    </div>
+  );
+}

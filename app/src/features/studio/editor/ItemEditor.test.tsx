@@ -11,10 +11,13 @@ import { ItemEditor } from "./ItemEditor.tsx";
 
 const uploads = vi.hoisted(() => ({
   run: null as null | ((file: File, onProgress: (progress: UploadProgress) => void) => Promise<UploadedArtifact>),
+  versions: [] as string[],
 }));
 vi.mock("../../../state/store/upload.ts", () => ({
-  uploadArtifact: (_api: unknown, _itemId: string, _versionId: string, file: File, onProgress: (progress: UploadProgress) => void) =>
-    uploads.run!(file, onProgress),
+  uploadArtifact: (_api: unknown, _itemId: string, versionId: string, file: File, onProgress: (progress: UploadProgress) => void) => {
+    uploads.versions.push(versionId);
+    return uploads.run!(file, onProgress);
+  },
 }));
 
 afterEach(cleanup);
@@ -31,6 +34,8 @@ const source = (id: string): ArtifactRef => ({
   height: null,
   pageCount: null,
 });
+
+const emptyFirstVersion = { id: "ver_1", versionNo: 1, changelog: "First version", isCurrent: true, publishedAt: null, artifacts: [] };
 
 function detailOf(overrides: Partial<StudioItemDetail> = {}): StudioItemDetail {
   return {
@@ -127,13 +132,25 @@ describe("ItemEditor: what reps will get", () => {
     expect(screen.getByText(/^Draft · v2 · updated just now$/)).toBeTruthy();
   });
 
-  it("offers no publishing without a version", async () => {
-    renderEditor(detailOf({ currentVersion: null, playableArtifacts: 0 }));
+  it.each([
+    { case: "a new item, whose first version holds nothing", version: emptyFirstVersion, playable: 0, says: "Nothing uploaded yet, so this cannot be published. Start by choosing its master below." },
+    { case: "an item whose only upload never landed", version: undefined, playable: 0, says: /^v1 holds 1 file and none of them playable/ },
+    { case: "an item without a version", version: null, playable: 0, says: "Nothing uploaded yet, so this cannot be published." },
+  ])("offers no publishing for $case, and says why", async ({ version, playable, says }) => {
+    renderEditor(detailOf({ ...(version !== undefined ? { currentVersion: version } : {}), playableArtifacts: playable }));
     await loaded();
 
-    expect(screen.getByText("Nothing uploaded yet, so this cannot be published.")).toBeTruthy();
+    expect(screen.getByText(says)).toBeTruthy();
     expect((button("Publish to reps") as HTMLButtonElement).disabled).toBe(true);
     expect(button("Publish to reps").title).toBe("Upload a file first — a published item with nothing to play never reaches a rep");
+  });
+
+  it("draws nothing in the warning colour on a new item", async () => {
+    renderEditor(detailOf({ currentVersion: emptyFirstVersion, playableArtifacts: 0 }));
+    await loaded();
+
+    expect(document.querySelector(".item-editor__warn")).toBeNull();
+    expect(screen.getByText("No file yet")).toBeTruthy();
   });
 });
 
@@ -233,6 +250,7 @@ describe("ItemEditor: removing and destroying", () => {
 describe("ItemEditor: versions and uploads", () => {
   beforeEach(() => {
     uploads.run = null;
+    uploads.versions = [];
   });
 
   it("opens a new version only with a changelog of three characters or more", async () => {
@@ -245,7 +263,7 @@ describe("ItemEditor: versions and uploads", () => {
     fireEvent.change(changelog, { target: { value: " abc " } });
     fireEvent.click(button("Open a new version"));
 
-    await screen.findByText("Version 2 opened. Upload a file into it.");
+    await screen.findByText("Version 2 opened. Upload a file into it. Reps keep v1 until you publish v2.");
     expect(library.calls.find((call) => call.path.endsWith("/versions"))?.body).toEqual({ changelog: "abc" });
     expect((changelog as HTMLInputElement).value).toBe("");
   });
@@ -289,5 +307,51 @@ describe("ItemEditor: versions and uploads", () => {
     expect(screen.queryByRole("alert")).toBeNull();
     await waitFor(() => expect(field.value).toBe(""));
     expect(field.disabled).toBe(false);
+  });
+
+  const live = { status: "published" as const, currentVersion: { ...detailOf().currentVersion!, publishedAt: "2026-03-01T09:00:00.000Z" } };
+  const opened = (playableArtifacts: number) => ({ id: "ver_2", versionNo: 2, changelog: "Night cut", isCurrent: false, publishedAt: null, artifacts: playableArtifacts ? [source("a2")] : [], playableArtifacts });
+  const landed = (measurements: Measurements = { durationMs: null, width: null, height: null, pageCount: null }) => async () => ({ artifactId: "a9", measurements });
+
+  it("keeps reps on the live version while an opened one takes the upload, then publishes it by name", async () => {
+    const { library } = renderEditor(detailOf({ ...live, openVersion: opened(0) }));
+    await loaded();
+
+    expect(screen.getByText("v2 is open · Night cut. Choose its master below. Reps keep v1 until you publish it.")).toBeTruthy();
+    expect((button("Publish v2 to reps") as HTMLButtonElement).disabled).toBe(true);
+    expect(button("Publish v2 to reps").title).toBe("Upload a file into v2 first — reps keep v1 until then");
+    expect((button("Open a new version") as HTMLButtonElement).disabled).toBe(true);
+
+    uploads.run = landed();
+    library.replace(detailOf({ ...live, openVersion: opened(1) }));
+    fireEvent.change(screen.getByLabelText("Upload the master"), { target: { files: [new File(["x"], "night.mp4", { type: "video/mp4" })] } });
+    await screen.findByText(/Reps keep v1 until you publish v2\.$/);
+    expect(uploads.versions).toEqual(["ver_2"]);
+    expect(screen.queryByRole("alertdialog", { name: "Replace the master" })).toBeNull();
+
+    fireEvent.click(button("Publish v2 to reps"));
+    await screen.findByText("Saved. Reps pick this up on their next sync.");
+    expect(library.calls.find((call) => call.method === "PATCH")?.body).toMatchObject({ status: "published" });
+  });
+
+  it("asks before replacing the master reps have, and turns to a new version instead when asked", async () => {
+    renderEditor(detailOf(live));
+    await loaded();
+    uploads.run = landed();
+    const choose = () =>
+      fireEvent.change(screen.getByLabelText("Upload the master"), { target: { files: [new File(["x"], "fixed.mp4", { type: "video/mp4" })] } });
+
+    choose();
+    const question = screen.getByRole("alertdialog", { name: "Replace the master" });
+    expect(question.textContent).toContain("Reps have v1 now: every laptop downloads the new file again on its next sync");
+    expect(uploads.versions).toEqual([]);
+    fireEvent.click(within(question).getByRole("button", { name: "Open a new version instead" }));
+    expect(screen.queryByRole("alertdialog", { name: "Replace the master" })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByLabelText("Changelog"));
+
+    choose();
+    fireEvent.click(button("Replace the master"));
+    await screen.findByText(/^Uploaded as a video\./);
+    expect(uploads.versions).toEqual(["ver_1"]);
   });
 });

@@ -6,7 +6,7 @@ import { ArchiveConfirmation, PurgeConfirmation } from "./Confirmations.tsx";
 import { FileSection } from "./FileSection.tsx";
 import { HowItLands, NewVersion, WhatItIs, WhereItFits } from "./ItemFields.tsx";
 import { PurgedPage } from "./PurgedPage.tsx";
-import { useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
+import { publishable, useItemEditor, type ItemEditorModel } from "./useItemEditor.ts";
 import "./editor.css";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
@@ -22,6 +22,22 @@ const BACK_AS_DRAFT = "Back in the catalogue as a draft. Publish it when you wan
 function statusLine(detail: StudioItemDetail): string {
   const status = detail.status === "published" ? "Live for reps" : ITEM_STATUS_LABELS[detail.status];
   return `${status} · v${detail.currentVersion?.versionNo ?? 0} · updated ${formatRelative(detail.updatedAt)}`;
+}
+
+/** Publishing hands reps the opened version when there is one, so it is that version's file the button waits for. */
+function PublishButton({ editor, detail }: { editor: ItemEditorModel; detail: StudioItemDetail }) {
+  const ready = publishable(detail);
+  // A live item with an opened version publishes that version in place of the one reps have.
+  const next = detail.status === "published" ? detail.openVersion : null;
+  const current = detail.currentVersion?.versionNo;
+  let title: string;
+  if (next) title = ready ? `Give every rep v${next.versionNo} in place of v${current}` : `Upload a file into v${next.versionNo} first — reps keep v${current} until then`;
+  else title = ready ? "Publish it to every rep" : "Upload a file first — a published item with nothing to play never reaches a rep";
+  return (
+    <button type="button" className="btn btn--primary" title={title} disabled={editor.busy || !ready} onClick={() => void editor.save("published")}>
+      {next ? `Publish v${next.versionNo} to reps` : "Publish to reps"}
+    </button>
+  );
 }
 
 function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorModel; detail: StudioItemDetail; administrator: boolean }) {
@@ -40,23 +56,14 @@ function HeadButtons({ editor, detail, administrator }: { editor: ItemEditorMode
           Put back in the catalogue
         </button>
       ) : detail.status === "published" ? (
-        <button type="button" className="btn btn--secondary" title="Take it out of the catalogue" disabled={busy} onClick={() => void editor.save("draft")}>
-          Unpublish
-        </button>
+        <>
+          <button type="button" className="btn btn--secondary" title="Take it out of the catalogue" disabled={busy} onClick={() => void editor.save("draft")}>
+            Unpublish
+          </button>
+          {detail.openVersion && <PublishButton editor={editor} detail={detail} />}
+        </>
       ) : (
-        <button
-          type="button"
-          className="btn btn--primary"
-          title={
-            detail.currentVersion
-              ? "Publish it to every rep"
-              : "Upload a file first — a published item with nothing to play never reaches a rep"
-          }
-          disabled={busy || !detail.currentVersion}
-          onClick={() => void editor.save("published")}
-        >
-          Publish to reps
-        </button>
+        <PublishButton editor={editor} detail={detail} />
       )}
       <button type="button" className="btn btn--secondary" disabled={busy || !editor.dirty} onClick={() => void editor.save()}>
         {busy ? "Saving…" : editor.dirty ? "Save changes" : "Saved"}
@@ -141,7 +148,7 @@ export function ItemEditor({ itemId, onClose, backLabel = "Back to the catalogue
         <div className="item-editor__side">
           <WhatItIs editor={editor} detail={detail} />
           <WhereItFits editor={editor} detail={detail} administrator={administrator} />
-          <NewVersion editor={editor} />
+          <NewVersion editor={editor} detail={detail} />
         </div>
       </div>
     </section>

@@ -134,7 +134,8 @@ export function WhereItFits({ editor, detail, administrator }: FieldsProps & { a
   );
 }
 
-export function NewVersion({ editor }: { editor: ItemEditorModel }) {
+export function NewVersion({ editor, detail }: { editor: ItemEditorModel; detail: StudioItemDetail }) {
+  const open = detail.openVersion;
   return (
     <section className="panel item-editor__panel" aria-label="New version">
       <h3 className="eyebrow">New version</h3>
@@ -142,7 +143,9 @@ export function NewVersion({ editor }: { editor: ItemEditorModel }) {
         A changelog is required, because “which deck did we show them, and what changed since” is the question this system
         exists to answer.
       </p>
+      {open && <p className="faint">v{open.versionNo} is open. Publish it before opening another.</p>}
       <input
+        ref={editor.changelogField}
         className="input"
         aria-label="Changelog"
         placeholder="What changed, in one line"
@@ -152,7 +155,7 @@ export function NewVersion({ editor }: { editor: ItemEditorModel }) {
       <button
         type="button"
         className="btn btn--secondary"
-        disabled={editor.busy || !changelogAccepted(editor.changelog)}
+        disabled={editor.busy || open != null || !changelogAccepted(editor.changelog)}
         onClick={() => void editor.openVersion()}
       >
         Open a new version

@@ -3,6 +3,8 @@ import { describe, expect, it } from "vitest";
 import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { editorReducer, openedEditor, type EditorEvent, type EditorPhase, type EditorState } from "./editorMachine.ts";
 
+const masterFile = new File(["x"], "fixed.mp4", { type: "video/mp4" });
+
 function item(overrides: Partial<StudioItemDetail> = {}): StudioItemDetail {
   return {
     id: "itm_1",
@@ -100,6 +102,14 @@ describe("editor transitions", () => {
     { name: "asking to delete empties the typed title", from: at("editing", { purgeText: "Harb" }), event: { type: "purge-asked" }, to: { confirming: "purge", purgeText: "" } },
     { name: "asking to remove closes the deletion", from: at("editing", { confirming: "purge" }), event: { type: "archive-asked" }, to: { confirming: "archive" } },
     { name: "dismissing a confirmation forgets what was typed", from: at("editing", { confirming: "purge", purgeText: "H" }), event: { type: "confirmation-dismissed" }, to: { confirming: "nothing", purgeText: "" } },
+    { name: "a file for the master reps have waits for a yes", from: at("editing"), event: { type: "replace-asked", file: masterFile }, to: { confirming: "replace", replacement: masterFile } },
+    {
+      name: "the yes starts the upload and closes the question",
+      from: at("editing", { confirming: "replace", replacement: masterFile }),
+      event: { type: "upload-started", total: 10 },
+      to: { phase: "uploading", confirming: "nothing", replacement: null, notice: null, upload: { phase: "reading", percent: 0, loaded: 0, total: 10 } },
+    },
+    { name: "a no forgets the file", from: at("editing", { confirming: "replace", replacement: masterFile }), event: { type: "confirmation-dismissed" }, to: { confirming: "nothing", replacement: null } },
     { name: "another item opens from nothing", from: at("editing", { dirty: true, notice: { text: "Saved.", failed: false } }), event: { type: "opened" }, to: openedEditor() },
   ])("$name", ({ from, event, to }) => {
     expect(editorReducer(from, event)).toEqual({ ...from, ...to });

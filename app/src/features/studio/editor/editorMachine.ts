@@ -18,8 +18,8 @@ export interface Notice {
  */
 export type EditorPhase = "loading" | "editing" | "working" | "uploading" | "purged";
 
-/** Which confirmation stands open under the head. */
-export type Confirming = "nothing" | "archive" | "purge";
+/** Which confirmation stands open under the head; replacing a master reps have waits for a yes. */
+export type Confirming = "nothing" | "archive" | "purge" | "replace";
 
 export interface EditorState {
   phase: EditorPhase;
@@ -31,6 +31,8 @@ export interface EditorState {
   changelog: string;
   confirming: Confirming;
   purgeText: string;
+  /** The file chosen to replace a master reps already have, until the person says yes or no. */
+  replacement: File | null;
   upload: UploadProgress | null;
   purged: PurgeResult | null;
 }
@@ -54,6 +56,7 @@ export type EditorEvent =
   | { type: "archive-asked" }
   | { type: "purge-asked" }
   | { type: "purge-typed"; text: string }
+  | { type: "replace-asked"; file: File }
   | { type: "confirmation-dismissed" }
   | { type: "save-started" }
   | { type: "archive-started" }
@@ -79,6 +82,7 @@ export function openedEditor(): EditorState {
     changelog: "",
     confirming: "nothing",
     purgeText: "",
+    replacement: null,
     upload: null,
     purged: null,
   };
@@ -139,8 +143,10 @@ export function editorReducer(state: EditorState, event: EditorEvent): EditorSta
       return editable ? { ...state, confirming: "purge", purgeText: "" } : state;
     case "purge-typed":
       return state.confirming === "purge" ? { ...state, purgeText: event.text } : state;
+    case "replace-asked":
+      return idle ? { ...state, confirming: "replace", replacement: event.file } : state;
     case "confirmation-dismissed":
-      return { ...state, confirming: "nothing", purgeText: "" };
+      return { ...state, confirming: "nothing", purgeText: "", replacement: null };
     case "save-started":
     case "version-started":
       return idle ? { ...state, phase: "working" } : state;
@@ -161,7 +167,14 @@ export function editorReducer(state: EditorState, event: EditorEvent): EditorSta
       return settled(takeReading({ ...state, changelog: "" }, event.reread, true), { text: event.notice, failed: false });
     case "upload-started":
       if (!idle) return state;
-      return { ...state, phase: "uploading", notice: null, upload: { phase: "reading", percent: 0, loaded: 0, total: event.total } };
+      return {
+        ...state,
+        phase: "uploading",
+        notice: null,
+        confirming: state.confirming === "replace" ? "nothing" : state.confirming,
+        replacement: null,
+        upload: { phase: "reading", percent: 0, loaded: 0, total: event.total },
+      };
     case "upload-progressed":
       return phase === "uploading" ? { ...state, upload: event.progress } : state;
     case "uploaded":

@@ -36,6 +36,21 @@ export function playableCount(detail: StudioItemDetail): number {
   return detail.playableArtifacts ?? detail.currentVersion?.artifacts.length ?? 0;
 }
 
+/** Uploads go into an opened version while reps keep the current one. */
+export function uploadTarget(detail: StudioItemDetail) {
+  return detail.openVersion ?? detail.currentVersion;
+}
+
+/** Publishing hands reps the opened version when there is one, so that is the one that must play. */
+export function publishable(detail: StudioItemDetail): boolean {
+  return detail.openVersion ? detail.openVersion.playableArtifacts > 0 : playableCount(detail) > 0;
+}
+
+/** A file chosen for the version reps have now replaces the master every laptop already holds. */
+export function replacesLiveMaster(detail: StudioItemDetail): boolean {
+  return !detail.openVersion && detail.status === "published" && playableCount(detail) > 0;
+}
+
 /**
  * One item's editing session: the editor's state machine, driven by the calls it makes. Each
  * change to the catalogue asks the store to refresh without waiting, so this laptop's library
@@ -72,6 +87,7 @@ export function useItemEditor(itemId: string) {
     );
   }, [itemId, reread, sendFor]);
 
+  const changelogField = useRef<HTMLInputElement>(null);
   const refreshCatalogue = () => void store.refreshCatalogue();
   const { detail, phase } = state;
   const busy = phase === "working" || phase === "uploading";
@@ -119,16 +135,17 @@ export function useItemEditor(itemId: string) {
     if (!changelogAccepted(state.changelog)) return;
     return work({ type: "version-started" }, "Could not create the version", async (deliver, item) => {
       const version = await studio.createVersion(item.id, { changelog: state.changelog.trim() });
+      const kept = item.currentVersion ? ` Reps keep v${item.currentVersion.versionNo} until you publish v${version.versionNo}.` : "";
       deliver({
         type: "version-opened",
         reread: await reread(item.id),
-        notice: `Version ${version.versionNo} opened. Upload a file into it.`,
+        notice: `Version ${version.versionNo} opened. Upload a file into it.${kept}`,
       });
     });
   };
 
   async function uploadFile(file: File | undefined) {
-    const version = detail?.currentVersion;
+    const version = detail ? uploadTarget(detail) : null;
     if (!file || !detail || !version || busy) return;
     const deliver = sendFor(session.current.opened);
     deliver({ type: "upload-started", total: file.size });
@@ -138,11 +155,26 @@ export function useItemEditor(itemId: string) {
       );
       const answer = await reread(detail.id);
       const kind = "item" in answer ? answer.item.kind : detail.kind;
-      deliver({ type: "uploaded", reread: answer, notice: uploadNotice(kind, file, measurements) });
+      const waiting = detail.openVersion && detail.currentVersion
+        ? ` Reps keep v${detail.currentVersion.versionNo} until you publish v${detail.openVersion.versionNo}.`
+        : "";
+      deliver({ type: "uploaded", reread: answer, notice: uploadNotice(kind, file, measurements) + waiting });
       refreshCatalogue();
     } catch (failure) {
       deliver({ type: "upload-failed", error: messageOf(failure, "Upload failed") });
     }
+  }
+
+  /** A file for the version reps have waits for a yes; any other upload goes ahead at once. */
+  function chooseFile(file: File | undefined) {
+    if (!file || !detail || busy) return;
+    if (replacesLiveMaster(detail)) send({ type: "replace-asked", file });
+    else void uploadFile(file);
+  }
+
+  function newVersionInstead() {
+    send({ type: "confirmation-dismissed" });
+    changelogField.current?.focus();
   }
 
   const edits = {
@@ -165,6 +197,8 @@ export function useItemEditor(itemId: string) {
     purging: state.confirming === "purge",
     purgeText: state.purgeText,
     purged: state.purged,
+    replacement: state.confirming === "replace" ? state.replacement : null,
+    changelogField,
     edits,
     setChangelog: (text: string) => send({ type: "changelog-typed", text }),
     setPurgeText: (text: string) => send({ type: "purge-typed", text }),
@@ -176,7 +210,10 @@ export function useItemEditor(itemId: string) {
     archive,
     purge,
     openVersion,
-    uploadFile,
+    chooseFile,
+    replaceMaster: () => void uploadFile(state.replacement ?? undefined),
+    newVersionInstead,
+    keepMaster: () => send({ type: "confirmation-dismissed" }),
   };
 }
 
