@@ -11,6 +11,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { SERVER_UNREACHABLE } from "../../src/api/client.ts";
 import { LOCKOUT_WARNING } from "../../src/features/LoginScreen.tsx";
 import { startServerRelay, type ServerRelay } from "../../src/state/testing/server-relay.ts";
+import { blockingViolations } from "./axe.ts";
 import { startChromium } from "./chromium.ts";
 import { serveFolder } from "./page-bundle.ts";
 
@@ -74,6 +75,7 @@ beforeAll(async () => {
     accounts: {
       rep: { role: "rep", name: "Leila Haddad", email: "rep@example.com" },
       newcomer: { role: "rep", name: "Noor Aziz", email: "noor@example.com", mustChangePassword: true },
+      admin: { role: "admin", name: "Alex Admin", email: "alex@example.com" },
     },
     allowedOrigins: [origin],
     demoCatalogue: true,
@@ -195,5 +197,87 @@ describe("first screens in a browser", () => {
 
     await page.getByRole("heading", { name: "Getting this laptop ready" }).or(page.getByRole("list", { name: "Library" })).first().waitFor({ timeout: DEADLINE_MS });
     expect(await page.getByText("Choose your password").count()).toBe(0);
+  });
+});
+
+describe("every screen for everybody", () => {
+  it("has no serious or critical WCAG 2.2 AA violation on any screen a rep reaches", async () => {
+    const found: string[] = [];
+    const page = await openApp();
+    found.push(...(await blockingViolations(page, "sign-in")));
+
+    await signIn(page, "rep@example.com", server.accounts.rep!.password);
+    const grid = page.getByRole("list", { name: "Library" });
+    await grid.waitFor({ timeout: DEADLINE_MS });
+    await page.getByRole("button", { name: "Everything in the catalogue is here" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "library")));
+
+    await page.getByRole("button", { name: "More" }).click();
+    found.push(...(await blockingViolations(page, "filter panel")));
+    await page.getByRole("button", { name: "More" }).click();
+
+    await grid.getByRole("listitem").first().getByRole("button").last().click();
+    await page.getByRole("button", { name: "Back" }).first().waitFor();
+    found.push(...(await blockingViolations(page, "watch screen")));
+    await page.getByRole("button", { name: "Back" }).first().click();
+
+    await page.getByRole("button", { name: /^Add \d+$/ }).click();
+    await page.getByRole("navigation", { name: "Library" }).getByRole("button", { name: /Run of show/ }).click();
+    await page.getByRole("heading", { name: "Your run of show" }).waitFor();
+    await page.getByRole("button", { name: "Suggest", exact: true }).click();
+    await page.getByRole("button", { name: "Use as my run of show" }).or(page.getByRole("button", { name: /^Replace my run of show/ })).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "run of show")));
+
+    await page.getByRole("button", { name: /^Look at / }).first().click();
+    await page.getByRole("dialog").waitFor();
+    found.push(...(await blockingViolations(page, "preview")));
+    await page.keyboard.press("Escape");
+
+    await page.getByRole("button", { name: "Leila Haddad" }).click();
+    await page.getByRole("dialog").waitFor();
+    found.push(...(await blockingViolations(page, "change password")));
+    await page.keyboard.press("Escape");
+
+    await page.getByRole("button", { name: "Present this run of show" }).first().click();
+    await page.getByRole("button", { name: "Stop" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "presenter")));
+
+    expect(found).toEqual([]);
+  });
+
+  it("has no serious or critical WCAG 2.2 AA violation on any screen of the studio", async () => {
+    const found: string[] = [];
+    const page = await openApp();
+    await signIn(page, "alex@example.com", server.accounts.admin!.password);
+    const rail = page.getByRole("navigation", { name: "Library" });
+    await page.getByRole("list", { name: "Library" }).waitFor({ timeout: DEADLINE_MS });
+
+    await rail.getByRole("button", { name: "Needs attention" }).click();
+    await page.getByRole("region", { name: "Waiting on judgement" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "needs attention")));
+    await page.getByRole("region", { name: "Waiting on judgement" }).getByRole("button").first().click();
+    await page.getByRole("dialog").waitFor();
+    found.push(...(await blockingViolations(page, "judge")));
+    await page.keyboard.press("Escape");
+
+    await rail.getByRole("button", { name: "Catalogue" }).click();
+    await page.getByRole("button", { name: "Add an item" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "catalogue")));
+    await page.getByRole("button", { name: "Add an item" }).click();
+    await page.getByRole("dialog").waitFor();
+    found.push(...(await blockingViolations(page, "new item")));
+    await page.keyboard.press("Escape");
+    await page.locator(".studio .media-card__main").first().click();
+    await page.getByRole("region", { name: /^Editing / }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "item editor")));
+
+    await rail.getByRole("button", { name: "Team" }).click();
+    await page.getByRole("heading", { name: "Add somebody" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "team")));
+    await page.locator("button:enabled", { hasText: "Reset password" }).first().click();
+    await page.getByRole("dialog").waitFor();
+    found.push(...(await blockingViolations(page, "reset password")));
+
+    expect(found).toEqual([]);
   });
 });
