@@ -34,6 +34,23 @@ const RECORD_ALL = `
   window.__ORVANE_BRIDGE__.listen("stage-report", (report) => window.__stageReports.push(report));
 `;
 
+/**
+ * What the page offers assistive technology: every element outside an `aria-hidden` subtree that
+ * has a role, a landmark, a control, a picture, a drawing or a heading, and every word of text.
+ */
+const EXPOSED_TO_ASSISTIVE_TECHNOLOGY = `
+  const hidden = (node) => node.closest('[aria-hidden="true"]') !== null || node.getClientRects().length === 0;
+  const roles = [...document.body.querySelectorAll("[role], main, nav, aside, header, footer, section, form, button, a[href], input, select, textarea, img, video, canvas, iframe, h1, h2, h3, p, li")]
+    .filter((node) => !hidden(node))
+    .map((node) => node.getAttribute("role") ?? node.tagName.toLowerCase());
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const words = [];
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    if (text.textContent.trim() !== "" && !hidden(text.parentElement)) words.push(JSON.stringify(text.textContent.trim()));
+  }
+  return [...roles, ...words];
+`;
+
 interface RecordedReport {
   url: string | null;
   video: { playing: boolean; positionSeconds: number } | null;
@@ -84,7 +101,14 @@ describe("presenting in front of a client on one screen", () => {
 
     // Three system-wide presses and three clicks, quickly: six entries on, the cockpit still in front.
     await app.x("xdotool", "key", "shift");
-    for (let press = 0; press < 3; press += 1) await app.x("xdotool", "key", "ctrl+Right");
+    // A screen reader in the cockpit hears what the system-wide key put on the Stage.
+    const secondTitle = await driver.findElement(By.css(".cockpit__list li:nth-child(2) .cockpit-row__title")).getText();
+    await app.x("xdotool", "key", "ctrl+Right");
+    await waitFor("the cockpit to announce the second entry", async () => {
+      const said = await driver.executeScript<string>("return document.querySelector('.cockpit [role=status][aria-live=polite]')?.textContent ?? '';");
+      return said.startsWith(`On the Stage: “${secondTitle}”.`) ? true : undefined;
+    }, DEADLINE_MS);
+    for (let press = 0; press < 2; press += 1) await app.x("xdotool", "key", "ctrl+Right");
     const next = await buttonLabelled(driver, "Next →");
     for (let click = 0; click < 3; click += 1) await next.click();
     const shown = await waitFor("the seventh entry on the Stage", async () => {
@@ -141,6 +165,8 @@ describe("presenting in front of a client on one screen", () => {
     await waitFor("the Stage's deck on page 3", async () =>
       (await driver.executeScript<string | null>("return document.querySelector('.deck-viewer')?.dataset.page ?? null;")) === "3" ? true : undefined,
     DEADLINE_MS);
+    // Nothing on the shared window is there for a screen reader but the deck's page itself.
+    expect(await driver.executeScript<string[]>(EXPOSED_TO_ASSISTIVE_TECHNOLOGY)).toEqual(["canvas"]);
     // The cockpit tells the rep which window to share by this title.
     expect(await app.x("xdotool", "getwindowname", stageWindow)).toMatch(new RegExp(`^${STAGE_WINDOW_TITLE}`));
 

@@ -4,6 +4,7 @@ import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { RunList } from "./RunList.tsx";
+import { StageAnnouncer } from "./StageAnnouncer.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
 import { useStageReport } from "./useStageReport.ts";
 import { TimeBar } from "./TimeBar.tsx";
@@ -28,6 +29,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
   return (
     <aside className="cockpit" aria-label="Cockpit">
+      <StageAnnouncer deckPageCount={deckPageCount} />
       <div className="cockpit__head">
         <SyncBadge compact />
         {/* A single asset gets no countdown. */}
