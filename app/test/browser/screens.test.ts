@@ -238,10 +238,24 @@ describe("first screens in a browser", () => {
     expect(await page.getByText(SERVER_UNREACHABLE).count()).toBe(0);
   });
 
+  it("says in a sentence what to do when the files cannot be fetched, on a gate that passes the accessibility check", async () => {
+    const page = await openApp();
+    // Every file request fails the way a dropped connection does; the rest of the server answers.
+    await page.route(/\/files\//, (route) => route.abort("internetdisconnected"));
+    await signIn(page, "rep@example.com", server.accounts.rep!.password);
+    await page.getByRole("heading", { name: "Some of the portfolio is missing" }).waitFor({ timeout: DEADLINE_MS });
+
+    const failures = page.locator(".failure-box li .faint");
+    expect(await failures.first().textContent()).toBe("The connection dropped before the file arrived. Check this laptop’s network, then try again.");
+    expect(await page.getByText(/network error/).count()).toBe(0);
+    expect(await blockingViolations(page, "stalled gate")).toEqual([]);
+  });
+
   it("takes an account on an administrator's password through the first-password screen", async () => {
     const page = await openApp();
     await signIn(page, "noor@example.com", server.accounts.newcomer!.password);
     await page.getByText("Noor Aziz, an administrator set the password", { exact: false }).waitFor({ timeout: DEADLINE_MS });
+    expect(await blockingViolations(page, "first password")).toEqual([]);
 
     await page.getByLabel("The password you just used").fill(server.accounts.newcomer!.password);
     await page.getByLabel("Your new password", { exact: true }).fill("Lantern-Orchard-73");
