@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { blockingViolations } from "./axe.ts";
 import type { DeckPage } from "./deck-page.tsx";
 import { BLUE, colouredDeck, GREEN, RED } from "./deck-fixtures.ts";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
@@ -117,6 +118,7 @@ describe("the deck viewer in Chromium", () => {
     expect(area.x - slot.x).toBeCloseTo(slot.width / 4, 0);
     expect(area.y - slot.y).toBeCloseTo(slot.height / 4, 0);
     expect(area.width).toBeCloseTo(slot.width / 2, 0);
+    expect(await blockingViolations(page, "deck with a link")).toEqual([]);
 
     await button.click();
     expect(await events(page)).toContainEqual(["link", address]);
