@@ -53,7 +53,7 @@ async function timeLaunch(session: DesktopSession, browserName: string, binary: 
 // The grid draws the cards near the window; each names its place among all of the library's.
 const GRID_READY = `
   const done = arguments[arguments.length - 1];
-  const card = document.querySelector('ul[aria-label="Library"] [role="listitem"]');
+  const card = document.querySelector('[role="list"][aria-label="Library"] [role="listitem"]');
   if (!card || card.getAttribute("aria-setsize") !== "${ITEMS}") done(false);
   else requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 `;

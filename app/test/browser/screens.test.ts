@@ -378,6 +378,7 @@ describe("the keyboard alone", () => {
     await page.keyboard.press("Enter");
     const cockpitRows = page.locator(".cockpit-row:not(.cockpit-row--next)");
     await cockpitRows.first().waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute("aria-label"))).toBe("Cockpit");
     const current = () => page.locator(".cockpit-row--current").getAttribute("aria-label").then(async (label) => label ?? (await page.locator(".cockpit-row--current").innerText()));
     const atStart = await current();
     await page.keyboard.press("Shift+ArrowRight");

@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "react";
 import { selectBudget, selectCurrentItem, selectStaleItemIds } from "../../state/selectors.ts";
 import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
@@ -25,10 +26,15 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const current = selectCurrentItem(state);
   const outdatedIds = selectStaleItemIds(state);
   const report = useStageReport();
+  const column = useRef<HTMLElement>(null);
+  // The button that started the presentation went with the library: the keyboard starts here.
+  useEffect(() => {
+    if (document.activeElement === document.body) column.current?.focus({ preventScroll: true });
+  }, []);
   // The video plays in the other window; in a single window the Stage carries its own controls.
   const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
   return (
-    <aside className="cockpit" aria-label="Cockpit">
+    <aside ref={column} className="cockpit" aria-label="Cockpit" tabIndex={-1}>
       <StageAnnouncer deckPageCount={deckPageCount} />
       <div className="cockpit__head">
         <SyncBadge compact />
