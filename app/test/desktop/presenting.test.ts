@@ -102,12 +102,17 @@ describe("presenting in front of a client on one screen", () => {
     // Three system-wide presses and three clicks, quickly: six entries on, the cockpit still in front.
     await app.x("xdotool", "key", "shift");
     // A screen reader in the cockpit hears what the system-wide key put on the Stage.
-    const secondTitle = await driver.findElement(By.css(".cockpit__list li:nth-child(2) .cockpit-row__title")).getText();
+    // Read by content: a row the list has not scrolled to has no rendered text.
+    const secondTitle = await driver.executeScript<string>("return document.querySelectorAll('.cockpit__list .cockpit-row__title')[1].textContent;");
     await app.x("xdotool", "key", "ctrl+Right");
-    await waitFor("the cockpit to announce the second entry", async () => {
-      const said = await driver.executeScript<string>("return document.querySelector('.cockpit [role=status][aria-live=polite]')?.textContent ?? '';");
-      return said.startsWith(`On the Stage: “${secondTitle}”.`) ? true : undefined;
-    }, DEADLINE_MS);
+    const spoken = () => driver.executeScript<string>("return document.querySelector('.cockpit [role=status][aria-live=polite]')?.textContent ?? '';");
+    const expected = `On the Stage: “${secondTitle}”.`;
+    // On a timeout the expectation below shows what the region says instead.
+    const heard = await waitFor("the cockpit to announce the second entry", async () => {
+      const said = await spoken();
+      return said.startsWith(expected) ? said : undefined;
+    }, DEADLINE_MS).catch(spoken);
+    expect(heard.slice(0, expected.length)).toBe(expected);
     for (let press = 0; press < 2; press += 1) await app.x("xdotool", "key", "ctrl+Right");
     const next = await buttonLabelled(driver, "Next →");
     for (let click = 0; click < 3; click += 1) await next.click();
