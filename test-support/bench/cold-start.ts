@@ -46,7 +46,7 @@ async function timeLaunch(session: DesktopSession, browserName: string, binary: 
 /** The grid draws the cards near the window; each names its place among all of the library's. */
 export const gridOf = (items: number) => `
   const done = arguments[arguments.length - 1];
-  const card = document.querySelector('ul[aria-label="Library"] [role="listitem"]');
+  const card = document.querySelector('[role="list"][aria-label="Library"] [role="listitem"]');
   if (!card || card.getAttribute("aria-setsize") !== "${items}") done(false);
   else requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
 `;

@@ -32,7 +32,7 @@ const KEYSTROKE_ROUNDS = 5;
 const CHANGED_ROUNDS = 3;
 /** Per connection while an item is renamed, so the first mirror is still running, even at 200 items. */
 const MIRROR_HELD_BYTES_PER_SECOND = 16 * 1024;
-const LIBRARY = 'ul[aria-label="Library"]';
+const LIBRARY = '[role="list"][aria-label="Library"]';
 
 /** Focus to the grid showing the new title, two frames after it is in the page. */
 const FOCUS_TO_TITLE = `

@@ -75,7 +75,7 @@ export async function signIn(driver: WebDriver, account: { email: string; passwo
 }
 
 export function waitForLibraryGrid(driver: WebDriver): Promise<true> {
-  return waitFor("the library grid", async () => ((await isShown(driver, 'ul[aria-label="Library"]')) ? true : undefined), APP_DEADLINE_MS);
+  return waitFor("the library grid", async () => ((await isShown(driver, '[role="list"][aria-label="Library"]')) ? true : undefined), APP_DEADLINE_MS);
 }
 
 /** A button by its visible label, which may sit in a part of the button beside a count. */

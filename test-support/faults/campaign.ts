@@ -164,7 +164,7 @@ async function killDuringPresenting(session: DesktopSession): Promise<void> {
     const { driver } = shell;
     const back = await waitFor(
       "the library after the restart",
-      async () => ((await isShown(driver, 'ul[aria-label="Library"]')) || (await isShown(driver, 'ol[aria-label="Run of show"]')) ? true : undefined),
+      async () => ((await isShown(driver, '[role="list"][aria-label="Library"]')) || (await isShown(driver, 'ol[aria-label="Run of show"]')) ? true : undefined),
       APP_DEADLINE_MS,
     ).catch(() => false);
     const stageLeft = await stageWindowOpen(session);

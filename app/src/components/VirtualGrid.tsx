@@ -54,7 +54,7 @@ function focusablesOf(card: Element): HTMLElement[] {
  * document order, so the Tab key walks the cards as they read.
  */
 export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName, memory }: VirtualGridProps<T>) {
-  const list = useRef<HTMLUListElement>(null);
+  const list = useRef<HTMLDivElement>(null);
   const restore = memory?.restore?.context === memory?.context ? (memory?.restore ?? null) : null;
   const { width, margin } = useListPlace(list, restore ? { width: restore.width, margin: restore.margin } : undefined);
   const [focusedRow, setFocusedRow] = useState<number | null>(null);
@@ -62,7 +62,7 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
   const rowCount = Math.ceil(items.length / columns);
   const cardWidth = (Math.max(width, MIN_CARD_WIDTH) - (columns - 1) * COLUMN_GAP) / columns;
 
-  const virtualizer = useWindowVirtualizer<HTMLLIElement>({
+  const virtualizer = useWindowVirtualizer<HTMLDivElement>({
     count: rowCount,
     estimateSize: () => Math.round((cardWidth * 9) / 16) + CARD_TEXT_HEIGHT,
     overscan: OVERSCAN_ROWS,
@@ -131,7 +131,7 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
     [virtualizer],
   );
 
-  function onFocus(event: FocusEvent<HTMLUListElement>) {
+  function onFocus(event: FocusEvent<HTMLDivElement>) {
     const card = (event.target as Element).closest<HTMLElement>("[data-key]");
     const row = card?.closest<HTMLElement>("[data-index]");
     if (!card || !row) return;
@@ -139,7 +139,7 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
     lastFocus.current = { key: card.dataset.key!, control: focusablesOf(card).indexOf(event.target as HTMLElement) };
   }
 
-  function onBlur(event: FocusEvent<HTMLUListElement>) {
+  function onBlur(event: FocusEvent<HTMLDivElement>) {
     if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
     setFocusedRow(null);
     lastFocus.current = null;
@@ -147,8 +147,11 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
 
   const rows = virtualizer.getVirtualItems();
   return (
-    <ul
+    // A list of cards whose rows are only layout: the rows are plain boxes, so every card is an
+    // item of the list itself.
+    <div
       ref={list}
+      role="list"
       className="media-grid media-grid--virtual"
       aria-label={label}
       style={{ height: virtualizer.getTotalSize() }}
@@ -156,11 +159,10 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
       onBlur={onBlur}
     >
       {rows.map((row) => (
-        <li
+        <div
           key={row.key}
           ref={virtualizer.measureElement}
           data-index={row.index}
-          role="none"
           className="media-grid__row"
           style={{
             transform: `translateY(${row.start - virtualizer.options.scrollMargin}px)`,
@@ -182,8 +184,8 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
               </div>
             );
           })}
-        </li>
+        </div>
       ))}
-    </ul>
+    </div>
   );
 }

@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { blockingViolations } from "./axe.ts";
 import type { DeckPage } from "./deck-page.tsx";
 import { BLUE, colouredDeck, GREEN, RED } from "./deck-fixtures.ts";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
@@ -91,6 +92,19 @@ describe("the deck viewer in Chromium", () => {
     expect(await pageEvents(page)).toEqual([1, 2, 3]);
   });
 
+  it("shows a page chevron that the keyboard reaches, with no pointer over the deck", async () => {
+    const page = await openPage({ width: 700, height: 900 });
+    await showDeck(page, colouredDeck([RED, GREEN, BLUE]));
+    const next = page.getByRole("button", { name: "Next page" });
+    // The deck fills the window, so any pointer would be over it: this page never has one.
+    await next.waitFor({ timeout: DEADLINE_MS });
+    await expect.poll(() => next.evaluate((button) => getComputedStyle(button).opacity)).toBe("0");
+    for (let press = 0; press < 10 && !(await next.evaluate((button) => button === document.activeElement)); press += 1) {
+      await page.keyboard.press("Tab");
+    }
+    await expect.poll(() => next.evaluate((button) => getComputedStyle(button).opacity)).toBe("1");
+  });
+
   it("shows a page requested from outside, including before the box was measured, and redraws at a new size", async () => {
     const page = await openPage();
     await showDeck(page, colouredDeck([RED, GREEN, BLUE]), 3);
@@ -117,6 +131,7 @@ describe("the deck viewer in Chromium", () => {
     expect(area.x - slot.x).toBeCloseTo(slot.width / 4, 0);
     expect(area.y - slot.y).toBeCloseTo(slot.height / 4, 0);
     expect(area.width).toBeCloseTo(slot.width / 2, 0);
+    expect(await blockingViolations(page, "deck with a link")).toEqual([]);
 
     await button.click();
     expect(await events(page)).toContainEqual(["link", address]);

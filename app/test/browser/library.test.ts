@@ -87,6 +87,8 @@ describe("the library grid at twenty thousand items", () => {
     const before = (await card.boundingBox())!;
     const scrolled = await page.evaluate(() => window.scrollY);
     await card.click();
+    // The card is gone with the grid: the focus starts at the opened item's name.
+    await expect.poll(() => page.evaluate(() => `${document.activeElement?.tagName} ${document.activeElement?.textContent}`)).toBe(`H1 ${opened}`);
     await page.getByRole("button", { name: "Back to the library" }).click();
 
     await expect.poll(() => page.evaluate(() => window.scrollY)).toBe(scrolled);
@@ -94,5 +96,29 @@ describe("the library grid at twenty thousand items", () => {
     const after = (await back.boundingBox())!;
     expect(Math.abs(after.y - before.y)).toBeLessThanOrEqual(1);
     expect(await focusedLabel()).toBe(opened);
+  });
+
+  it("keeps every card the keyboard reaches clear of the sticky app bar and chip row, walking up and down", async () => {
+    await page.evaluate(() => window.scrollTo(0, 40_000));
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(39_000);
+    const inView = await page.waitForFunction(() => {
+      const cards = [...document.querySelectorAll<HTMLElement>(".media-card__main")];
+      return cards.find((card) => card.getBoundingClientRect().top > 300)?.getAttribute("aria-label");
+    });
+    await page.getByRole("button", { name: (await inView.jsonValue()) as string, exact: true }).focus();
+
+    const covered = () =>
+      page.evaluate(() => {
+        const focused = document.activeElement!.getBoundingClientRect();
+        const stuck = document.querySelector(".chip-row")!.getBoundingClientRect().bottom;
+        return focused.top < stuck || focused.bottom > window.innerHeight ? document.activeElement!.getAttribute("aria-label") : null;
+      });
+    const hidden: string[] = [];
+    for (const key of [...Array(24).fill("Shift+Tab"), ...Array(24).fill("Tab")] as string[]) {
+      await page.keyboard.press(key);
+      const label = await covered();
+      if (label) hidden.push(`${key} ${label}`);
+    }
+    expect(hidden).toEqual([]);
   });
 });

@@ -3,6 +3,7 @@ import { promisify } from "node:util";
 import type { BrowserContext, Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { remoteFileRefusal } from "../../src/features/player/media.ts";
+import { blockingViolations } from "./axe.ts";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { PlayerPage } from "./player-page.tsx";
 
@@ -76,6 +77,7 @@ describe("the Stage's own video in Chromium", () => {
     const controls = await page.locator(".stage-video__controls").boundingBox();
     expect(controls).toMatchObject({ x: 16 });
     expect(controls!.y + controls!.height).toBeCloseTo(720 - 12, 0);
+    expect(await blockingViolations(page, "video controls")).toEqual([]);
     await page.close();
   });
 
@@ -134,6 +136,7 @@ describe("the link player in Chromium", () => {
     expect(frame!.height).toBeCloseTo(area!.height, 0);
     expect(frame!.width).toBeCloseTo((area!.height * 16) / 9, 0);
     expect(frame!.x).toBeCloseTo((1280 - frame!.width) / 2, 0);
+    expect(await blockingViolations(page, "linked player")).toEqual([]);
     await page.close();
   });
 

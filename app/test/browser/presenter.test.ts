@@ -1,5 +1,6 @@
 import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { blockingViolations } from "./axe.ts";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { PresenterPage } from "./presenter-page.tsx";
 
@@ -65,5 +66,14 @@ describe("the presenter screen in Chromium", () => {
     // A click on the note lands on the picture beneath it, which zooms.
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
     await page.getByText("zoomed", { exact: true }).waitFor({ timeout: DEADLINE_MS });
+  });
+
+  it.each(["two-window", "single"] as const)("has no serious or critical WCAG 2.2 AA violation in the %s layout, and says what is on the Stage", async (layout) => {
+    const page = await openPresenter(layout);
+    expect(await blockingViolations(page, layout)).toEqual([]);
+    const said = page.getByRole("complementary", { name: "Cockpit" }).getByRole("status").filter({ hasText: /^On the Stage/ });
+    expect(await said.textContent()).toBe("On the Stage: “Walkthrough 1”. Up next: “Walkthrough 2”.");
+    await page.keyboard.press("Shift+ArrowRight");
+    await expect.poll(() => said.textContent(), { timeout: DEADLINE_MS }).toBe("On the Stage: “Walkthrough 2”. Up next: “Walkthrough 3”.");
   });
 });

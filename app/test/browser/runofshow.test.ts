@@ -140,4 +140,20 @@ describe("a run of show of twenty thousand items in Chromium", () => {
     expect((await planned()).indexOf("item-0")).toBe(30);
     expect(await rows().count()).toBeLessThanOrEqual(MOST_ROWS_DRAWN);
   });
+
+  it("keeps the focus inside the preview while it is open and gives it back to the row that opened it", async () => {
+    const opener = page.getByTitle("Look at Item 00002");
+    await opener.focus();
+    await page.keyboard.press("Enter");
+    const dialog = page.getByRole("dialog", { name: "Item 00002" });
+    await dialog.waitFor();
+    const insideDialog = () => dialog.evaluate((panel) => panel.contains(document.activeElement));
+    for (const key of ["Tab", "Tab", "Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab", "Shift+Tab"]) {
+      await page.keyboard.press(key);
+      expect(await insideDialog()).toBe(true);
+    }
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    expect(await opener.evaluate((button) => button === document.activeElement)).toBe(true);
+  });
 });

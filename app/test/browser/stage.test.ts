@@ -6,6 +6,7 @@ import type { Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { emptyStageState, type StageState } from "../../src/platform/types.ts";
 import { BLUE, buildPdf, GREEN, RED } from "./deck-fixtures.ts";
+import { blockingViolations } from "./axe.ts";
 import { buildPageBundle, type PageBundle } from "./page-bundle.ts";
 import type { StagePage } from "./stage-page.tsx";
 
@@ -37,7 +38,7 @@ async function openStage(): Promise<Page> {
   const browser = await bundle.launch({ width: 1280, height: 720 });
   const page = await browser.newPage();
   await page.goto(`${origin}/index.html`);
-  await page.locator("main.stage-window").waitFor({ timeout: DEADLINE_MS });
+  await page.locator(".stage-window").waitFor({ timeout: DEADLINE_MS });
   return page;
 }
 
@@ -108,7 +109,7 @@ describe("the Stage window in Chromium", () => {
   it("turns a deck exactly one page per key, tells the cockpit once, and stops at the end", async () => {
     const page = await openStage();
     await send(page, { blank: false, kind: "deck", itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 });
-    const viewer = page.getByRole("region", { name: "Deck page" });
+    const viewer = page.locator(".deck-viewer");
     const shownPage = () => viewer.getAttribute("data-page");
     await expect.poll(shownPage, { timeout: DEADLINE_MS }).toBe("1");
     await viewer.click();
@@ -150,5 +151,21 @@ describe("the Stage window in Chromium", () => {
     await page.locator(`img[src="${skyline}"]`).waitFor({ timeout: DEADLINE_MS });
     const arrived = await page.evaluate(() => (window as unknown as { arrived: { src: string; complete: boolean }[] }).arrived);
     expect(arrived.find((picture) => picture.src === skyline)).toEqual({ src: skyline, complete: true });
+  });
+
+  it("exposes nothing to assistive technology but the asset, whatever it draws over it", async () => {
+    const page = await openStage();
+    const tree = () => page.locator("body").ariaSnapshot();
+    const cases: [string, Partial<StageState>, () => Promise<unknown>, string][] = [
+      ["an outdated picture", { ...PICTURE, url: `${origin}/quay.png`, stale: true }, () => page.getByRole("img").waitFor(), '- img "Quay at dusk"'],
+      ["a video with its controls", { blank: false, kind: "video", itemId: "tour", title: "Harbour tour", mime: "video/webm", url: `${origin}/tour.webm` }, () => page.locator(".stage-video__controls button").first().waitFor({ state: "attached" }), ""],
+      ["a deck with its page chevrons", { blank: false, kind: "deck", itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 }, () => page.locator(".deck-viewer__chevron").first().waitFor({ state: "attached" }), ""],
+    ];
+    for (const [name, state, drawn, expected] of cases) {
+      await send(page, state);
+      await drawn();
+      const reached = await page.locator("button, input, a[href]").evaluateAll((elements) => elements.filter((element) => (element as HTMLElement).tabIndex >= 0).length);
+      expect({ name, tree: await tree(), reached, violations: await blockingViolations(page, name) }).toEqual({ name, tree: expected, reached: 0, violations: [] });
+    }
   });
 });

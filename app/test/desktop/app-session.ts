@@ -193,7 +193,7 @@ export async function signInAsRep(app: Pick<AppSession, "driver" | "server">, be
 }
 
 export function waitForLibraryGrid(driver: WebDriver): Promise<true> {
-  return waitFor("the library grid", async () => ((await isShown(driver, 'ul[aria-label="Library"]')) ? true : undefined), DEADLINE_MS);
+  return waitFor("the library grid", async () => ((await isShown(driver, '[role="list"][aria-label="Library"]')) ? true : undefined), DEADLINE_MS);
 }
 
 /** A button by its visible label or its accessible name; the label may sit in a part of the button beside a count. */

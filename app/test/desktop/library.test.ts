@@ -51,7 +51,7 @@ describe("the desktop app against the demo catalogue", () => {
     await signInAsRep(app, TRACE_GATE);
     await waitForLibraryGrid(driver);
     const titles = await driver.executeScript<string[]>(
-      `return [...document.querySelectorAll('ul[aria-label="Library"] [role="listitem"] .media-card__title')].map((title) => title.textContent);`,
+      `return [...document.querySelectorAll('[role="list"][aria-label="Library"] [role="listitem"] .media-card__title')].map((title) => title.textContent);`,
     );
     expect(titles.sort()).toEqual(manifest.items.map((item) => item.title).sort());
 

@@ -33,6 +33,23 @@ const RECORD_ALL = `
   window.__ORVANE_BRIDGE__.listen("stage-report", (report) => window.__stageReports.push(report));
 `;
 
+/**
+ * What the page offers assistive technology: every element outside an `aria-hidden` subtree that
+ * has a role, a landmark, a control, a picture, a drawing or a heading, and every word of text.
+ */
+const EXPOSED_TO_ASSISTIVE_TECHNOLOGY = `
+  const hidden = (node) => node.closest('[aria-hidden="true"]') !== null || node.getClientRects().length === 0;
+  const roles = [...document.body.querySelectorAll("[role], main, nav, aside, header, footer, section, form, button, a[href], input, select, textarea, img, video, canvas, iframe, h1, h2, h3, p, li")]
+    .filter((node) => !hidden(node))
+    .map((node) => node.getAttribute("role") ?? node.tagName.toLowerCase());
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const words = [];
+  for (let text = walker.nextNode(); text; text = walker.nextNode()) {
+    if (text.textContent.trim() !== "" && !hidden(text.parentElement)) words.push(JSON.stringify(text.textContent.trim()));
+  }
+  return [...roles, ...words];
+`;
+
 interface RecordedReport {
   url: string | null;
   video: { playing: boolean; positionSeconds: number } | null;
@@ -83,7 +100,19 @@ describe("presenting in front of a client on one screen", () => {
 
     // Three system-wide presses and three clicks, quickly: six entries on, the cockpit still in front.
     await app.x("xdotool", "key", "shift");
-    for (let press = 0; press < 3; press += 1) await app.x("xdotool", "key", "ctrl+Right");
+    // A screen reader in the cockpit hears what the system-wide key put on the Stage.
+    // Read by content: a row the list has not scrolled to has no rendered text.
+    const secondTitle = await driver.executeScript<string>("return document.querySelectorAll('.cockpit__list .cockpit-row__title')[1].textContent;");
+    await app.x("xdotool", "key", "ctrl+Right");
+    const spoken = () => driver.executeScript<string>("return document.querySelector('.cockpit [role=status][aria-live=polite]')?.textContent ?? '';");
+    const expected = `On the Stage: “${secondTitle}”.`;
+    // On a timeout the expectation below shows what the region says instead.
+    const heard = await waitFor("the cockpit to announce the second entry", async () => {
+      const said = await spoken();
+      return said.startsWith(expected) ? said : undefined;
+    }, DEADLINE_MS).catch(spoken);
+    expect(heard.slice(0, expected.length)).toBe(expected);
+    for (let press = 0; press < 2; press += 1) await app.x("xdotool", "key", "ctrl+Right");
     const next = await buttonLabelled(driver, "Next →");
     for (let click = 0; click < 3; click += 1) await next.click();
     const shown = await waitFor("the seventh entry on the Stage", async () => {
@@ -140,6 +169,8 @@ describe("presenting in front of a client on one screen", () => {
     await waitFor("the Stage's deck on page 3", async () =>
       (await driver.executeScript<string | null>("return document.querySelector('.deck-viewer')?.dataset.page ?? null;")) === "3" ? true : undefined,
     DEADLINE_MS);
+    // Nothing on the shared window is there for a screen reader but the deck's page itself.
+    expect(await driver.executeScript<string[]>(EXPOSED_TO_ASSISTIVE_TECHNOLOGY)).toEqual(["canvas"]);
     const stageTitle = await app.x("xdotool", "getwindowname", stageWindow);
 
     await driver.switchTo().window(mainHandle);

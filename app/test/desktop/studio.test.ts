@@ -51,7 +51,7 @@ describe("the studio in the desktop app", () => {
     const cards = await waitFor(
       "the catalogue's cards",
       async () => {
-        const found = await driver.findElements(By.css('ul[aria-label="Catalogue"] [role="listitem"]'));
+        const found = await driver.findElements(By.css('[role="list"][aria-label="Catalogue"] [role="listitem"]'));
         return found.length === listed ? found : undefined;
       },
       DEADLINE_MS,

@@ -30,8 +30,8 @@ describe("the watch screen in the desktop app", () => {
 
     await (await buttonLabelled(driver, "Video")).click();
     await (await element(driver, "the first sector chip", '[aria-label="Filter the portfolio"] button[aria-pressed="false"]')).click();
-    const card = await element(driver, "a video card", 'ul[aria-label="Library"] .media-card__main');
-    const narrowed = (await driver.findElements(By.css('ul[aria-label="Library"] [role="listitem"]'))).length;
+    const card = await element(driver, "a video card", '[role="list"][aria-label="Library"] .media-card__main');
+    const narrowed = (await driver.findElements(By.css('[role="list"][aria-label="Library"] [role="listitem"]'))).length;
     const title = await card.getAttribute("aria-label");
     const item = (await server.ctx.db.get<{ kind: string }>("SELECT kind FROM items WHERE title = ?", [title]))!;
     expect(item.kind).toBe("video");
@@ -69,7 +69,7 @@ describe("the watch screen in the desktop app", () => {
     await (await buttonLabelled(driver, "Back to the library")).click();
     await waitForLibraryGrid(driver);
     expect(await isShown(driver, ".watch")).toBe(false);
-    expect(await driver.findElements(By.css('ul[aria-label="Library"] [role="listitem"]'))).toHaveLength(narrowed);
+    expect(await driver.findElements(By.css('[role="list"][aria-label="Library"] [role="listitem"]'))).toHaveLength(narrowed);
     expect(await driver.findElements(By.css('[aria-label="Filter the portfolio"] button[aria-pressed="true"]'))).not.toHaveLength(0);
   });
 });

@@ -1,6 +1,7 @@
 import { formatBytes, formatDurationMs, humanize, type ManifestItem } from "@orvane/shared";
 import { useEffect, useRef } from "react";
 import { ownEntry } from "../../state/state.ts";
+import { useDialogFocus } from "../useDialogFocus.ts";
 import { useAppSelector } from "../../state/store/react.ts";
 import { Cover } from "./MediaCard.tsx";
 import { pagesNote } from "./cardFacts.ts";
@@ -34,6 +35,7 @@ export interface PreviewDialogViewProps {
 /** What a list row is, without leaving the list. Nothing here plays: that is still Present's job. */
 export function PreviewDialogView({ item, cover, ready, note, onClose }: PreviewDialogViewProps) {
   const panel = useRef<HTMLElement>(null);
+  useDialogFocus(panel);
 
   useEffect(() => {
     // The panel takes the focus so that Escape has somewhere to land.

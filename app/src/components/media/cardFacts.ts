@@ -1,5 +1,6 @@
 import { formatDurationMs, type ArtifactRef, type ManifestItem, type Playability } from "@orvane/shared";
 import type { DownloadEntry } from "../../state/state.ts";
+import { downloadFailureSentence } from "../downloadFailure.ts";
 
 /** Scores of three are unremarkable; a card prints a judgement only from this score up. */
 export const NOTABLE_SCORE = 4;
@@ -65,7 +66,7 @@ export function cardFlag(playability: Playability, transfer: DownloadEntry | nul
       tone: "warn",
     };
   }
-  if (transfer?.phase === "failed") return { text: "Failed", tooltip: transfer.error || "Download failed", tone: "danger" };
+  if (transfer?.phase === "failed") return { text: "Failed", tooltip: downloadFailureSentence(transfer.error || "Download failed"), tone: "danger" };
   if (isInFlight(transfer)) return { text: `${transferPercent(transfer)}%`, tooltip: null, tone: "plain" };
   return null;
 }

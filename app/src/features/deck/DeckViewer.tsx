@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type WheelEvent } from "react";
+import { useChromeAttributes, useInSharedWindow } from "../../components/sharedWindow.ts";
 import { clampPage } from "../../lib/deck/layout.ts";
 import { classifyLink } from "../../lib/deck/links.ts";
 import { useDeckDocument } from "./useDeckDocument.ts";
@@ -35,6 +36,8 @@ export function DeckViewer(props: DeckViewerProps) {
 
 function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = false }: DeckViewerProps) {
   const boxRef = useRef<HTMLDivElement | null>(null);
+  const shared = useInSharedWindow();
+  const chrome = useChromeAttributes();
   const canvasRef = useRef<HTMLCanvasElement | null>(null);
   const box = useElementSize(boxRef);
   const { document: deck, error: openError } = useDeckDocument(url);
@@ -100,7 +103,13 @@ function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = 
   const size = painted.size;
 
   return (
-    <div className="deck-viewer" ref={boxRef} onWheel={onWheel} aria-label="Deck page" role="region" data-page={pageCount > 0 ? shown : undefined}>
+    <div
+      className="deck-viewer"
+      ref={boxRef}
+      onWheel={onWheel}
+      {...(shared ? {} : { role: "region", "aria-label": "Deck page" })}
+      data-page={pageCount > 0 ? shown : undefined}
+    >
       <div
         className="deck-viewer__page"
         style={size && error === null ? { width: size.width, height: size.height } : { visibility: "hidden" }}
@@ -121,18 +130,20 @@ function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = 
               }}
               title={label}
               aria-label={`Open ${label} link`}
+              {...chrome}
               onClick={() => callbacks.current.onLink?.(area.url)}
             />
           );
         })}
       </div>
       {!still && pageCount > 1 && error === null && (
-        <div className="deck-viewer__chevrons">
+        <div className="deck-viewer__chevrons" aria-hidden={chrome["aria-hidden"]}>
           <button
             type="button"
             className="deck-viewer__chevron deck-viewer__chevron--previous"
             aria-label="Previous page"
             title="Previous page — ← or Page Up"
+            tabIndex={chrome.tabIndex}
             disabled={shown <= 1}
             onClick={() => step(-1)}
           >
@@ -143,6 +154,7 @@ function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = 
             className="deck-viewer__chevron deck-viewer__chevron--next"
             aria-label="Next page"
             title="Next page — → or Page Down"
+            tabIndex={chrome.tabIndex}
             disabled={shown >= pageCount}
             onClick={() => step(1)}
           >

@@ -1,5 +1,5 @@
 import { isStudioRole, type ManifestItem } from "@orvane/shared";
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
 import { Snackbar } from "../../components/Snackbar.tsx";
@@ -91,6 +91,13 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   const [panelOpen, setPanelOpen] = useState(false);
   const [accountOpen, setAccountOpen] = useState(false);
   const closeAccount = useCallback(() => setAccountOpen(false), []);
+  const main = useRef<HTMLElement>(null);
+
+  // Arriving from sign-in or from a presentation, the control that held the focus went with its
+  // screen: the keyboard starts again at the main area rather than at the top of the document.
+  useEffect(() => {
+    if (document.activeElement === document.body) main.current?.focus({ preventScroll: true });
+  }, []);
 
   const view = isGridView(selection) ? selection : null;
   // This one test decides which application somebody is using.
@@ -138,7 +145,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
         onSignOut={() => void store.signOut()}
       />
       <NavRail groups={groups} selection={selection} open={railOpen} onChoose={choose} />
-      <main className="library__main">
+      <main ref={main} className="library__main" tabIndex={-1}>
         {/* Drawn for any account that reaches a section: the screen itself locks out the others. */}
         {isStudioSection(selection) && <StudioScreen key={selection} section={selection} />}
         {selection === "plan" && (

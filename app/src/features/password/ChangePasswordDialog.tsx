@@ -1,9 +1,11 @@
 import { ROLE_LABELS, type UserRole } from "@orvane/shared";
+import { useRef } from "react";
 import { serverSentence } from "../../state/store/failures.ts";
 import { PasswordFields } from "./PasswordFields.tsx";
 import { usePasswordForm } from "./usePasswordForm.ts";
 import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 import { useEscapeKey } from "../../components/useEscapeKey.ts";
+import { useDialogFocus } from "../../components/useDialogFocus.ts";
 
 export interface ChangePasswordDialogProps {
   user: { name: string; email: string; role: UserRole } | null;
@@ -31,10 +33,12 @@ export function ChangePasswordDialog({ user, changePassword, onClose }: ChangePa
 
   // Escape closes even while a change runs; the change still completes and the store reports it.
   useEscapeKey(onClose);
+  const panel = useRef<HTMLElement>(null);
+  useDialogFocus(panel);
 
   return (
     <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <section className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="change-password-title">
+      <section ref={panel} className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="change-password-title">
         <header className="dialog__head">
           <span className="eyebrow">Your account</span>
           <h2 id="change-password-title">Change your password</h2>

@@ -1,3 +1,4 @@
+import { useChromeAttributes } from "../../components/sharedWindow.ts";
 import { formatClock, progressPercent } from "./scrub.ts";
 
 export interface ScrubBarProps {
@@ -16,6 +17,7 @@ export function ScrubBar({ block, positionSeconds, lengthSeconds, label, titlePr
   const shown = Math.min(Math.floor(positionSeconds), lengthSeconds);
   const percent = progressPercent(positionSeconds, lengthSeconds);
   const clock = `${formatClock(shown)} / ${formatClock(lengthSeconds)}`;
+  const chrome = useChromeAttributes();
   return (
     <div className={`${block}__scrub`}>
       <input
@@ -27,6 +29,7 @@ export function ScrubBar({ block, positionSeconds, lengthSeconds, label, titlePr
         value={shown}
         disabled={lengthSeconds <= 0}
         aria-label={label}
+        tabIndex={chrome.tabIndex}
         title={`${titlePrefix} — ${formatClock(shown)} of ${formatClock(lengthSeconds)}`}
         style={{
           background: `linear-gradient(to right, var(--accent) 0%, var(--accent) ${percent}%, rgba(255, 255, 255, 0.28) ${percent}%, rgba(255, 255, 255, 0.28) 100%)`,

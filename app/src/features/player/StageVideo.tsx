@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type SyntheticEvent } from "react";
 import type { StageVideoCommand, StageVideoReport } from "@orvane/shared";
+import { useChromeAttributes } from "../../components/sharedWindow.ts";
 import { isSilent, refusalName, refusalSentence } from "./media.ts";
 import { ScrubBar } from "./ScrubBar.tsx";
 
@@ -189,9 +190,10 @@ function OwnVideoControls({ mirror, onTogglePlay, onToggleSound, onSeek }: OwnVi
   const { playing, silent, position, length } = mirror;
   // Pressing a control must not also reach the area beneath, which would undo the press.
   const keepToControls = (event: SyntheticEvent) => event.stopPropagation();
+  const chrome = useChromeAttributes();
 
   return (
-    <div className="stage-video__controls" onClick={keepToControls} onPointerDown={keepToControls}>
+    <div className="stage-video__controls" onClick={keepToControls} onPointerDown={keepToControls} aria-hidden={chrome["aria-hidden"]}>
       {length > 0 && (
         <ScrubBar
           block="stage-video"
@@ -203,7 +205,7 @@ function OwnVideoControls({ mirror, onTogglePlay, onToggleSound, onSeek }: OwnVi
         />
       )}
       <div className="stage-video__buttons">
-        <button type="button" className="stage-video__pill" title={playing ? "Pause" : "Play"} aria-label={playing ? "Pause" : "Play"} onClick={onTogglePlay}>
+        <button type="button" className="stage-video__pill" title={playing ? "Pause" : "Play"} aria-label={playing ? "Pause" : "Play"} tabIndex={chrome.tabIndex} onClick={onTogglePlay}>
           {playing ? "❙❙ Pause" : "▶ Play"}
         </button>
         <button
@@ -212,6 +214,7 @@ function OwnVideoControls({ mirror, onTogglePlay, onToggleSound, onSeek }: OwnVi
           title={silent ? "Turn the sound on" : "Mute"}
           aria-label={silent ? "Turn the sound on" : "Mute"}
           aria-pressed={silent}
+          tabIndex={chrome.tabIndex}
           onClick={onToggleSound}
         >
           {silent ? "Unmute" : "Mute"}

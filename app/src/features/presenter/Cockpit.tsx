@@ -1,5 +1,5 @@
 import { isAdjustable } from "@orvane/shared";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { selectKeymap } from "../../state/selectors/keymap.ts";
 import { selectBudget } from "../../state/selectors/plan.ts";
 import { selectCurrentItem } from "../../state/selectors/presenting.ts";
@@ -11,6 +11,7 @@ import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { KeysPanel } from "./KeysPanel.tsx";
 import { RunList } from "./RunList.tsx";
+import { StageAnnouncer } from "./StageAnnouncer.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
 import { useStageReport } from "./useStageReport.ts";
 import { TimeBar } from "./TimeBar.tsx";
@@ -40,6 +41,11 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   const suggestion = useAppSelector((state) => state.suggestion);
   const hasDownloads = useAppSelector((state) => Object.keys(state.downloads).length > 0);
   const report = useStageReport();
+  const column = useRef<HTMLElement>(null);
+  // The button that started the presentation went with the library: the keyboard starts here.
+  useEffect(() => {
+    if (document.activeElement === document.body) column.current?.focus({ preventScroll: true });
+  }, []);
   // The video plays in the other window; in a single window the Stage carries its own controls.
   const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
   const keymap = useAppSelector(selectKeymap);
@@ -51,7 +57,8 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
     return () => store.setKeysPanelOpen(false);
   }, [store, keysOpen]);
   return (
-    <aside className="cockpit" aria-label="Cockpit">
+    <aside ref={column} className="cockpit" aria-label="Cockpit" tabIndex={-1}>
+      <StageAnnouncer deckPageCount={deckPageCount} />
       <div className="cockpit__head">
         <SyncBadge compact />
         {/* A single asset gets no countdown. */}

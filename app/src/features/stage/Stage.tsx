@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import type { StageState } from "@orvane/shared";
+import { useChromeAttributes } from "../../components/sharedWindow.ts";
 import { DeckViewer } from "../deck/DeckViewer.tsx";
 import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { StagePlayer } from "../player/StagePlayer.tsx";
@@ -31,6 +32,7 @@ export function Stage(props: StageProps) {
   const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, zoomed, onToggleZoom } = props;
   const { url } = state;
   useReadiedNext(state.next);
+  const chrome = useChromeAttributes();
 
   // A link belongs to the page it was on, so a new address closes it.
   const [link, setLink] = useState<string | null>(null);
@@ -91,7 +93,11 @@ export function Stage(props: StageProps) {
           />
         )}
       </div>
-      {state.stale && <span className="stage__chip">outdated version on this device</span>}
+      {state.stale && (
+        <span className="stage__chip" aria-hidden={chrome["aria-hidden"]}>
+          outdated version on this device
+        </span>
+      )}
       <span className="stage__watermark" aria-hidden="true">
         Orvane
       </span>

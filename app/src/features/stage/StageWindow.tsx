@@ -1,5 +1,6 @@
 import { actionForPress, bindingsIn } from "@orvane/shared";
 import { useEffect } from "react";
+import { SharedWindowContext } from "../../components/sharedWindow.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { Stage } from "./Stage.tsx";
 
@@ -59,7 +60,9 @@ export function StageWindow() {
   }, [stageWindow]);
 
   return (
-    <main className="stage-window">
+    // No landmark: the shared window holds the content and nothing a screen reader should stop at.
+    <div className="stage-window">
+      <SharedWindowContext.Provider value={true}>
       <Stage
         key={attempt}
         state={state}
@@ -73,6 +76,7 @@ export function StageWindow() {
         zoomed={false}
         onToggleZoom={ignore}
       />
-    </main>
+      </SharedWindowContext.Provider>
+    </div>
   );
 }

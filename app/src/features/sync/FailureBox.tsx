@@ -1,3 +1,4 @@
+import { downloadFailureSentence } from "../../components/downloadFailure.ts";
 import type { MirrorFailure } from "../../state/selectors/sync.ts";
 import { plural } from "./mirror.ts";
 
@@ -12,7 +13,7 @@ export function FailureBox({ failures, note }: { failures: readonly MirrorFailur
         {failures.slice(0, LISTED_FAILURES).map((failure) => (
           <li key={failure.key}>
             <span className="failure-box__title">{failure.title}</span>
-            <span className="faint">{failure.error}</span>
+            <span className="faint">{downloadFailureSentence(failure.error)}</span>
           </li>
         ))}
       </ul>

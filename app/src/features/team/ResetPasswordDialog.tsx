@@ -1,5 +1,5 @@
 import { passwordRefusal, ROLE_LABELS } from "@orvane/shared";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { serverSentence } from "../../state/store/failures.ts";
 import { PasswordInput } from "../../components/PasswordInput.tsx";
 import { PasswordRules } from "../../components/PasswordRules.tsx";
@@ -8,6 +8,7 @@ import { passwordSetNotice } from "./teamNotices.ts";
 import { generateTemporaryPassword } from "./temporaryPassword.ts";
 import { ErrorBanner } from "../../components/ErrorBanner.tsx";
 import { useEscapeKey } from "../../components/useEscapeKey.ts";
+import { useDialogFocus } from "../../components/useDialogFocus.ts";
 
 export interface ResetPasswordDialogProps {
   person: StudioUser;
@@ -35,6 +36,8 @@ export function ResetPasswordDialog({ person, resetPassword, onReset, onClose }:
     }
   }, []);
   useEscapeKey(onClose);
+  const panel = useRef<HTMLElement>(null);
+  useDialogFocus(panel);
 
   async function submit(event: FormEvent) {
     event.preventDefault();
@@ -57,7 +60,7 @@ export function ResetPasswordDialog({ person, resetPassword, onReset, onClose }:
 
   return (
     <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <section className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="reset-password-title">
+      <section ref={panel} className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="reset-password-title">
         <header className="dialog__head">
           <span className="eyebrow">Reset a password</span>
           <h2 id="reset-password-title">{person.name}</h2>

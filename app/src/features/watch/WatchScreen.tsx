@@ -32,10 +32,13 @@ function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
   const [preview, setPreview] = useState<string | null>(null);
   const [rating, setRating] = useState<Rating | null>(null);
   const top = useRef<HTMLDivElement>(null);
+  const heading = useRef<HTMLHeadingElement>(null);
 
-  // A card low in a scrolled grid must not open the item half-way down its page.
+  // A card low in a scrolled grid must not open the item half-way down its page. The card that
+  // had the focus is gone with the grid, so the focus starts at the item's name.
   useEffect(() => {
     top.current?.scrollIntoView?.({ block: "start" });
+    heading.current?.focus({ preventScroll: true });
   }, []);
 
   useEffect(() => {
@@ -78,7 +81,7 @@ function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
           <Player item={item} preview={preview} cover={cover} />
         </div>
         <div className="watch__head">
-          <h1 className="watch__title">{item.title}</h1>
+          <h1 ref={heading} className="watch__title" tabIndex={-1}>{item.title}</h1>
           <p className="dim watch__facts">{watchFacts(item)}</p>
         </div>
         <div className="watch__actions">

@@ -3,6 +3,7 @@ import { facetOptions, facetVocabulary, humanize } from "@orvane/shared";
 import type { AppState } from "../state.ts";
 import { compareCodes, compareText, lastAnswer, type LibraryRow } from "./catalogue.ts";
 import { emptyFilters, selectRows, viewKind, type LibraryFilters, type LibraryView } from "./library.ts";
+import { foldForSearch, matchesSearch } from "../../lib/search.ts";
 
 export interface BrowseChip {
   id: string;
@@ -66,7 +67,9 @@ export function browseChips(state: AppState, view: LibraryView, filters: Library
 const chipsOf = lastAnswer((items: readonly ManifestItem[], view: LibraryView, filtersText: string): BrowseChip[] => {
   const filters = JSON.parse(filtersText) as LibraryFilters;
   const kind = viewKind(view);
-  const inView = items.filter((item) => kind === null || item.kind === kind);
+  // Counted over what the search leaves, so a chip's number is what picking it shows.
+  const q = foldForSearch(filters.q.trim());
+  const inView = items.filter((item) => (kind === null || item.kind === kind) && matchesSearch(item, q));
   const narrowed = filters.sector !== null || filters.minCrowdPleaser !== null || filters.minDealCloser !== null;
   const chips: BrowseChip[] = [
     { id: "all", label: "All", count: inView.length, active: !narrowed, next: { ...emptyFilters(), q: filters.q } },

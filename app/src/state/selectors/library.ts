@@ -1,5 +1,6 @@
 import type { ItemKind, ManifestItem, Playability } from "@orvane/shared";
 import { humanize } from "@orvane/shared";
+import { foldForSearch, matchesSearch } from "../../lib/search.ts";
 import type { AppState } from "../state.ts";
 import { compareText, itemById, lastAnswer, toRow, type LibraryRow } from "./catalogue.ts";
 
@@ -58,19 +59,6 @@ const readinessRank = (playability: Playability): number =>
 const judgement = (item: ManifestItem): number =>
   (item.tags.signals.crowdPleaser ?? 0) + (item.tags.signals.dealCloser ?? 0);
 
-// What the search reads, lowered once per item rather than once per item per keystroke.
-const searchTexts = new WeakMap<ManifestItem, string>();
-
-function searchTextOf(item: ManifestItem): string {
-  let text = searchTexts.get(item);
-  if (text === undefined) {
-    // Title and summary only: a match on a field nobody can see (the client) would look arbitrary.
-    text = `${item.title} ${item.summary ?? ""}`.toLowerCase();
-    searchTexts.set(item, text);
-  }
-  return text;
-}
-
 function passes(item: ManifestItem, filters: LibraryFilters, q: string): boolean {
   const { facets, signals } = item.tags;
   if (filters.kind !== null && item.kind !== filters.kind) return false;
@@ -80,7 +68,7 @@ function passes(item: ManifestItem, filters: LibraryFilters, q: string): boolean
   if (filters.audience !== null && !(signals.audienceFit as readonly string[]).includes(filters.audience)) return false;
   if (filters.minCrowdPleaser !== null && (signals.crowdPleaser ?? 0) < filters.minCrowdPleaser) return false;
   if (filters.minDealCloser !== null && (signals.dealCloser ?? 0) < filters.minDealCloser) return false;
-  if (q && !searchTextOf(item).includes(q)) return false;
+  if (!matchesSearch(item, q)) return false;
   return true;
 }
 
@@ -120,7 +108,7 @@ export function selectRows(state: AppState, filters: LibraryFilters): LibraryRow
   const key = JSON.stringify(filters);
   const known = kept.get(key);
   if (known) return known;
-  const q = filters.q.trim().toLowerCase();
+  const q = foldForSearch(filters.q.trim());
   const rows = ordered.filter((row) => passes(row.item, filters, q));
   if (kept.size >= NARROWINGS_KEPT) kept.delete(kept.keys().next().value!);
   kept.set(key, rows);

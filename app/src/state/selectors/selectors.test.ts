@@ -63,6 +63,7 @@ describe("selectRows", () => {
   const catalogue = library([
     { id: "v", kind: "video", title: "Tower walkthrough", summary: "Night  views", sectors: ["hospitality"], crowdPleaser: null, clientName: "Acme" },
     { id: "d", kind: "deck", title: "Credentials", sectors: ["real-estate"], regions: ["uae"], crowdPleaser: 4, audienceFit: ["c-suite"] },
+    { id: "c", kind: "image", title: "Café Lumière opening" },
   ]);
   it.each<[string, Partial<LibraryFilters>, string[]]>([
     ["kind", { kind: "deck" }, ["d"]],
@@ -73,6 +74,11 @@ describe("selectRows", () => {
     ["a query with spaces around it", { q: "  TOWER " }, ["v"]],
     ["a query in the summary", { q: "night" }, ["v"]],
     ["a query matching only the client", { q: "acme" }, []],
+    ["a query naming a sector as tagged", { q: "hospitality" }, ["v"]],
+    ["a query naming a sector as shown", { q: "Real Estate" }, ["d"]],
+    ["a query naming a region in another case", { q: "UAE" }, ["d"]],
+    ["a query without the title's accents", { q: "cafe lumiere" }, ["c"]],
+    ["a query with accents the title has", { q: "CAFÉ" }, ["c"]],
   ])("filters by %s", (_name, extra, expected) => {
     expect(ids(selectRows(catalogue, filters(extra)))).toEqual(expected);
   });
@@ -208,15 +214,24 @@ describe("browse chips", () => {
   ]);
 
   it("scopes counts to the view and offers only score chips with something behind them", () => {
-    const chips = browseChips(state, "video", filters({ q: "tower", serviceLine: "cgi" }));
+    const chips = browseChips(state, "video", filters({ q: "hospitality", serviceLine: "cgi" }));
     expect(chips.map(({ id, count, active }) => [id, count, active])).toEqual([
       ["all", 2, true],
       ["sector:hospitality", 2, false],
       ["sector:aviation", 1, false],
       ["score:crowdPleaser", 1, false],
     ]);
-    expect(chips[0]?.next).toEqual(filters({ q: "tower" }));
+    expect(chips[0]?.next).toEqual(filters({ q: "hospitality" }));
     expect(chips[1]?.next.sector).toBe("hospitality");
+  });
+
+  it("counts only what the search leaves, so a chip's number is what picking it shows", () => {
+    const chips = browseChips(state, "all", filters({ q: "aviation" }));
+    expect(chips.map(({ id, count }) => [id, count])).toEqual([
+      ["all", 1],
+      ["sector:aviation", 1],
+      ["sector:hospitality", 1],
+    ]);
   });
 
   it("keeps a chip for the sector in force even when nothing in view carries it, and picking it clears it", () => {

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
 import { useEscapeKey } from "../../../components/useEscapeKey.ts";
+import { useDialogFocus } from "../../../components/useDialogFocus.ts";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
 export interface NewItemDialogProps {
@@ -20,6 +21,8 @@ export function NewItemDialog({ onClose, onCreated }: NewItemDialogProps) {
   const [error, setError] = useState<string | null>(null);
   const field = useRef<HTMLInputElement>(null);
   useEscapeKey(onClose);
+  const panel = useRef<HTMLElement>(null);
+  useDialogFocus(panel);
 
   useEffect(() => field.current?.focus(), []);
 
@@ -41,7 +44,7 @@ export function NewItemDialog({ onClose, onCreated }: NewItemDialogProps) {
 
   return (
     <div className="backdrop" onClick={(event) => event.target === event.currentTarget && onClose()}>
-      <section className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="new-item-title">
+      <section ref={panel} className="dialog panel" role="dialog" aria-modal="true" aria-labelledby="new-item-title">
         <header className="dialog__head">
           <span className="eyebrow">New item</span>
           <h2 id="new-item-title">What is it called?</h2>

@@ -4,6 +4,7 @@ import { messageOf } from "../../../state/store/core.ts";
 import { usePresenterStore } from "../../../state/store/react.ts";
 import type { StudioItemDetail } from "../../../state/store/studio.ts";
 import { useEscapeKey } from "../../../components/useEscapeKey.ts";
+import { useDialogFocus } from "../../../components/useDialogFocus.ts";
 import { SCORES, chooseScore, judgedTags, scoresOf, type Scores } from "./judgement.ts";
 import { ErrorBanner } from "../../../components/ErrorBanner.tsx";
 
@@ -26,6 +27,7 @@ export function JudgeDialog({ itemId, title, kind, onClose, onJudged }: JudgeDia
   const [dirty, setDirty] = useState(false);
   const panel = useRef<HTMLElement>(null);
   useEscapeKey(onClose);
+  useDialogFocus(panel);
 
   useEffect(() => {
     panel.current?.focus();
