@@ -14,6 +14,7 @@
 #include "bridge/webkit_bridge.hpp"
 #include "core/identity.hpp"
 #include "platform/data_dirs.hpp"
+#include "platform/display_backend.hpp"
 #include "platform/gobject.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     platform::prefer_processor_drawing_without_gpu();
     g_set_prgname(std::string(identity::automation_name).c_str());
     g_set_application_name(std::string(identity::product_name).c_str());
+    platform::prefer_session_backend();
     if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
 
     const auto dirs = platform::resolve_data_dirs();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "platform/display_backend.hpp"
 #include "platform/gtk_window.hpp"
 
 namespace orv::stage {
@@ -62,7 +63,9 @@ struct WindowSnapshot {
 // One StageWindowInfo per window, in byte order of the labels; only the
 // Stage can be mounted. Each entry says whether it is minimised, which
 // monitor it is on, and whether the desktop keeps its picture when covered,
-// which is what a meeting tool sharing it sends.
-Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing);
+// which is what a meeting tool sharing it sends, and which windowing system
+// the shell draws it through.
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing,
+                        platform::DisplayBackend backend);
 
 }  // namespace orv::stage
