@@ -4,6 +4,8 @@ import {
   zDownloadProgressEvent,
   zGlobalShortcutEvent,
   zLocalPurge,
+  zPortalShortcutsEvent,
+  zShortcutSupport,
   zSha256Hex,
   zStageCloseOutcome,
   zStageReport,
@@ -17,6 +19,8 @@ import {
   zUpdateOutcome,
   type BridgeRule,
   type GlobalShortcutEvent,
+  type PortalShortcutsEvent,
+  type ShortcutSupport,
 } from "@orvane/shared";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
 import { shortcutLabel } from "./labels.ts";
@@ -31,6 +35,7 @@ import type {
   PublishedBuild,
   ShortcutAction,
   ShortcutBinding,
+  ShortcutReach,
   StageCloseOutcome,
   StageReport,
   StageState,
@@ -48,11 +53,13 @@ import type {
 //   shortcut_register {accelerator}     grabs one accelerator system-wide
 //   shortcut_unregister_all             releases every grab
 // and reports each grabbed key as the event "global-shortcut" {accelerator, state}, where state is
-// "Pressed" or "Released".
+// "Pressed" or "Released". Grabs exist only on X11; a Wayland desktop lends keys through its portal
+// instead, for a presentation at a time (see the portal commands in the command table).
 const SET_WINDOW_FULLSCREEN = "window_set_fullscreen";
 const REGISTER_SHORTCUT = "shortcut_register";
 const UNREGISTER_ALL_SHORTCUTS = "shortcut_unregister_all";
 const SHORTCUT_EVENT = "global-shortcut";
+const PORTAL_EVENT = "portal-shortcuts";
 
 const DESKTOP_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
   multiWindow: true,
@@ -97,6 +104,12 @@ export class DesktopPlatform implements Platform {
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
   private stopShortcutEvents: Unsubscribe | null = null;
   private shortcutWork: Promise<void> = Promise.resolve();
+  private support: Promise<ShortcutSupport> | null = null;
+  /** What the page registered, whether grabbed, lent by the portal at Present, or heard in-window only. */
+  private shortcutBindings: ShortcutBinding[] = [];
+  private portalBound = false;
+  private reach: ShortcutReach | null = null;
+  private readonly reachListeners = new Set<(reach: ShortcutReach) => void>();
 
   constructor(
     private readonly bridge: OrvaneBridge,
@@ -271,17 +284,38 @@ export class DesktopPlatform implements Platform {
     return this.serializeShortcuts(async () => {
       await this.releaseShortcuts();
       if (bindings.length === 0) return;
+      const support = await this.shortcutSupport();
+      this.shortcutBindings = [...bindings];
       this.shortcutHandler = handler;
       this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, zGlobalShortcutEvent, (event) => this.onShortcutEvent(event));
+      // A portal is asked at Present: asking now would hold the rep's keys, and perhaps ask the
+      // rep, before any presentation.
+      if (support.systemWide !== "x11") {
+        this.tellReach(support, []);
+        return;
+      }
       for (const binding of bindings) {
         await this.run(REGISTER_SHORTCUT, { accelerator: binding.accelerator });
         this.registeredShortcuts.push(binding);
       }
+      this.tellReach(support, bindings.map((binding) => ({ accelerator: binding.accelerator, trigger: null })));
     });
   }
 
   unregisterShortcuts(): Promise<void> {
     return this.serializeShortcuts(() => this.releaseShortcuts());
+  }
+
+  onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe {
+    this.reachListeners.add(handler);
+    if (this.reach) handler(this.reach);
+    return () => this.reachListeners.delete(handler);
+  }
+
+  /** Asked once: neither the desktop nor what it allows changes while the shell runs. */
+  private shortcutSupport(): Promise<ShortcutSupport> {
+    this.support ??= this.ask(zShortcutSupport, "shortcut_support");
+    return this.support;
   }
 
   /**
@@ -300,15 +334,59 @@ export class DesktopPlatform implements Platform {
       await this.run(UNREGISTER_ALL_SHORTCUTS);
       this.registeredShortcuts = [];
     }
+    await this.releasePortal();
+    this.shortcutBindings = [];
     this.shortcutHandler = null;
     this.stopShortcutEvents?.();
     this.stopShortcutEvents = null;
   }
 
+  /** At Present: the desktop's portal lends the keys for as long as the Stage window is open. */
+  private bindPortal(): Promise<void> {
+    return this.serializeShortcuts(async () => {
+      if (this.portalBound || this.shortcutBindings.length === 0) return;
+      if ((await this.shortcutSupport()).systemWide !== "portal") return;
+      const bindings = this.shortcutBindings;
+      for (const { accelerator, description } of bindings) {
+        await this.run("portal_shortcut_add", { accelerator, description });
+      }
+      this.portalBound = true;
+      const stopAnswer = this.listen(PORTAL_EVENT, zPortalShortcutsEvent, (answer) => {
+        stopAnswer();
+        if (this.portalBound && this.shortcutBindings === bindings) void this.onPortalAnswer(answer);
+      });
+      await this.run("portal_shortcuts_bind");
+    });
+  }
+
+  private async onPortalAnswer(answer: PortalShortcutsEvent): Promise<void> {
+    this.tellReach(await this.shortcutSupport(), answer.keys, answer.error);
+  }
+
+  private async releasePortal(): Promise<void> {
+    if (!this.portalBound) return;
+    await this.run("portal_shortcuts_release");
+    this.portalBound = false;
+    this.tellReach(await this.shortcutSupport(), []);
+  }
+
+  private tellReach(support: ShortcutSupport, granted: PortalShortcutsEvent["keys"], error: string | null = null): void {
+    const reach: ShortcutReach = {
+      backend: support.backend,
+      keys: this.shortcutBindings.map(({ action, accelerator }) => {
+        const grant = granted.find((key) => key.accelerator === accelerator);
+        return { action, accelerator, systemWide: grant !== undefined, trigger: grant?.trigger ?? null };
+      }),
+      error,
+    };
+    this.reach = reach;
+    for (const listener of [...this.reachListeners]) listener(reach);
+  }
+
   private onShortcutEvent(event: GlobalShortcutEvent): void {
     // Key-up is reported too; acting on it would fire every shortcut twice.
     if (event.state !== "Pressed") return;
-    const binding = this.registeredShortcuts.find((b) => b.accelerator === event.accelerator);
+    const binding = this.shortcutBindings.find((b) => b.accelerator === event.accelerator);
     if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
   }
 
@@ -322,10 +400,18 @@ export class DesktopPlatform implements Platform {
 
   async openStageWindow(): Promise<void> {
     await this.run("open_stage_window");
+    await this.bindPortal().catch((error: unknown) => this.portalRefused(error));
   }
 
-  closeStageWindow(): Promise<StageCloseOutcome> {
-    return this.ask(zStageCloseOutcome, "close_stage_window");
+  async closeStageWindow(): Promise<StageCloseOutcome> {
+    const outcome = await this.ask(zStageCloseOutcome, "close_stage_window");
+    await this.serializeShortcuts(() => this.releasePortal()).catch(() => undefined);
+    return outcome;
+  }
+
+  /** A portal that refuses is something the cockpit says; the presentation goes on with in-window keys. */
+  private async portalRefused(error: unknown): Promise<void> {
+    this.tellReach(await this.shortcutSupport(), [], asError(error).message);
   }
 
   async setStageFullscreen(fullscreen: boolean): Promise<void> {

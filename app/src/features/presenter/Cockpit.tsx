@@ -3,6 +3,7 @@ import { useAppState, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
+import { KeyReachNote } from "./KeyReachNote.tsx";
 import { RunList } from "./RunList.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
 import { useStageReport } from "./useStageReport.ts";
@@ -72,6 +73,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
         onFetchMissing={() => void store.syncNow()}
         onStop={() => void store.stopPresenting()}
       />
+      <KeyReachNote />
     </aside>
   );
 }

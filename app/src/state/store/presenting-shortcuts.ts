@@ -9,7 +9,7 @@ import { messageOf } from "./core.ts";
  */
 export function bindPresentingShortcuts(core: StoreCore, handlers: Record<ShortcutAction, () => Promise<void>>): void {
   const { platform } = core;
-  const bindings = SHORTCUTS.map(({ action, accelerator }) => ({ action, accelerator }));
+  const bindings = SHORTCUTS.map(({ action, accelerator, description }) => ({ action, accelerator, description }));
   platform
     .registerShortcuts(bindings, (action) => void handlers[action]())
     .catch((error: unknown) => core.notice(`The presenting shortcuts are not available: ${messageOf(error, "the system refused them")}.`));

@@ -44,6 +44,7 @@ const stageWindow = (overrides: Partial<StageWindowInfo>): StageWindowInfo => ({
   minimised: false,
   monitor: 0,
   composited: true,
+  backend: "x11",
   ...overrides,
 });
 
@@ -347,6 +348,7 @@ describe("Stop", () => {
     minimised: false,
     monitor: 0,
     composited: true,
+    backend: "x11",
   };
 
   it.each([
@@ -482,7 +484,7 @@ describe("the clock and the keys", () => {
 
   it("registers the three keys and acts on the latest state, even after Stop", async () => {
     const { store, platform } = await windowWith();
-    expect(platform.shortcuts).toEqual([
+    expect(platform.shortcuts.map(({ action, accelerator }) => ({ action, accelerator }))).toEqual([
       { action: "blankScreen", accelerator: "CommandOrControl+B" },
       { action: "nextItem", accelerator: "CommandOrControl+Right" },
       { action: "previousItem", accelerator: "CommandOrControl+Left" },

@@ -4,6 +4,7 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import { startPresentingClock } from "./presenting-clock.ts";
 import { bindPresentingShortcuts } from "./presenting-shortcuts.ts";
+import { trackShortcutReach, type ShortcutReachOperations } from "./shortcut-reach.ts";
 import { stageLink, type StageLink } from "./stage-link.ts";
 import { stageStateBuilder } from "./stage-state.ts";
 import { stageWindowChecks } from "./stage-window-checks.ts";
@@ -19,7 +20,7 @@ export const NOT_ON_DEVICE = "That item is not on this device yet. Download it f
 export const NOTHING_SELECTED = "Nothing selected to present.";
 export const STAGE_NOT_OPENED = "Could not open the stage window. Presenting in this window instead.";
 
-export interface PresentingOperations extends StageLink {
+export interface PresentingOperations extends StageLink, ShortcutReachOperations {
   present(itemIds: readonly string[], startIndex: number): Promise<void>;
   presentSelection(): Promise<void>;
   goto(index: number): Promise<void>;
@@ -212,6 +213,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   }
 
   const quiet = async () => undefined;
+  const reach = trackShortcutReach(core);
   return {
     present,
     presentSelection,
@@ -232,5 +234,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,
     seekStageVideo: link?.seekStageVideo ?? quiet,
     stageWindow: stageWindowOperations(core),
+    shortcutReach: reach.shortcutReach,
+    onShortcutReach: reach.onShortcutReach,
   };
 }

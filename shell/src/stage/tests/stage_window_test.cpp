@@ -84,7 +84,8 @@ TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
                                      {"backend", "x11"}}));
     EXPECT_EQ(mounted[0]["monitor"], nullptr);
 
-    const auto not_mounted = orv::stage::window_report_json(windows, Mounted::no, Compositing::running, DisplayBackend::wayland);
+    const auto not_mounted =
+        orv::stage::window_report_json(windows, Mounted::no, Compositing::running, DisplayBackend::wayland);
     EXPECT_EQ(not_mounted[2]["mounted"], false);
     EXPECT_EQ(not_mounted[1]["composited"], true);
     EXPECT_EQ(not_mounted[1]["backend"], "wayland");
