@@ -79,6 +79,7 @@ platform::WindowSpec main_window_spec(const std::string& resume) {
         .min_height = 720,
         .fullscreen = true,
         .init_script = std::nullopt,
+        .application_id = {},
     };
 }
 

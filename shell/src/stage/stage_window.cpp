@@ -49,6 +49,7 @@ platform::WindowSpec stage_window_spec(std::string start_page) {
         .min_height = 360,
         .fullscreen = false,
         .init_script = "window.__ORVANE_STAGE__ = true;",
+        .application_id = std::string(stage_application_id),
     };
 }
 

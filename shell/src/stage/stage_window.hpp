@@ -14,6 +14,10 @@ namespace orv::stage {
 
 inline constexpr std::string_view stage_label = "stage";
 
+// The Stage's own identity on the desktop: a meeting tool's picker lists it
+// apart from the cockpit, so sharing "the presenter" cannot pull the cockpit in.
+inline constexpr std::string_view stage_application_id = "com.orvanestudios.presenter.Stage";
+
 // Sent to every window whenever the Stage window is minimised, restored or
 // closed: {"state": "minimised" | "open" | "closed"}.
 inline constexpr std::string_view stage_window_event = "stage-window";
