@@ -79,7 +79,7 @@ describe("on a Wayland desktop", () => {
 
     expect(await portal!.line("bound ")).toBe("bound CommandOrControl+B,CommandOrControl+Right,CommandOrControl+Left");
     await waitFor("the cockpit to say the keys reach every program", async () =>
-      (await driver.findElements(By.xpath("//p[normalize-space()='Ctrl+→ works from every program; the desktop set it to CTRL+Right.']"))).length > 0 ? true : undefined,
+      (await driver.findElements(By.xpath("//p[normalize-space()='Ctrl+→ works from every program (the desktop lists it as CTRL+Right).']"))).length > 0 ? true : undefined,
     DEADLINE_MS);
 
     // Another program on the bus cannot press the rep's keys; the portal can. The blank press

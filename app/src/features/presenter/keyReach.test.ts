@@ -26,7 +26,7 @@ describe("what the cockpit says about the keys", () => {
       "This is a Wayland desktop.",
       "The desktop did not grant the system-wide keys: the request was cancelled on the desktop.",
       "On this desktop Ctrl+→ works only while Orvane is in front.",
-      "Ctrl+B works from every program; the desktop set it to Super+B.",
+      "Ctrl+B works from every program (the desktop lists it as Super+B).",
       "Ctrl+← works from every program.",
     ]);
   });

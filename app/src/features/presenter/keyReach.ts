@@ -37,7 +37,7 @@ export function reachLines(reach: ShortcutReach): string[] {
   for (const key of reach.keys) {
     const name = keyName(key.accelerator);
     if (!key.systemWide) lines.push(`On this desktop ${name} works only while Orvane is in front.`);
-    else if (key.trigger && key.trigger !== name) lines.push(`${name} works from every program; the desktop set it to ${key.trigger}.`);
+    else if (key.trigger) lines.push(`${name} works from every program (the desktop lists it as ${key.trigger}).`);
     else lines.push(`${name} works from every program.`);
   }
   return lines;
