@@ -41,8 +41,10 @@ function ownedByPlayer(key: string): boolean {
  */
 function arrow(press: PresenterKeyPress, context: PresenterKeyContext, delta: 1 | -1): KeyDecision {
   const move: PresenterCommand = delta > 0 ? { type: "next" } : { type: "previous" };
-  // Ctrl/Cmd+arrow is the system-wide shortcut; answering it here as well would move two items.
-  if (press.ctrlKey || press.metaKey) return NOTHING;
+  // Ctrl/Cmd+arrow is the system-wide key. Where the desktop delivers it as one (an X11 grab, the
+  // shortcuts portal) this window never sees it, and a browser tab's own binding marks it handled;
+  // where the desktop keeps keys to the window in front, this is the only place it works.
+  if (press.ctrlKey || press.metaKey) return press.repeat ? NOTHING : act(move);
   if (press.shiftKey) return act(move);
   const page = turnedPage(context.deck, delta);
   if (page !== null) return act({ type: "page", page });

@@ -380,12 +380,12 @@ describe("keys in the presenter window", () => {
     expect(store.state.presenting.index).toBe(1);
   });
 
-  it("leaves a deck with Shift+Right without turning its page, and ignores Ctrl+Right", async () => {
-    const { store } = await presenting({ queue: ["quay", "intro"] });
-    await key("ArrowRight", { ctrlKey: true });
-    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 1 });
+  it("leaves a deck with Shift+Right or Ctrl+Right without turning its page", async () => {
+    const { store } = await presenting({ queue: ["quay", "intro", "atrium"] });
     await key("ArrowRight", { shiftKey: true });
     expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 1 });
+    await key("ArrowRight", { ctrlKey: true });
+    expect(store.state.presenting).toMatchObject({ index: 2, deckPage: 1 });
   });
 
   it("never un-blanks with Escape, and resumes with Ctrl+B", async () => {
