@@ -1,18 +1,23 @@
 import { spawn, type ChildProcess } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 /**
- * A private desktop for one test: its own X display (Xvfb with openbox, which
- * fullscreen and focus need), session bus, unlocked throw-away keyring, home and
- * data folders. Nothing is shared with other tests or with the machine's session.
+ * A private desktop for one test: its own display (Xvfb with openbox, which
+ * fullscreen and focus need, or a headless Wayland compositor), session bus,
+ * unlocked throw-away keyring, home and data folders. Nothing is shared with
+ * other tests or with the machine's session.
  */
 export interface DesktopSession {
   /** Environment to start programs in this desktop with. */
   readonly env: NodeJS.ProcessEnv;
-  /** The X display, e.g. ":97". */
+  /** Which windowing system the desktop speaks. */
+  readonly backend: DisplayBackend;
+  /** The X display (":97") or the Wayland socket's name. */
   readonly display: string;
+  /** The session bus's own folder, where a test starts services of its own. */
+  readonly runtimeDir: string;
   /** The session's own folders, removed by stop(). */
   readonly dataHome: string;
   readonly configHome: string;
@@ -84,8 +89,15 @@ function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: str
   });
 }
 
+export type DisplayBackend = "x11" | "wayland";
+
 /** The desktop's one screen; wider than the default where windows must sit side by side. */
 export interface DesktopOptions {
+  /**
+   * X11 (Xvfb with openbox) unless said otherwise; "wayland" runs weston without a screen, with no
+   * X server beside it, so a program that works there is native to Wayland.
+   */
+  readonly backend?: DisplayBackend;
   readonly width?: number;
   readonly height?: number;
   /**
@@ -93,6 +105,62 @@ export interface DesktopOptions {
    * keeps its picture, which is what a meeting tool sharing it sends.
    */
   readonly compositor?: boolean;
+}
+
+async function startXvfb(env: NodeJS.ProcessEnv, width: number, height: number, started: ChildProcess[]): Promise<string> {
+  // Xvfb picks a free display itself and tells us which on the given descriptor.
+  const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
+    env,
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  started.push(xvfb);
+  const displayPipe = xvfb.stdio[3];
+  if (!displayPipe || !("on" in displayPipe)) throw new Error("Xvfb gave no display descriptor");
+  return `:${await firstLine(xvfb, displayPipe as NodeJS.ReadableStream, "the Xvfb display")}`;
+}
+
+/** A socket of its own in the session's runtime folder, so it never meets another test's compositor. */
+async function startWeston(
+  env: NodeJS.ProcessEnv,
+  runtime: string,
+  width: number,
+  height: number,
+  started: ChildProcess[],
+): Promise<string> {
+  const socket = "orvane-wayland";
+  const args = [
+    "--backend=headless-backend.so",
+    "--use-pixman",
+    `--width=${width}`,
+    `--height=${height}`,
+    `--socket=${socket}`,
+    // Left idle, the desktop would blank and lock its one output halfway through a test.
+    "--idle-time=0",
+    "--no-config",
+  ];
+  const weston = spawn("weston", args, { env: { ...env, DISPLAY: undefined, WAYLAND_DISPLAY: undefined }, stdio: "ignore" });
+  started.push(weston);
+  await waitFor("the Wayland compositor", () => {
+    if (weston.exitCode !== null || weston.signalCode !== null) throw new Error("weston ended before it listened");
+    return existsSync(join(runtime, socket)) ? true : undefined;
+  });
+  return socket;
+}
+
+async function startWindowManager(env: NodeJS.ProcessEnv, started: ChildProcess[]): Promise<void> {
+  // A window manager that exits before it manages the screen is started again rather than waited on.
+  const startOpenbox = () => {
+    const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
+    started.push(openbox);
+    return openbox;
+  };
+  let openbox = startOpenbox();
+  await waitFor("the window manager", async () => {
+    const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env);
+    if (stdout.includes("window id")) return true;
+    if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox();
+    return undefined;
+  });
 }
 
 export async function startDesktopSession(options: DesktopOptions = {}): Promise<DesktopSession> {
@@ -121,16 +189,13 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
     };
     delete baseEnv.DBUS_SESSION_BUS_ADDRESS;
 
-    // Xvfb picks a free display itself and tells us which on the given descriptor.
-    const screen = `${options.width ?? 1920}x${options.height ?? 1080}x24`;
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
-      env: baseEnv,
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    });
-    started.push(xvfb);
-    const displayPipe = xvfb.stdio[3];
-    if (!displayPipe || !("on" in displayPipe)) throw new Error("Xvfb gave no display descriptor");
-    const display = `:${await firstLine(xvfb, displayPipe as NodeJS.ReadableStream, "the Xvfb display")}`;
+    const width = options.width ?? 1920;
+    const height = options.height ?? 1080;
+    const backend = options.backend ?? "x11";
+    const display =
+      backend === "wayland"
+        ? await startWeston(baseEnv, runtime, width, height, started)
+        : await startXvfb(baseEnv, width, height, started);
 
     const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1", `--address=unix:dir=${runtime}`], {
       env: baseEnv,
@@ -139,7 +204,15 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
     started.push(bus);
     const busAddress = await firstLine(bus, bus.stdout!, "the session bus address");
 
-    const env: NodeJS.ProcessEnv = { ...baseEnv, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: busAddress };
+    const env: NodeJS.ProcessEnv = { ...baseEnv, DBUS_SESSION_BUS_ADDRESS: busAddress };
+    if (backend === "wayland") {
+      // The toolkit would fall back to X11 if it could not reach the compositor; a test must fail instead.
+      Object.assign(env, { WAYLAND_DISPLAY: display, GDK_BACKEND: "wayland" });
+      delete env.DISPLAY;
+    } else {
+      env.DISPLAY = display;
+      delete env.WAYLAND_DISPLAY;
+    }
 
     const keyringPassword = `throw-away-${process.pid}-${Date.now()}`;
     const startKeyring = (): ChildProcess => {
@@ -197,21 +270,10 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       await waitFor("the keyring unlocked", async () => ((await collectionLocked()) === false ? true : undefined));
     };
 
-    // A window manager that exits before it manages the screen is started again rather than waited on.
-    const startOpenbox = () => {
-      const openbox = spawn("openbox", ["--sm-disable"], { env, stdio: "ignore" });
-      started.push(openbox);
-      return openbox;
-    };
-    let openbox = startOpenbox();
-    await waitFor("the window manager", async () => {
-      const { stdout } = await run("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"], env);
-      if (stdout.includes("window id")) return true;
-      if (openbox.exitCode !== null || openbox.signalCode !== null) openbox = startOpenbox();
-      return undefined;
-    });
+    // A Wayland compositor is its own window manager.
+    if (backend === "x11") await startWindowManager(env, started);
 
-    if (options.compositor) {
+    if (options.compositor && backend === "x11") {
       const compositor = spawn("xcompmgr", [], { env, stdio: "ignore" });
       started.push(compositor);
       // It names the window through which it owns the compositing selection.
@@ -221,7 +283,7 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
       });
     }
 
-    return { env, display, dataHome, configHome, lockKeyring, unlockKeyring, stop };
+    return { env, backend, display, runtimeDir: runtime, dataHome, configHome, lockKeyring, unlockKeyring, stop };
   } catch (error) {
     await stop();
     throw error;

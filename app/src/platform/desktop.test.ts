@@ -2,7 +2,7 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it, vi } from "vitest";
 import type { OrvaneBridge, PageContext } from "./bridge.ts";
 import { DesktopPlatform } from "./desktop.ts";
-import type { DownloadRequest, Platform, StageState, StoredBlob } from "./types.ts";
+import type { DownloadRequest, Platform, ShortcutReach, StageState, StoredBlob } from "./types.ts";
 import { emptyStageState } from "./types.ts";
 
 type Answer = (args: Record<string, unknown> | undefined) => unknown;
@@ -28,7 +28,8 @@ const WELL_FORMED: Record<string, unknown> = {
   close_stage_window: { existed: true, labels: ["main"] },
   download_artifact: { blob: storedBlob, thumbnailHandle: null },
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
-  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, minimised: false, monitor: 0, composited: true }],
+  window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, minimised: false, monitor: 0, composited: true, backend: "x11" }],
+  shortcut_support: { backend: "x11", systemWide: "x11" },
 };
 
 /** Records commands and emits; lets a test fire shell events and script answers. */
@@ -68,6 +69,8 @@ class FakeBridge implements OrvaneBridge {
     return this.calls.filter((call) => call.command === name);
   }
 }
+
+const PORTAL_SUPPORT = { backend: "wayland", systemWide: "portal" };
 
 const mainPage = (): PageContext => ({ location: { href: "app://ui/index.html" } });
 
@@ -252,11 +255,11 @@ describe("DesktopPlatform shortcuts", () => {
     const first = vi.fn();
     const second = vi.fn();
 
-    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B" }], first);
+    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B", description: "toggleBlank" }], first);
     await platform.registerShortcuts(
       [
-        { action: "nextItem", accelerator: "CommandOrControl+Right" },
-        { action: "previousItem", accelerator: "CommandOrControl+Left" },
+        { action: "nextItem", accelerator: "CommandOrControl+Right", description: "nextItem" },
+        { action: "previousItem", accelerator: "CommandOrControl+Left", description: "previousItem" },
       ],
       second,
     );
@@ -281,9 +284,9 @@ describe("DesktopPlatform shortcuts", () => {
     const handler = vi.fn();
     const registering = platform.registerShortcuts(
       [
-        { action: "stepForward", accelerator: "PageDown" },
-        { action: "stepForward", accelerator: "Space" },
-        { action: "toggleBlank", accelerator: "Period" },
+        { action: "stepForward", accelerator: "PageDown", description: "stepForward" },
+        { action: "stepForward", accelerator: "Space", description: "stepForward" },
+        { action: "toggleBlank", accelerator: "Period", description: "toggleBlank" },
       ],
       handler,
     );
@@ -298,8 +301,8 @@ describe("DesktopPlatform shortcuts", () => {
     const grabbed = withShortcutService(bridge);
     const registering = platform.registerShortcuts(
       [
-        { action: "nextItem", accelerator: "CommandOrControl+Right" },
-        { action: "previousItem", accelerator: "CommandOrControl+Left" },
+        { action: "nextItem", accelerator: "CommandOrControl+Right", description: "nextItem" },
+        { action: "previousItem", accelerator: "CommandOrControl+Left", description: "previousItem" },
       ],
       vi.fn(),
     );
@@ -314,11 +317,77 @@ describe("DesktopPlatform shortcuts", () => {
     await platform.unregisterShortcuts();
     expect(bridge.calls).toEqual([]);
 
-    await platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right" }], vi.fn());
+    await platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right", description: "nextItem" }], vi.fn());
     await platform.unregisterShortcuts();
     await platform.unregisterShortcuts();
     expect(bridge.commands("shortcut_unregister_all")).toHaveLength(1);
     expect(bridge.listenerCount("global-shortcut")).toBe(0);
+  });
+
+  const keys = [
+    { action: "nextItem", accelerator: "CommandOrControl+Right", description: "Next item in the run of show" },
+    { action: "toggleBlank", accelerator: "CommandOrControl+B", description: "Blank the shared screen, or show it again" },
+  ] as const;
+
+  // The store registers the keys at Present and lets them go at Stop.
+  it("on a portal desktop asks it for the keys when they are registered, hears the grant, and gives them back", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("shortcut_support", () => PORTAL_SUPPORT);
+    const reach: ShortcutReach[] = [];
+    platform.onShortcutReach((latest) => reach.push(latest));
+    const handler = vi.fn();
+    await platform.registerShortcuts(keys, handler);
+    expect(bridge.commands("shortcut_register")).toEqual([]);
+    // Nothing works from other programs until the desktop answers.
+    expect(reach).toEqual([]);
+    expect(bridge.commands("portal_shortcut_add").map((call) => call.args)).toEqual(
+      keys.map(({ accelerator, description }) => ({ accelerator, description })),
+    );
+    expect(bridge.commands("portal_shortcuts_bind")).toHaveLength(1);
+    bridge.fire("portal-shortcuts", { keys: [{ accelerator: "CommandOrControl+Right", trigger: "Ctrl+→" }], error: null });
+    await settle();
+    expect(reach.at(-1)).toEqual({
+      backend: "wayland",
+      keys: [
+        { action: "nextItem", accelerator: "CommandOrControl+Right", systemWide: true, trigger: "Ctrl+→" },
+        { action: "toggleBlank", accelerator: "CommandOrControl+B", systemWide: false, trigger: null },
+      ],
+      error: null,
+    });
+    bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Pressed" });
+    expect(handler.mock.calls).toEqual([["nextItem"]]);
+
+    await platform.unregisterShortcuts();
+    await platform.unregisterShortcuts();
+    expect(bridge.commands("portal_shortcuts_release")).toHaveLength(1);
+    expect(reach.at(-1)?.keys.every((key) => !key.systemWide)).toBe(true);
+    bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Pressed" });
+    expect(handler).toHaveBeenCalledTimes(1);
+  });
+
+  it("on a portal desktop says why when the desktop refuses the keys", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("shortcut_support", () => PORTAL_SUPPORT);
+    const reach: ShortcutReach[] = [];
+    platform.onShortcutReach((latest) => reach.push(latest));
+    await platform.registerShortcuts(keys, vi.fn());
+    bridge.fire("portal-shortcuts", { keys: [], error: "the desktop did not grant the system-wide keys: the request was cancelled on the desktop" });
+    await settle();
+    expect(reach.at(-1)).toMatchObject({ error: expect.stringContaining("cancelled"), keys: [{ systemWide: false }, { systemWide: false }] });
+  });
+
+  it.each([
+    ["a desktop that allows nothing system-wide", { backend: "wayland", systemWide: "none" }, []],
+    ["X11", { backend: "x11", systemWide: "x11" }, ["CommandOrControl+Right", "CommandOrControl+B"]],
+  ])("on %s says so for every key and asks no portal", async (_desktop, support, grabbed) => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("shortcut_support", () => support);
+    const reach: ShortcutReach[] = [];
+    await platform.registerShortcuts(keys, vi.fn());
+    platform.onShortcutReach((latest) => reach.push(latest));
+    expect(bridge.commands("shortcut_register").map((call) => call.args?.accelerator)).toEqual(grabbed);
+    expect(bridge.commands("portal_shortcut_add")).toEqual([]);
+    expect(reach.at(-1)?.keys.map((key) => key.systemWide)).toEqual(grabbed.length > 0 ? [true, true] : [false, false]);
   });
 });
 
@@ -426,7 +495,7 @@ describe("the shell's command table", () => {
     await platform.checkForUpdate("http://srv");
     await platform.installUpdate({ version: "0.1.29", notes: null, url: "http://srv/x.deb", sha256: "c".repeat(64), bytes: 10 });
     await platform.restart("{}");
-    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B" }], () => undefined);
+    await platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B", description: "toggleBlank" }], () => undefined);
     await platform.unregisterShortcuts();
     await platform.openStageWindow();
     await platform.closeStageWindow();
@@ -439,6 +508,11 @@ describe("the shell's command table", () => {
   it("names exactly the commands the shell offers, each with the arguments and types it reads", async () => {
     const { bridge, platform } = setup();
     await everyCommand(platform);
+    // A Wayland desktop lends the keys through its portal instead of grabs.
+    bridge.answers.set("shortcut_support", () => PORTAL_SUPPORT);
+    const onWayland = new DesktopPlatform(bridge, mainPage());
+    await onWayland.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right", description: "Next" }], () => undefined);
+    await onWayland.unregisterShortcuts();
 
     expect([...new Set(bridge.calls.map((call) => call.command))].sort()).toEqual(table.map((command) => command.name).sort());
     for (const call of bridge.calls) {

@@ -10,6 +10,8 @@ import {
   type BridgeCommandName,
   type BridgeRule,
   type GlobalShortcutEvent,
+  type PortalShortcutsEvent,
+  type ShortcutSupport,
 } from "@orvane/shared";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
 import { keyLabel } from "./labels.ts";
@@ -24,6 +26,7 @@ import type {
   PublishedBuild,
   ShortcutAction,
   ShortcutBinding,
+  ShortcutReach,
   StageCloseOutcome,
   StageReport,
   StageState,
@@ -37,8 +40,10 @@ import type {
 } from "./types.ts";
 
 // The shell reports each key grabbed for this window as {accelerator, state}, state being
-// "Pressed" or "Released".
+// "Pressed" or "Released". Grabs exist only on X11; a Wayland desktop lends keys through its
+// portal instead, and its presses arrive as the same event.
 const SHORTCUT_EVENT = "global-shortcut";
+const PORTAL_EVENT = "portal-shortcuts";
 
 /** A command's arguments, left out where it takes none. */
 type ArgsOf<C extends BridgeCommandName> = BridgeArgs<C> extends Record<string, never> ? [] : [args: BridgeArgs<C>];
@@ -83,6 +88,12 @@ export class DesktopPlatform implements Platform {
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
   private stopShortcutEvents: Unsubscribe | null = null;
   private shortcutWork: Promise<void> = Promise.resolve();
+  private support: Promise<ShortcutSupport> | null = null;
+  /** What the page registered, whether grabbed, lent by the desktop's portal, or heard in-window only. */
+  private shortcutBindings: ShortcutBinding[] = [];
+  private portalBound = false;
+  private reach: ShortcutReach | null = null;
+  private readonly reachListeners = new Set<(reach: ShortcutReach) => void>();
 
   constructor(
     private readonly bridge: OrvaneBridge,
@@ -259,8 +270,18 @@ export class DesktopPlatform implements Platform {
     return this.serializeShortcuts(async () => {
       await this.releaseShortcuts();
       if (bindings.length === 0) return;
+      const support = await this.shortcutSupport();
+      this.shortcutBindings = [...bindings];
       this.shortcutHandler = handler;
       this.stopShortcutEvents = this.listen(SHORTCUT_EVENT, SHELL_EVENTS[SHORTCUT_EVENT], (event) => this.onShortcutEvent(event));
+      if (support.systemWide === "portal") {
+        await this.bindPortal().catch((error: unknown) => this.tellReach(support, [], asError(error).message));
+        return;
+      }
+      if (support.systemWide === "none") {
+        this.tellReach(support, []);
+        return;
+      }
       // A key another program holds costs that key only, never the rest.
       const refusals: string[] = [];
       for (const binding of bindings) {
@@ -271,12 +292,25 @@ export class DesktopPlatform implements Platform {
           refusals.push(error instanceof Error ? error.message : String(error));
         }
       }
+      this.tellReach(support, this.registeredShortcuts.map(({ accelerator }) => ({ accelerator, trigger: null })));
       if (refusals.length > 0) throw new Error(refusals.join("; "));
     });
   }
 
   unregisterShortcuts(): Promise<void> {
     return this.serializeShortcuts(() => this.releaseShortcuts());
+  }
+
+  onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe {
+    this.reachListeners.add(handler);
+    if (this.reach) handler(this.reach);
+    return () => this.reachListeners.delete(handler);
+  }
+
+  /** Asked once: neither the desktop nor what it allows changes while the shell runs. */
+  private shortcutSupport(): Promise<ShortcutSupport> {
+    this.support ??= this.ask("shortcut_support");
+    return this.support;
   }
 
   /**
@@ -295,15 +329,59 @@ export class DesktopPlatform implements Platform {
       await this.run("shortcut_unregister_all");
       this.registeredShortcuts = [];
     }
+    await this.releasePortal();
+    this.shortcutBindings = [];
     this.shortcutHandler = null;
     this.stopShortcutEvents?.();
     this.stopShortcutEvents = null;
   }
 
+  /**
+   * The desktop's portal lends the keys for as long as they are registered, which is from Present
+   * to Stop: asking earlier would hold the rep's keys, and perhaps ask the rep, before any
+   * presentation. Runs inside registerShortcuts' turn.
+   */
+  private async bindPortal(): Promise<void> {
+    const bindings = this.shortcutBindings;
+    for (const { accelerator, description } of bindings) {
+      await this.run("portal_shortcut_add", { accelerator, description });
+    }
+    this.portalBound = true;
+    const stopAnswer = this.listen(PORTAL_EVENT, SHELL_EVENTS[PORTAL_EVENT], (answer) => {
+      stopAnswer();
+      if (this.portalBound && this.shortcutBindings === bindings) void this.onPortalAnswer(answer);
+    });
+    await this.run("portal_shortcuts_bind");
+  }
+
+  private async onPortalAnswer(answer: PortalShortcutsEvent): Promise<void> {
+    this.tellReach(await this.shortcutSupport(), answer.keys, answer.error);
+  }
+
+  private async releasePortal(): Promise<void> {
+    if (!this.portalBound) return;
+    await this.run("portal_shortcuts_release");
+    this.portalBound = false;
+    this.tellReach(await this.shortcutSupport(), []);
+  }
+
+  private tellReach(support: ShortcutSupport, granted: PortalShortcutsEvent["keys"], error: string | null = null): void {
+    const reach: ShortcutReach = {
+      backend: support.backend,
+      keys: this.shortcutBindings.map(({ action, accelerator }) => {
+        const grant = granted.find((key) => key.accelerator === accelerator);
+        return { action, accelerator, systemWide: grant !== undefined, trigger: grant?.trigger ?? null };
+      }),
+      error,
+    };
+    this.reach = reach;
+    for (const listener of [...this.reachListeners]) listener(reach);
+  }
+
   private onShortcutEvent(event: GlobalShortcutEvent): void {
     // Key-up is reported too; acting on it would fire every shortcut twice.
     if (event.state !== "Pressed") return;
-    const binding = this.registeredShortcuts.find((b) => b.accelerator === event.accelerator);
+    const binding = this.shortcutBindings.find((b) => b.accelerator === event.accelerator);
     if (binding && this.shortcutHandler) this.shortcutHandler(binding.action);
   }
 

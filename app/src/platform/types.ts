@@ -8,6 +8,7 @@ import type {
   LocalPurge,
   PublishedBuild,
   ShortcutAction,
+  ShortcutReach,
   StageCloseOutcome,
   StageReport,
   StageState,
@@ -20,6 +21,9 @@ import type {
 } from "@orvane/shared";
 
 export type {
+  DisplayBackend,
+  KeyReach,
+  ShortcutReach,
   DownloadOutcome,
   DownloadPhase,
   DownloadProgressEvent,
@@ -69,6 +73,8 @@ export interface ShortcutBinding {
   action: ShortcutAction;
   /** For example "CommandOrControl+Right". */
   accelerator: string;
+  /** What the key does, as the desktop shows it when it asks the rep to allow the key. */
+  description: string;
 }
 
 export type PlatformKind = "desktop" | "web";
@@ -130,6 +136,11 @@ export interface Platform {
   unregisterShortcuts(): Promise<void>;
   /** What a key cap in help text says for an accelerator, in this machine's words for its keys. */
   keyLabel(accelerator: string): string;
+  /**
+   * Hears which registered keys work from other programs: at once, and again whenever that
+   * changes (a desktop's portal grants keys for a presentation and takes them back at its end).
+   */
+  onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe;
 
   isStageWindow(): boolean;
   openStageWindow(): Promise<void>;

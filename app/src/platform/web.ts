@@ -12,6 +12,7 @@ import type {
   ProgressHandler,
   ShortcutAction,
   ShortcutBinding,
+  ShortcutReach,
   StageCloseOutcome,
   StageReport,
   StageState,
@@ -84,6 +85,8 @@ export class WebPlatform implements Platform {
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private keyListener: ((event: KeyboardEvent) => void) | null = null;
+  private reach: ShortcutReach | null = null;
+  private readonly reachListeners = new Set<(reach: ShortcutReach) => void>();
   private listening = false;
 
   private readonly onChannelMessage = (message: MessageEvent<StageEvent>) => this.deliver(message.data);
@@ -358,6 +361,19 @@ export class WebPlatform implements Platform {
       handler(hit.action);
     };
     window.addEventListener("keydown", this.keyListener);
+    this.reach = {
+      backend: null,
+      keys: bindings.map(({ action, accelerator }) => ({ action, accelerator, systemWide: false, trigger: null })),
+      error: null,
+    };
+    for (const listener of [...this.reachListeners]) listener(this.reach);
+  }
+
+  /** A tab hears keys only while it has the focus. */
+  onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe {
+    this.reachListeners.add(handler);
+    if (this.reach) handler(this.reach);
+    return () => this.reachListeners.delete(handler);
   }
 
   async unregisterShortcuts(): Promise<void> {
@@ -415,6 +431,7 @@ export class WebPlatform implements Platform {
         monitor: null,
         // A tab shared from a browser is drawn by the browser whether or not it is covered.
         composited: true,
+        backend: null,
       },
     ];
   }

@@ -198,7 +198,8 @@ export function reducer(state: AppState, action: Action): AppState {
     case "stage-reported":
     case "stage-window-heard":
     case "stage-window-forgotten":
-    case "stage-view-shown": {
+    case "stage-view-shown":
+    case "key-reach-heard": {
       const stageLink = stageLinkReducer(state.stageLink, action);
       return stageLink === state.stageLink ? state : { ...state, stageLink };
     }

@@ -1,4 +1,4 @@
-import { emptyStageState, type StageReport, type StageState, type StageWindowState } from "../platform/types.ts";
+import { emptyStageState, type ShortcutReach, type StageReport, type StageState, type StageWindowState } from "../platform/types.ts";
 
 /** What the cockpit knows of the shared window itself, apart from what it shows. */
 export interface StageWindowStatus {
@@ -31,18 +31,21 @@ export interface StageLinkState {
   status: StageWindowStatus;
   /** Only the Stage window draws from this. */
   view: StageView;
+  /** What the desktop last said the presenting keys reach; null before it said anything. */
+  keyReach: ShortcutReach | null;
 }
 
 export type StageLinkAction =
   | { type: "stage-reported"; report: StageReport | null }
   | { type: "stage-window-heard"; status: Partial<StageWindowStatus> }
   | { type: "stage-window-forgotten" }
-  | { type: "stage-view-shown"; view: StageView };
+  | { type: "stage-view-shown"; view: StageView }
+  | { type: "key-reach-heard"; reach: ShortcutReach };
 
 const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false, stageTitle: null };
 
 export function initialStageLink(): StageLinkState {
-  return { report: null, status: noStatus, view: { state: emptyStageState, attempt: 0 } };
+  return { report: null, status: noStatus, view: { state: emptyStageState, attempt: 0 }, keyReach: null };
 }
 
 export function stageLinkReducer(link: StageLinkState, action: StageLinkAction): StageLinkState {
@@ -55,5 +58,7 @@ export function stageLinkReducer(link: StageLinkState, action: StageLinkAction):
       return link.status === noStatus ? link : { ...link, status: noStatus };
     case "stage-view-shown":
       return { ...link, view: action.view };
+    case "key-reach-heard":
+      return { ...link, keyReach: action.reach };
   }
 }

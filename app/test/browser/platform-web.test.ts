@@ -313,8 +313,8 @@ describe("browser adapter windows", () => {
       const w = window as unknown as PageWindow & { actions: string[] };
       w.actions = [];
       const record = (action: string) => w.actions.push(action);
-      await w.platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B" }], record);
-      await w.platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right" }], record);
+      await w.platform.registerShortcuts([{ action: "toggleBlank", accelerator: "CommandOrControl+B", description: "Blank the shared screen, or show it again" }], record);
+      await w.platform.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right", description: "Next item in the run of show" }], record);
     });
     await page.keyboard.press("Control+b");
     await page.keyboard.press("Control+ArrowRight");

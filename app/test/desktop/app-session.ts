@@ -3,7 +3,7 @@ import { createConnection, createServer, type Server, type Socket } from "node:n
 import { promisify } from "node:util";
 import { startTestServer, type TestServer } from "@orvane/server/src/testing.ts";
 import { By, type WebDriver } from "selenium-webdriver";
-import { startDesktopSession, waitFor, type DesktopSession } from "../../../test-support/desktop-session.ts";
+import { startDesktopSession, waitFor, type DesktopSession, type DisplayBackend } from "../../../test-support/desktop-session.ts";
 import { shellBinary, startShellDriver, type ShellDriver } from "../../../test-support/shell-driver.ts";
 import { libraryServerUrl } from "../../build-settings.ts";
 
@@ -79,6 +79,10 @@ export interface ProfileOptions {
   readonly env?: NodeJS.ProcessEnv;
   /** Runs a compositing manager on the desktop, as every mainstream desktop does. */
   readonly compositor?: boolean;
+  /** The windowing system of the desktop; X11 by default. */
+  readonly backend?: DisplayBackend;
+  /** Runs before the shell starts, with the desktop's environment, so the shell finds what it starts. */
+  readonly beforeShell?: (env: NodeJS.ProcessEnv) => Promise<() => Promise<void>>;
 }
 
 export interface AppSessionOptions extends ProfileOptions {
@@ -135,8 +139,9 @@ export async function startLibrary(options: { demoCatalogue?: boolean } = {}): P
 export async function openProfile(options: ProfileOptions = {}): Promise<Profile> {
   const stack = unwinder();
   try {
-    const desktop = await startDesktopSession({ compositor: options.compositor ?? false });
+    const desktop = await startDesktopSession({ compositor: options.compositor ?? false, backend: options.backend });
     stack.push(() => desktop.stop());
+    if (options.beforeShell) stack.push(await options.beforeShell(desktop.env));
     const shell: ShellDriver = await startShellDriver(
       { ...desktop, env: { ...desktop.env, ...options.env } },
       options.binary ?? shellBinary,

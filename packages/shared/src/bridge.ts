@@ -269,6 +269,55 @@ export const zStageReport = z.object({
   video: zStageVideoReport.nullable(),
 }) satisfies z.ZodType<StageReport>;
 
+export const DISPLAY_BACKENDS = ["x11", "wayland"] as const;
+export type DisplayBackend = (typeof DISPLAY_BACKENDS)[number];
+
+/**
+ * How presses reach the host while another program has the focus: grabs on the X server, the
+ * desktop's shortcuts portal, or not at all (keys work only in our own windows).
+ */
+export type SystemWideKeys = "x11" | "portal" | "none";
+
+/** What the desktop allows; the host's answer to `shortcut_support`. */
+export interface ShortcutSupport {
+  backend: DisplayBackend;
+  systemWide: SystemWideKeys;
+}
+export const zShortcutSupport = z.object({
+  backend: z.enum(DISPLAY_BACKENDS),
+  systemWide: z.enum(["x11", "portal", "none"]),
+}) satisfies z.ZodType<ShortcutSupport>;
+
+/** Whether one registered key works while another program, such as the meeting tool, has the focus. */
+export interface KeyReach {
+  action: ShortcutAction;
+  accelerator: string;
+  systemWide: boolean;
+  /** The keys the desktop assigned, in its own words, when it chose them; null otherwise. */
+  trigger: string | null;
+}
+
+/** What the desktop allows the registered keys. */
+export interface ShortcutReach {
+  /** The windowing system the host draws through; null in a browser tab. */
+  backend: DisplayBackend | null;
+  keys: KeyReach[];
+  /** Why the desktop granted none of them, as a sentence; null when nothing went wrong. */
+  error: string | null;
+}
+
+/** The desktop's answer to binding keys through its portal: the "portal-shortcuts" event. */
+export interface PortalShortcutsEvent {
+  /** The keys it granted, each with the trigger it describes for it (null when it names none). */
+  keys: { accelerator: string; trigger: string | null }[];
+  /** Why it granted nothing, as a sentence; null when it answered. */
+  error: string | null;
+}
+export const zPortalShortcutsEvent = z.object({
+  keys: z.array(z.object({ accelerator: z.string(), trigger: z.string().nullable() })),
+  error: z.string().nullable(),
+}) satisfies z.ZodType<PortalShortcutsEvent>;
+
 /** One window as the host sees it. */
 export interface StageWindowInfo {
   label: string;
@@ -287,6 +336,8 @@ export interface StageWindowInfo {
    * without one a meeting tool sharing a covered window sends black or a frozen frame.
    */
   composited: boolean;
+  /** The windowing system the host draws it through; null where nothing can answer. */
+  backend: DisplayBackend | null;
 }
 export const zStageWindowInfo = z.object({
   label: z.string(),
@@ -297,6 +348,7 @@ export const zStageWindowInfo = z.object({
   minimised: z.boolean(),
   monitor: z.number().int().nonnegative().nullable(),
   composited: z.boolean(),
+  backend: z.enum(DISPLAY_BACKENDS).nullable(),
 }) satisfies z.ZodType<StageWindowInfo>;
 
 /** What became of the Stage window, as the host tells every window the moment it happens. */
@@ -365,11 +417,15 @@ export const BRIDGE_COMMANDS = {
   close_stage_window: { args: noArgs, answer: zStageCloseOutcome },
   download_artifact: { args: z.object({ request: zDownloadCall }), answer: zDownloadOutcome },
   open_stage_window: { args: noArgs, answer: zNothing },
+  portal_shortcut_add: { args: z.object({ accelerator: z.string(), description: z.string() }), answer: zNothing },
+  portal_shortcuts_bind: { args: noArgs, answer: zNothing },
+  portal_shortcuts_release: { args: noArgs, answer: zNothing },
   secret_delete: { args: z.object({ key: z.string() }), answer: zNothing },
   secret_get: { args: z.object({ key: z.string() }), answer: zStoredText },
   secret_set: { args: z.object({ key: z.string(), value: z.string() }), answer: zNothing },
   sha256_hex: { args: z.object({ payload: zByteValues }), answer: zSha256Hex },
   shortcut_register: { args: z.object({ accelerator: z.string() }), answer: zNothing },
+  shortcut_support: { args: noArgs, answer: zShortcutSupport },
   shortcut_unregister_all: { args: noArgs, answer: zNothing },
   stage_mounted: { args: noArgs, answer: zNothing },
   stage_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
@@ -393,6 +449,7 @@ export type BridgeAnswer<C extends BridgeCommandName> = z.output<(typeof BRIDGE_
 export const SHELL_EVENTS = {
   "download-progress": zDownloadProgressEvent,
   "global-shortcut": zGlobalShortcutEvent,
+  "portal-shortcuts": zPortalShortcutsEvent,
   "stage-window": zStageWindowEvent,
 } as const satisfies Record<string, z.ZodType>;
 

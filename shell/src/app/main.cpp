@@ -14,6 +14,7 @@
 #include "bridge/page_bridge.hpp"
 #include "core/identity.hpp"
 #include "platform/data_dirs.hpp"
+#include "platform/display_backend.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "platform/render_mode.hpp"
@@ -76,6 +77,7 @@ platform::WindowSpec main_window_spec(const std::string& resume) {
         .min_height = 720,
         .fullscreen = true,
         .init_script = std::nullopt,
+        .application_id = {},
     };
 }
 
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
     prepare_media_playback();
     platform::prefer_processor_drawing_without_gpu();
     platform::name_process(std::string(identity::automation_name), std::string(identity::product_name));
+    platform::prefer_session_backend();
     if (!platform::init_toolkit(argc, argv)) stop("error while running Orvane Presenter");
 
     const auto dirs = platform::resolve_data_dirs();

@@ -2,6 +2,7 @@
 
 #include "download/commands.hpp"
 #include "hotkeys/commands.hpp"
+#include "hotkeys/system_shortcuts.hpp"
 #include "secrets/commands.hpp"
 #include "stage/commands.hpp"
 #include "store/commands.hpp"
@@ -16,6 +17,7 @@ void register_all_commands(bridge::CommandTable& table, ShellContext& context) {
     stage::register_stage_commands(table, context);
     update::register_update_commands(table, context);
     hotkeys::register_hotkey_commands(table, context);
+    hotkeys::register_system_shortcut_commands(table, context);
 }
 
 }  // namespace orv::app

@@ -1,5 +1,6 @@
 #include "platform/gtk_window.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <algorithm>
@@ -67,6 +68,20 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
                          return static_cast<AutomationSetup*>(inner)->window_for_session().native().view;
                      }),
                      data);
+}
+
+// The X11 class is read when the window is mapped, so it is set now; the
+// Wayland id belongs to the surface, which exists once the window is realised.
+void give_identity(GtkWindow* window, const std::string& application_id) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_window_set_wmclass(window, application_id.c_str(), application_id.c_str());
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    connect_owned(window, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                      GdkWindow* surface = gtk_widget_get_window(widget);
+                      if (GDK_IS_WAYLAND_WINDOW(surface))
+                          gdk_wayland_window_set_application_id(surface, static_cast<std::string*>(data)->c_str());
+                  }),
+                  application_id);
 }
 
 }  // namespace
@@ -281,6 +296,7 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     paint_black(window, view);
     repaint_whole_view_when_uncovered(window, view);
+    if (!window_spec.application_id.empty()) give_identity(window, window_spec.application_id);
 
     auto owned =
         std::make_unique<AppWindow>(id, window_spec.label, std::make_unique<NativeWindow>(NativeWindow{window, view}));

@@ -30,6 +30,10 @@ struct WindowSpec {
     bool fullscreen = false;
     // Runs in the page before any of its own scripts, on every load.
     std::optional<std::string> init_script;
+    // An identity of its own (the Wayland application id, the X11 window
+    // class), so a window picker that groups a program's windows lists this
+    // one apart; empty for the program's own.
+    std::string application_id;
 };
 
 enum class Automation { off, controlled };

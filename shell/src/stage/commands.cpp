@@ -1,6 +1,7 @@
 #include "stage/commands.hpp"
 
 #include "bridge/events.hpp"
+#include "platform/display_backend.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
 #include "schemes/ui_assets.hpp"
@@ -136,7 +137,8 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                                               {"mounted", shape::boolean()},
                                               {"minimised", shape::boolean()},
                                               {"monitor", shape::or_null(shape::integer())},
-                                              {"composited", shape::boolean()}})),
+                                              {"composited", shape::boolean()},
+                                              {"backend", shape::one_of({"x11", "wayland"})}})),
                CommandKind::immediate,
                [&context](const Args&, const Caller&) -> Result<Json> {
                    std::vector<WindowSnapshot> snapshots;
@@ -145,7 +147,8 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                                             window->minimised(), window->monitor_index()});
                    }
                    const auto compositing = platform::desktop_composited() ? Compositing::running : Compositing::none;
-                   return window_report_json(std::move(snapshots), mounted_flag(context), compositing);
+                   return window_report_json(std::move(snapshots), mounted_flag(context), compositing,
+                                             platform::display_backend());
                }});
     table.add({"window_set_fullscreen",
                {{"fullscreen", ArgType::boolean}},

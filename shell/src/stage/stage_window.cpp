@@ -49,6 +49,7 @@ platform::WindowSpec stage_window_spec(std::string start_page) {
         .min_height = 360,
         .fullscreen = false,
         .init_script = "window.__ORVANE_STAGE__ = true;",
+        .application_id = std::string(stage_application_id),
     };
 }
 
@@ -64,7 +65,8 @@ StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::
     return {.mode = StagePlacement::Mode::windowed, .monitor = 0, .area = windowed_within(monitors[0].workarea)};
 }
 
-Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing) {
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing,
+                        platform::DisplayBackend backend) {
     std::sort(windows.begin(), windows.end(),
               [](const WindowSnapshot& a, const WindowSnapshot& b) { return a.label < b.label; });
     Json report = Json::array();
@@ -77,7 +79,8 @@ Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mount
                           {"mounted", mounted},
                           {"minimised", window.minimised},
                           {"monitor", window.monitor ? Json(*window.monitor) : Json()},
-                          {"composited", compositing == Compositing::running}});
+                          {"composited", compositing == Compositing::running},
+                          {"backend", platform::backend_name(backend)}});
     }
     return report;
 }

@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "platform/display_backend.hpp"
 #include "platform/gtk_window.hpp"
 
 namespace orv::stage {
 
 inline constexpr std::string_view stage_label = "stage";
+
+// The Stage's own identity on the desktop: a meeting tool's picker lists it
+// apart from the cockpit, so sharing "the presenter" cannot pull the cockpit in.
+inline constexpr std::string_view stage_application_id = "com.orvanestudios.presenter.Stage";
 
 // Sent to every window whenever the Stage window is minimised, restored or
 // closed: {"state": "minimised" | "open" | "closed"}.
@@ -62,7 +67,9 @@ struct WindowSnapshot {
 // One StageWindowInfo per window, in byte order of the labels; only the
 // Stage can be mounted. Each entry says whether it is minimised, which
 // monitor it is on, and whether the desktop keeps its picture when covered,
-// which is what a meeting tool sharing it sends.
-Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing);
+// which is what a meeting tool sharing it sends, and which windowing system
+// the shell draws it through.
+Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing,
+                        platform::DisplayBackend backend);
 
 }  // namespace orv::stage

@@ -10,6 +10,7 @@ import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { KeysPanel } from "./KeysPanel.tsx";
+import { KeyReachNote } from "./KeyReachNote.tsx";
 import { RunList } from "./RunList.tsx";
 import { StageAnnouncer } from "./StageAnnouncer.tsx";
 import { StageVideoControls } from "./StageVideoControls.tsx";
@@ -115,6 +116,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
           onClose={() => setKeysOpen(false)}
         />
       )}
+      <KeyReachNote keyLabel={keyLabel} />
     </aside>
   );
 }

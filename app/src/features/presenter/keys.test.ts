@@ -48,6 +48,7 @@ describe("decideKey", () => {
     ["Ctrl+→ moves on without turning", press("ArrowRight", { ctrlKey: true }), deckAt(1, 5), { type: "next" }],
     ["Cmd+← goes back", press("ArrowLeft", { metaKey: true }), video, { type: "previous" }],
     ["Alt+→ is nobody's", press("ArrowRight", { altKey: true }), deckAt(1, 5), null],
+    ["a held Ctrl+→ moves once", press("ArrowRight", { ctrlKey: true, repeat: true }), video, null],
     ["Escape blanks", press("Escape"), video, { type: "blank", blank: true }],
     ["Escape while blank stays blank", press("Escape"), { ...video, blank: true }, { type: "blank", blank: true }],
     ["Ctrl+B blanks", press("b", { ctrlKey: true }), video, { type: "blank", blank: true }],

@@ -49,10 +49,12 @@ function commandFor(action: KeyAction, press: PresenterKeyPress, context: Presen
       return step(press, context, 1);
     case "stepBack":
       return step(press, context, -1);
+    // A held system-wide key is one press where the desktop delivers it (an X11 grab, the
+    // shortcuts portal), so where it reaches only this window it moves once too.
     case "nextItem":
-      return { type: "next" };
+      return press.repeat ? null : { type: "next" };
     case "previousItem":
-      return { type: "previous" };
+      return press.repeat ? null : { type: "previous" };
     case "toggleBlank":
       // A held key would otherwise flicker the client's screen between blank and shown.
       return press.repeat ? null : { type: "blank", blank: !context.blank };

@@ -143,6 +143,27 @@ describe("the run of show list", () => {
   });
 });
 
+describe("what the keys reach", () => {
+  it("says which keys work from the meeting tool, from the platform's word into the window's state", async () => {
+    const { platform } = await presenting({ queue: ["intro"] });
+    expect(screen.queryByRole("region", { name: "What the keys reach" })).toBeNull();
+    act(() =>
+      platform.setShortcutReach({
+        backend: "wayland",
+        keys: [
+          { action: "nextItem", accelerator: "CommandOrControl+Right", systemWide: true, trigger: "Ctrl+Right" },
+          { action: "previousItem", accelerator: "CommandOrControl+Left", systemWide: false, trigger: null },
+        ],
+        error: null,
+      }),
+    );
+    const note = within(screen.getByRole("region", { name: "What the keys reach" }));
+    expect(note.getByText("This is a Wayland desktop.")).toBeTruthy();
+    expect(note.getByText(/works from every program \(the desktop lists it as Ctrl\+Right\)/)).toBeTruthy();
+    expect(note.getByText(/works only while Orvane is in front/)).toBeTruthy();
+  });
+});
+
 describe("the cockpit head", () => {
   it("shows the item's cues, its version and an outdated badge", async () => {
     const signalled = item({ id: "intro", title: "Harbour walkthrough" });

@@ -26,7 +26,9 @@ export function bindPresentingShortcuts(core: StoreCore, handlers: ShortcutHandl
 
   function wanted(): ShortcutBinding[] | null {
     if (!core.state.presenting.active || paused) return null;
-    return bindingsIn("system", selectKeymap(core.state)).flatMap(({ action, keys }) => keys.map((accelerator) => ({ action, accelerator })));
+    return bindingsIn("system", selectKeymap(core.state)).flatMap(({ action, keys, description }) =>
+      keys.map((accelerator) => ({ action, accelerator, description })),
+    );
   }
 
   function follow(): void {

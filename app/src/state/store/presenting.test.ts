@@ -44,6 +44,7 @@ const stageWindow = (overrides: Partial<StageWindowInfo>): StageWindowInfo => ({
   minimised: false,
   monitor: 0,
   composited: true,
+  backend: "x11",
   ...overrides,
 });
 
@@ -351,6 +352,7 @@ describe("Stop", () => {
     minimised: false,
     monitor: 0,
     composited: true,
+    backend: "x11",
   };
 
   it.each([

@@ -6,6 +6,7 @@ import { messageOf } from "./core.ts";
 import { startPresentingClock } from "./presenting-clock.ts";
 import { keymapOperations, type KeymapOperations } from "./keymap.ts";
 import { bindPresentingShortcuts } from "./presenting-shortcuts.ts";
+import { trackShortcutReach } from "./shortcut-reach.ts";
 import { stageLink, type StageLink } from "./stage-link.ts";
 import { stageStateBuilder } from "./stage-state.ts";
 import { stageWindowChecks } from "./stage-window-checks.ts";
@@ -243,6 +244,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
         presentFromSelection: () => presentRunOfShow("selection"),
       });
   const keymap = keymapOperations(core, (open) => shortcuts?.setPaused(open));
+  if (!inStageWindow) trackShortcutReach(core);
 
   // Only a presentation puts anything on the shared screen; the item merely selected in the
   // library is not the client's to see.

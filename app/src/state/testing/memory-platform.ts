@@ -9,6 +9,7 @@ import type {
   PublishedBuild,
   ShortcutAction,
   ShortcutBinding,
+  ShortcutReach,
   StageCloseOutcome,
   StageReport,
   StageState,
@@ -70,6 +71,7 @@ export class MemoryPlatform implements Platform {
   stageMonitor = 0;
   private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
   private shortcutHandler: ((action: ShortcutAction) => void) | null = null;
+  private readonly reachListeners = new Set<(reach: ShortcutReach) => void>();
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   readonly videoCommands: StageVideoCommand[] = [];
@@ -219,6 +221,16 @@ export class MemoryPlatform implements Platform {
     this.shortcutHandler = null;
   }
 
+  /** Tells the page what the desktop allows the keys, as a host does when it answers. */
+  setShortcutReach(reach: ShortcutReach): void {
+    for (const listener of [...this.reachListeners]) listener(reach);
+  }
+
+  onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe {
+    this.reachListeners.add(handler);
+    return () => this.reachListeners.delete(handler);
+  }
+
   /** Plays a system-wide key press. */
   press(action: ShortcutAction): void {
     if (this.shortcuts.some((binding) => binding.action === action)) this.shortcutHandler?.(action);
@@ -260,7 +272,7 @@ export class MemoryPlatform implements Platform {
   async setMainFullscreen(_fullscreen: boolean): Promise<void> {}
 
   async windowReport(): Promise<StageWindowInfo[]> {
-    const shared = { minimised: false, monitor: 0, composited: this.composited };
+    const shared = { minimised: false, monitor: 0, composited: this.composited, backend: "x11" as const };
     const main: StageWindowInfo = { label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, ...shared };
     if (!this.stageOpen) return [main];
     const stage: StageWindowInfo = {

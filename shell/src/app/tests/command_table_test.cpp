@@ -121,7 +121,9 @@ TEST_F(RegisterAllCommands, EveryAnswerBuiltByHandFitsItsDeclaredShape) {
         {"window_report",
          orv::stage::window_report_json({{"stage", "app://ui/index.html", true, "Stage", false, 1},
                                          {"main", "app://ui/index.html", true, "", true, std::nullopt}},
-                                        orv::stage::Mounted::yes, orv::stage::Compositing::none)},
+                                        orv::stage::Mounted::yes, orv::stage::Compositing::none,
+                                        orv::platform::DisplayBackend::wayland)},
+        {"shortcut_support", orv::Json{{"backend", "wayland"}, {"systemWide", "portal"}}},
     };
     for (const auto& [name, answer] : answers) {
         const auto* command = table.find(name);

@@ -5,6 +5,7 @@
 
 namespace {
 
+using orv::platform::DisplayBackend;
 using orv::stage::Compositing;
 using orv::stage::Mounted;
 
@@ -63,7 +64,7 @@ TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
         {"main", "app://ui/index.html", true, "Main", false, 0},
         {"Zeta", "unknown", false, "", false, std::nullopt},
     };
-    const auto mounted = orv::stage::window_report_json(windows, Mounted::yes, Compositing::none);
+    const auto mounted = orv::stage::window_report_json(windows, Mounted::yes, Compositing::none, DisplayBackend::x11);
     ASSERT_EQ(mounted.size(), 3U);
     // Upper case sorts before lower case in byte order.
     EXPECT_EQ(mounted[0]["label"], "Zeta");
@@ -79,13 +80,16 @@ TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
                                      {"mounted", true},
                                      {"minimised", true},
                                      {"monitor", 0},
-                                     {"composited", false}}));
+                                     {"composited", false},
+                                     {"backend", "x11"}}));
     EXPECT_EQ(mounted[0]["monitor"], nullptr);
 
-    const auto not_mounted = orv::stage::window_report_json(windows, Mounted::no, Compositing::running);
+    const auto not_mounted =
+        orv::stage::window_report_json(windows, Mounted::no, Compositing::running, DisplayBackend::wayland);
     EXPECT_EQ(not_mounted[2]["mounted"], false);
     EXPECT_EQ(not_mounted[1]["composited"], true);
-    EXPECT_TRUE(orv::stage::window_report_json({}, Mounted::yes, Compositing::none).empty());
+    EXPECT_EQ(not_mounted[1]["backend"], "wayland");
+    EXPECT_TRUE(orv::stage::window_report_json({}, Mounted::yes, Compositing::none, DisplayBackend::x11).empty());
 }
 
 }  // namespace
