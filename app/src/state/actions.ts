@@ -46,8 +46,8 @@ export type Action =
   | { type: "facets"; added: AddedFacets }
   /** The rep presented a list: it starts the presentation, or replaces the queue of the one running. */
   | { type: "present-start"; queue: readonly string[]; index: number; stageUrl: string; nowMs: number }
-  /** An entry of the presentation's own queue went on the Stage (Next, Previous, a cockpit row). */
-  | { type: "present-goto"; index: number; stageUrl: string; nowMs: number }
+  /** An entry of the presentation's own queue went on the Stage (Next, Previous, a cockpit row), on `deckPage` or page 1. */
+  | { type: "present-goto"; index: number; stageUrl: string; nowMs: number; deckPage?: number }
   | { type: "present-blank"; blank: boolean }
   | { type: "present-deck-page"; page: number }
   | { type: "present-stop" }

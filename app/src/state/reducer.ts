@@ -158,7 +158,7 @@ export function reducer(state: AppState, action: Action): AppState {
       // After Stop the queue and position remain, so moving on starts presenting again there.
       const clock = state.presenting.active ? {} : { active: true, startedAtMs: action.nowMs, elapsedMs: 0 };
       // The new entry goes out unblanked; a flag left set would make the next Blank press a no-op.
-      const presenting = { ...state.presenting, ...clock, index, deckPage: 1, blank: false };
+      const presenting = { ...state.presenting, ...clock, index, deckPage: Math.max(1, action.deckPage ?? 1), blank: false };
       return { ...state, stageUrl: action.stageUrl, presenting };
     }
     case "present-blank":

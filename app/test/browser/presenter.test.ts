@@ -45,7 +45,7 @@ describe("the presenter screen in Chromium", () => {
     const stop = await page.getByRole("button", { name: "Stop" }).boundingBox();
     expect(stop!.y + stop!.height).toBeLessThanOrEqual(VIEWPORT.height);
 
-    const last = page.getByRole("list", { name: "Run of show" }).getByRole("button").nth(ROWS - 1);
+    const last = page.getByRole("list", { name: "Run of show" }).locator(".cockpit-row").nth(ROWS - 1);
     await last.click();
     await expect.poll(() => storeIndex(page), { timeout: DEADLINE_MS }).toBe(ROWS - 1);
     await expect.poll(() => last.getAttribute("aria-current"), { timeout: DEADLINE_MS }).toBe("true");

@@ -20,13 +20,15 @@ const NO_ITEMS: readonly ManifestItem[] = [];
 export interface CockpitProps {
   deckPageCount: number;
   zoomed: boolean;
+  /** Opens an entry of the run of show for the rep alone. */
+  onLook?: (index: number) => void;
 }
 
 /**
  * The rep's private column. Every control only asks the store; the store builds what the Stage
  * shows and broadcasts it.
  */
-export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
+export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
   const store = usePresenterStore();
   const queue = useAppSelector((state) => state.presenting.queue);
   const index = useAppSelector((state) => state.presenting.index);
@@ -81,6 +83,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
           suggestion={suggestion}
           outdatedIds={outdatedIds}
           onGoto={(at) => void store.goto(at)}
+          onLook={onLook}
         />
       </div>
       <CockpitFoot

@@ -6,6 +6,8 @@ export interface StageMiniatureProps {
   state: StageState;
   /** The Stage's own video as it last reported, which the small copy follows. */
   video: StageVideoReport | null;
+  /** What the copy is of, for a reader of the page: the client's view, the next page, a look ahead. */
+  label?: string;
 }
 
 /** Further apart than this, the small copy jumps to where the Stage is rather than drifting. */
@@ -15,11 +17,11 @@ const DRIFT_SECONDS = 1;
  * What the client sees, small, drawn from the same Stage state and the same local file: the
  * picture, the deck on its page, the video where the Stage has it, black while blank.
  */
-export function StageMiniature({ state, video }: StageMiniatureProps) {
+export function StageMiniature({ state, video, label = "What the client sees" }: StageMiniatureProps) {
   const { url } = state;
   const drawing = !state.blank && url;
   return (
-    <div className="stage-miniature" aria-label="What the client sees" role="img">
+    <div className="stage-miniature" aria-label={label} role="img">
       {drawing && state.kind === "image" && <img className="stage-miniature__picture" src={url} alt="" draggable={false} />}
       {drawing && state.kind === "deck" && <DeckViewer url={url} page={state.deckPage} still />}
       {drawing && state.kind === "video" && <FollowingVideo key={url} url={url} video={video} />}

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import type { StageReport, StageState } from "@orvane/shared";
 import type { UpNext } from "../../state/selectors/presenting.ts";
 import type { StageWindowStatus } from "../../state/store/presenting.ts";
@@ -11,6 +12,8 @@ export interface StageMonitorProps {
   deckPageCount: number;
   stageWindow: StageWindowStatus;
   onReopenStage: () => void;
+  /** The rep's private look at another entry or page, drawn where the next one is otherwise. */
+  lookAhead?: ReactNode;
 }
 
 function Note({ note, onAction }: { note: StageNote; onAction: () => void }) {
@@ -28,24 +31,43 @@ function Note({ note, onAction }: { note: StageNote; onAction: () => void }) {
 }
 
 /** What the client sees, in the caption's words. */
-function seen(state: StageState, stageWindow: StageWindowStatus): string {
+export function seen(state: StageState, stageWindow: StageWindowStatus): string {
   if (stageWindow.window === "closed") return "nothing — the Stage window is closed";
   if (stageWindow.window === "minimised") return "nothing — the Stage window is minimised";
   return state.blank ? "black — the Stage is blanked" : (state.title ?? "");
+}
+
+/** A deck's next page while it has one, the next entry's cover otherwise. */
+function Next({ state, deckPageCount, upNext }: { state: StageState; deckPageCount: number; upNext: UpNext | null }) {
+  const nextPage = state.deckPage + 1;
+  if (!state.blank && state.kind === "deck" && state.url && nextPage <= deckPageCount) {
+    return (
+      <figure className="stage-monitor__next">
+        <StageMiniature state={{ ...state, deckPage: nextPage, stale: false }} video={null} label="The next page of the deck" />
+        <figcaption className="stage-monitor__caption dim">Next page: {nextPage}</figcaption>
+      </figure>
+    );
+  }
+  return (
+    <figure className="stage-monitor__next">
+      <div className="stage-monitor__cover">{upNext?.cover && <img src={upNext.cover} alt="" draggable={false} />}</div>
+      <figcaption className="stage-monitor__caption dim">{upNext ? `Up next: ${upNext.item.title}` : "Last in the run of show"}</figcaption>
+    </figure>
+  );
 }
 
 /**
  * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
  * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
  */
-export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage }: StageMonitorProps) {
+export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead }: StageMonitorProps) {
   const windowNote = stageWindowNote(stageWindow);
   const note = stageNote(state, report);
   const onScreen = stageWindow.window !== "closed" && stageWindow.window !== "minimised";
   const video = report?.url === state.url ? (report?.video ?? null) : null;
   return (
     <section className="stage-monitor" aria-label="Stage preview">
-      <div className="stage-monitor__views">
+      <div className={lookAhead ? "stage-monitor__views stage-monitor__views--looking" : "stage-monitor__views"}>
         <figure className="stage-monitor__now">
           <StageMiniature state={state} video={video} />
           <figcaption className="stage-monitor__caption">
@@ -60,10 +82,7 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
             )}
           </figcaption>
         </figure>
-        <figure className="stage-monitor__next">
-          <div className="stage-monitor__cover">{upNext?.cover && <img src={upNext.cover} alt="" draggable={false} />}</div>
-          <figcaption className="stage-monitor__caption dim">{upNext ? `Up next: ${upNext.item.title}` : "Last in the run of show"}</figcaption>
-        </figure>
+        {lookAhead ?? <Next state={state} deckPageCount={deckPageCount} upNext={upNext} />}
       </div>
       {windowNote && <Note note={windowNote} onAction={onReopenStage} />}
       {note && <Note note={note} onAction={onReopenStage} />}

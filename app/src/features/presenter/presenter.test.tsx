@@ -73,7 +73,7 @@ async function key(key: string, held: KeyboardEventInit = {}, target: Element | 
 }
 
 const cockpit = () => screen.getByRole("complementary", { name: "Cockpit" });
-const rows = () => within(screen.getByRole("list", { name: "Run of show" })).getAllByRole("button");
+const rows = () => within(screen.getByRole("list", { name: "Run of show" })).getAllByRole("button", { name: (name) => !name.startsWith("Look at") });
 const currentRow = () => rows().findIndex((row) => row.getAttribute("aria-current") === "true");
 
 describe("the time bar", () => {
@@ -203,12 +203,19 @@ describe("the Stage preview", () => {
   });
 
   it.each([
-    ["quay", "Quayside deck · page 1 of 5"],
-    ["draft", "Uncounted deck · page 1"],
-  ])("names the page of deck %s", async (id, caption) => {
+    ["quay", "Quayside deck · page 1 of 5", "Next page: 2"],
+    ["draft", "Uncounted deck · page 1", "Last in the run of show"],
+  ])("names the page of deck %s, and shows its next page while it has one", async (id, caption, next) => {
     await presenting({ queue: [id] });
     expect(preview().textContent).toContain(caption);
-    expect(preview().textContent).toContain("Last in the run of show");
+    expect(preview().textContent).toContain(next);
+  });
+
+  it("shows a deck's last page with the next entry beside it", async () => {
+    const { store } = await presenting({ queue: ["quay", "still"] });
+    await act(() => store.setDeckPage(5));
+    expect(within(preview()).queryByRole("img", { name: "The next page of the deck" })).toBeNull();
+    expect(preview().textContent).toContain("Up next: Lobby still");
   });
 
   it("is plain black while the Stage is blank", async () => {
@@ -498,5 +505,62 @@ describe("the single-window layout", () => {
     fireEvent.click(picture);
     expect(within(cockpit()).getByText("zoomed")).toBeTruthy();
     expect(stage.querySelector("img")!.className).toContain("--zoomed");
+  });
+});
+
+describe("looking ahead", () => {
+  const lookButton = (title: string) => screen.getByRole("button", { name: `Look at ${title} privately` });
+  const look = () => screen.getByRole("figure", { name: "Looking ahead" });
+
+  it("opens another entry and its pages for the rep alone, and puts the page looked at on the Stage", async () => {
+    const { store, platform } = await presenting({ queue: ["still", "quay"] });
+    const sent = platform.broadcasts.length;
+    fireEvent.click(lookButton("Quayside deck"));
+    await settle();
+    expect(look().textContent).toContain("Only you see this The client still sees Lobby still.");
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    await settle();
+    expect(within(look()).getByText("3 / 5")).toBeTruthy();
+    // Nothing went to the Stage and the cockpit still names what the client sees.
+    expect(platform.broadcasts.length).toBe(sent);
+    expect(store.state.presenting.index).toBe(0);
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("Client sees Lobby still");
+
+    fireEvent.click(within(look()).getByRole("button", { name: "Show on the Stage" }));
+    await settle();
+    expect(platform.broadcasts.slice(sent)).toEqual([expect.objectContaining({ itemId: "quay", deckPage: 3, blank: false })]);
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 3 });
+    expect(screen.queryByRole("figure", { name: "Looking ahead" })).toBeNull();
+  });
+
+  it("returns with Escape and leaves the Stage as it was, unblanked", async () => {
+    const { store, platform } = await presenting({ queue: ["still", "intro"] });
+    const sent = platform.broadcasts.length;
+    fireEvent.click(lookButton("Harbour walkthrough"));
+    await settle();
+    await key("Escape");
+    expect(screen.queryByRole("figure", { name: "Looking ahead" })).toBeNull();
+    expect(store.state.presenting.blank).toBe(false);
+    expect(platform.broadcasts.length).toBe(sent);
+    // Once back, Escape blanks again.
+    await key("Escape");
+    expect(store.state.presenting.blank).toBe(true);
+  });
+
+  it("turns a page of the deck on the Stage without closing its slot when the look is at that deck", async () => {
+    const { store, platform } = await presenting({ queue: ["quay"] });
+    fireEvent.click(lookButton("Quayside deck"));
+    await settle();
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    fireEvent.click(within(look()).getByRole("button", { name: "Show on the Stage" }));
+    await settle();
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 2 });
+    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 2 });
+  });
+
+  it("is not offered where the cockpit itself is shared", async () => {
+    await presenting({ queue: ["still", "intro"], multiWindow: false });
+    expect(screen.queryByRole("button", { name: /^Look at/ })).toBeNull();
   });
 });

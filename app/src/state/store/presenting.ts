@@ -42,6 +42,13 @@ export interface PresentingOperations extends StageLink, KeymapOperations {
   step(delta: 1 | -1, options?: StepOptions): Promise<void>;
   /** Presents the run of show from its start, or from the selected entry. */
   presentRunOfShow(from: "start" | "selection"): Promise<void>;
+  /** Puts the entry at `index` on the Stage opened at `page`: what the rep looked at privately. */
+  showOnStage(index: number, page: number): Promise<void>;
+  /**
+   * What the Stage would show for the entry at `index` on `page`, by the Stage's own rule, for
+   * the rep's eyes only: nothing is broadcast and nothing on the Stage moves.
+   */
+  lookAheadState(index: number, page: number): Promise<StageState>;
   setBlank(blank: boolean): Promise<void>;
   setDeckPage(page: number): Promise<void>;
   stopPresenting(): Promise<void>;
@@ -80,12 +87,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
    * Puts the entry on screen; answers whether this started the presentation. `within` is a move
    * inside the presentation's own queue rather than a list the rep presented.
    */
-  async function putOnScreen(queue: readonly string[], index: number, within: boolean): Promise<boolean> {
+  async function putOnScreen(queue: readonly string[], index: number, within: boolean, deckPage = 1): Promise<boolean> {
     const itemId = queue[index] ?? null;
     let state: StageState;
     try {
-      // Page 1 is given explicitly: the state is built before the reducer's own page reset lands.
-      state = await buildStageState(itemId, false, 1);
+      // The page is given explicitly: the state is built before the reducer's own page lands.
+      state = await buildStageState(itemId, false, deckPage);
     } catch (error) {
       core.notice(messageOf(error, NOT_ON_DEVICE));
       return false;
@@ -100,7 +107,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     const starting = !core.state.presenting.active;
     core.dispatch(
       within
-        ? { type: "present-goto", index, stageUrl: state.url, nowMs }
+        ? { type: "present-goto", index, stageUrl: state.url, nowMs, deckPage }
         : { type: "present-start", queue, index, stageUrl: state.url, nowMs },
     );
     // Not awaited: a notification must not stand in front of what the rep asked for.
@@ -126,12 +133,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     void tracking.checkCoverage();
   }
 
-  async function enter(queue: () => readonly string[] | null, index: () => number, within: boolean): Promise<void> {
+  async function enter(queue: () => readonly string[] | null, index: () => number, within: boolean, deckPage = 1): Promise<void> {
     let moved = false;
     const started = await inTurn(async () => {
       const ids = queue();
       moved = ids !== null;
-      return ids === null ? false : putOnScreen(ids, index(), within);
+      return ids === null ? false : putOnScreen(ids, index(), within, deckPage);
     });
     if (started || (moved && core.state.presenting.active && tracking.needsOpening())) await openStageWindow();
   }
@@ -184,6 +191,13 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     }
     const selected = from === "selection" ? planned.indexOf(currentItemId() ?? "") : 0;
     await present(planned, Math.max(selected, 0));
+  }
+
+  // A page of the entry already on the Stage is a page turn: the entry's time on screen runs on.
+  async function showOnStage(index: number, page: number): Promise<void> {
+    const { active, index: shown } = core.state.presenting;
+    if (active && index === shown) return setDeckPage(page);
+    await enter(() => core.state.presenting.queue, () => index, true, Math.max(1, page));
   }
 
   /** The current item's state with the presentation's blank flag, or with the page given. */
@@ -260,6 +274,8 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     previous,
     step,
     presentRunOfShow,
+    showOnStage,
+    lookAheadState: (index, page) => buildStageState(core.state.presenting.queue[index] ?? null, false, Math.max(1, page)),
     setBlank,
     setDeckPage,
     stopPresenting,
