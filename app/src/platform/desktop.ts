@@ -5,6 +5,7 @@ import {
   zStageReport,
   zStageState,
   zStageVideoCommand,
+  zStagePointer,
   type BridgeAnswer,
   type BridgeArgs,
   type BridgeCommandName,
@@ -28,6 +29,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
@@ -75,6 +77,7 @@ export class DesktopPlatform implements Platform {
   private readonly stageRequestListeners = new Set<() => void>();
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
+  private readonly stagePointerListeners = new Set<(pointer: StagePointer) => void>();
   private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
@@ -103,6 +106,9 @@ export class DesktopPlatform implements Platform {
       }),
       this.listen("stage-video", zStageVideoCommand, (command) => {
         for (const listener of [...this.stageVideoListeners]) listener(command);
+      }),
+      this.listen("stage-pointer", zStagePointer, (pointer) => {
+        for (const listener of [...this.stagePointerListeners]) listener(pointer);
       }),
       this.listen("stage-report", zStageReport, (report) => {
         for (const listener of [...this.stageReportListeners]) listener(report);
@@ -369,6 +375,15 @@ export class DesktopPlatform implements Platform {
   onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe {
     this.stageVideoListeners.add(handler);
     return () => this.stageVideoListeners.delete(handler);
+  }
+
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    await this.bridge.emit("stage-pointer", pointer);
+  }
+
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe {
+    this.stagePointerListeners.add(handler);
+    return () => this.stagePointerListeners.delete(handler);
   }
 
   async reportStage(report: StageReport): Promise<void> {

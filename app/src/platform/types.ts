@@ -9,6 +9,7 @@ import type {
   PublishedBuild,
   ShortcutAction,
   StageCloseOutcome,
+  StagePointer,
   StageReport,
   StageState,
   StageVideoCommand,
@@ -29,6 +30,8 @@ export type {
   ShortcutAction,
   StageCloseOutcome,
   StageKind,
+  StagePointer,
+  StageRegion,
   StageReport,
   StageState,
   StageVideoCommand,
@@ -152,6 +155,9 @@ export interface Platform {
   /** Relays a playback command to the Stage window. */
   sendStageVideo(command: StageVideoCommand): Promise<void>;
   onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe;
+  /** Relays where the rep points to the Stage window, which draws it. */
+  sendStagePointer(pointer: StagePointer): Promise<void>;
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe;
   /** The Stage window tells the cockpit what it drew. */
   reportStage(report: StageReport): Promise<void>;
   onStageReport(handler: (report: StageReport) => void): Unsubscribe;

@@ -16,6 +16,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -44,6 +45,7 @@ type StageEvent =
   | { event: "stage-state"; payload: StageState }
   | { event: "stage-request" }
   | { event: "stage-video"; payload: StageVideoCommand }
+  | { event: "stage-pointer"; payload: StagePointer }
   | { event: "stage-report"; payload: StageReport };
 
 function reason(error: unknown): string {
@@ -82,6 +84,7 @@ export class WebPlatform implements Platform {
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
+  private readonly stagePointerListeners = new Set<(pointer: StagePointer) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private keyListener: ((event: KeyboardEvent) => void) | null = null;
   private listening = false;
@@ -458,6 +461,15 @@ export class WebPlatform implements Platform {
     return () => this.stageVideoListeners.delete(handler);
   }
 
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    this.emit({ event: "stage-pointer", payload: pointer });
+  }
+
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe {
+    this.stagePointerListeners.add(handler);
+    return () => this.stagePointerListeners.delete(handler);
+  }
+
   async reportStage(report: StageReport): Promise<void> {
     this.emit({ event: "stage-report", payload: report });
   }
@@ -481,6 +493,8 @@ export class WebPlatform implements Platform {
       for (const listener of [...this.stageRequestListeners]) listener();
     } else if (message.event === "stage-video") {
       for (const listener of [...this.stageVideoListeners]) listener(message.payload);
+    } else if (message.event === "stage-pointer") {
+      for (const listener of [...this.stagePointerListeners]) listener(message.payload);
     } else {
       for (const listener of [...this.stageReportListeners]) listener(message.payload);
     }

@@ -231,6 +231,41 @@ export const zStageVideoCommand = z.discriminatedUnion("action", [
   z.object({ action: z.literal("seek"), url: z.string(), seconds: z.number().nonnegative() }),
 ]) satisfies z.ZodType<StageVideoCommand>;
 
+/** A point or a region of the asset as drawn, in fractions (0 to 1) of its width and height. */
+const zFraction = z.number().min(0).max(1);
+
+/** A region of a picture or a deck page, in fractions of the asset as drawn. */
+export interface StageRegion {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+export const zStageRegion = z.object({
+  left: zFraction,
+  top: zFraction,
+  width: z.number().positive().max(1),
+  height: z.number().positive().max(1),
+}) satisfies z.ZodType<StageRegion>;
+
+/**
+ * Where the rep points on the Stage; the "stage-pointer" event, main window to Stage. Drawn inside
+ * the Stage page, so a meeting tool that shares only that window carries it.
+ */
+export interface StagePointer {
+  /** The address pointed at; a pointer sent just before a move belongs to the last asset. */
+  url: string;
+  /** The point in fractions of the asset as drawn; null hides the pointer. */
+  at: { x: number; y: number } | null;
+  /** The region of a picture or a deck page drawn large; null draws the asset whole. */
+  zoom: StageRegion | null;
+}
+export const zStagePointer = z.object({
+  url: z.string(),
+  at: z.object({ x: zFraction, y: zFraction }).nullable(),
+  zoom: zStageRegion.nullable(),
+}) satisfies z.ZodType<StagePointer>;
+
 /** The Stage's own video as its element reports it. */
 export interface StageVideoReport {
   playing: boolean;
@@ -387,7 +422,7 @@ export type BridgeAnswer<C extends BridgeCommandName> = z.output<(typeof BRIDGE_
 
 /**
  * The events the shell itself sends, with the rule of each payload. "stage-state",
- * "stage-request", "stage-video" and "stage-report" go from page to page and the shell passes them
+ * "stage-request", "stage-video", "stage-pointer" and "stage-report" go from page to page and the shell passes them
  * on untouched, so they are not part of its contract.
  */
 export const SHELL_EVENTS = {

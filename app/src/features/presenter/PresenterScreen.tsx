@@ -92,6 +92,9 @@ export function PresenterScreen() {
   // Where the cockpit itself is shared, a private look would be the client's too.
   const canLookAhead = store.platform.capabilities.multiWindow;
   const [lookAhead, setLookAhead] = useState<LookAheadAt | null>(null);
+  // Off until the rep asks: a pointer that followed every glance at the cockpit would distract the client.
+  const [pointerOn, setPointerOn] = useState(false);
+  const togglePointer = useCallback(() => setPointerOn((on) => !on), []);
   const lookingAhead = useRef(false);
   useLayoutEffect(() => {
     viewForKeys.current = view;
@@ -116,11 +119,11 @@ export function PresenterScreen() {
         lookingAhead: lookingAhead.current,
       }, selectKeymap(current));
       if (decision.suppressDefault) event.preventDefault();
-      if (decision.command) run(store, decision.command, { leaveLookAhead: () => setLookAhead(null), togglePointer: () => undefined });
+      if (decision.command) run(store, decision.command, { leaveLookAhead: () => setLookAhead(null), togglePointer });
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [store]);
+  }, [store, togglePointer]);
 
   const toggleZoom = useCallback(() => setView((shown) => ({ ...shown, zoomed: !shown.zoomed })), []);
   useEffect(() => {
@@ -158,6 +161,7 @@ export function PresenterScreen() {
           deckPageCount={pageCount}
           stageWindow={stageWindow}
           onReopenStage={() => void store.reopenStage()}
+          pointer={{ on: pointerOn, onToggle: togglePointer, onPoint: (at, zoom) => void store.pointAtStage(at, zoom) }}
           lookAhead={
             lookAhead && (
               <LookAhead

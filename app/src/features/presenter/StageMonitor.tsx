@@ -4,6 +4,7 @@ import type { UpNext } from "../../state/selectors/presenting.ts";
 import type { StageWindowStatus } from "../../state/store/presenting.ts";
 import { stageNote, stageWindowNote, type StageNote } from "./stage-notes.ts";
 import { StageMiniature } from "./StageMiniature.tsx";
+import { PointerPad, type PointerPadProps } from "./PointerPad.tsx";
 
 export interface StageMonitorProps {
   state: StageState;
@@ -14,6 +15,8 @@ export interface StageMonitorProps {
   onReopenStage: () => void;
   /** The rep's private look at another entry or page, drawn where the next one is otherwise. */
   lookAhead?: ReactNode;
+  /** The pointer the client sees: whether it is on, and where the rep points. */
+  pointer?: { on: boolean; onToggle: () => void; onPoint: PointerPadProps["onPoint"] };
 }
 
 function Note({ note, onAction }: { note: StageNote; onAction: () => void }) {
@@ -60,7 +63,7 @@ function Next({ state, deckPageCount, upNext }: { state: StageState; deckPageCou
  * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
  * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
  */
-export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead }: StageMonitorProps) {
+export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead, pointer }: StageMonitorProps) {
   const windowNote = stageWindowNote(stageWindow);
   const note = stageNote(state, report);
   const onScreen = stageWindow.window !== "closed" && stageWindow.window !== "minimised";
@@ -69,7 +72,13 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
     <section className="stage-monitor" aria-label="Stage preview">
       <div className={lookAhead ? "stage-monitor__views stage-monitor__views--looking" : "stage-monitor__views"}>
         <figure className="stage-monitor__now">
-          <StageMiniature state={state} video={video} />
+          {pointer?.on && !state.blank ? (
+            <PointerPad kind={state.kind} url={state.url} onPoint={pointer.onPoint}>
+              <StageMiniature state={state} video={video} />
+            </PointerPad>
+          ) : (
+            <StageMiniature state={state} video={video} />
+          )}
           <figcaption className="stage-monitor__caption">
             <span className="presenter-badge presenter-badge--info">Client sees</span>{" "}
             {seen(state, stageWindow)}
@@ -79,6 +88,11 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
                 · page {state.deckPage}
                 {deckPageCount > 0 && ` of ${deckPageCount}`}
               </span>
+            )}
+            {pointer && (
+              <button type="button" className="btn btn--ghost btn--tiny stage-monitor__pointer" aria-pressed={pointer.on} onClick={pointer.onToggle}>
+                {pointer.on ? "Pointer on" : "Pointer off"}
+              </button>
             )}
           </figcaption>
         </figure>

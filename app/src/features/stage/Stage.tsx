@@ -5,6 +5,7 @@ import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
 import { useReadiedNext } from "./useReadiedNext.ts";
+import { useStagePointer, type PointerFeed } from "./useStagePointer.ts";
 
 export interface StageProps {
   state: StageState;
@@ -17,6 +18,8 @@ export interface StageProps {
   onLinkRefused?: (message: string) => void;
   /** In the shared window the video is driven from the cockpit. */
   video?: VideoRemote;
+  /** Where the rep points, from the cockpit's copy of the Stage. */
+  pointer?: PointerFeed;
   zoomed: boolean;
   onToggleZoom: () => void;
 }
@@ -28,9 +31,10 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
  * no page counter. Only the outdated chip, the watermark and the asset's own controls sit on top.
  */
 export function Stage(props: StageProps) {
-  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, zoomed, onToggleZoom } = props;
+  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, pointer, zoomed, onToggleZoom } = props;
   const { url } = state;
   useReadiedNext(state.next);
+  const area = useRef<HTMLDivElement>(null);
 
   // A link belongs to the page it was on, so a new address closes it.
   const [link, setLink] = useState<string | null>(null);
@@ -40,6 +44,7 @@ export function Stage(props: StageProps) {
     setLink(null);
   }
   const drawing = !state.blank && Boolean(url);
+  const pointed = useStagePointer(pointer, drawing ? url : null, state.kind, area);
   const openLink = drawing ? link : null;
   const playerOpen = openLink !== null;
 
@@ -63,9 +68,11 @@ export function Stage(props: StageProps) {
     else setLink(address);
   };
 
+  const { zoom, dot } = pointed;
+  const zoomStyle = zoom.scale === 1 ? undefined : { transform: `translate(${zoom.x}px, ${zoom.y}px) scale(${zoom.scale})`, transformOrigin: "0 0" };
   return (
-    <div className="stage">
-      <div className="stage__asset">
+    <div className="stage" ref={area}>
+      <div className="stage__asset" style={zoomStyle}>
         {state.kind === "video" && <StageVideo url={url} cueInMs={state.cueInMs} onAssetError={onAssetError} remote={video} />}
         {state.kind === "image" && (
           <img
@@ -91,6 +98,15 @@ export function Stage(props: StageProps) {
           />
         )}
       </div>
+      {dot && (
+        <div
+          className="stage__spotlight"
+          aria-hidden="true"
+          style={{ background: `radial-gradient(circle at ${dot.x}px ${dot.y}px, transparent 0 140px, rgba(0, 0, 0, 0.55) 150px)` }}
+        >
+          <span className="stage__pointer" style={{ left: dot.x, top: dot.y }} />
+        </div>
+      )}
       {state.stale && <span className="stage__chip">outdated version on this device</span>}
       <span className="stage__watermark" aria-hidden="true">
         Orvane

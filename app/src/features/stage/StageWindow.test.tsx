@@ -276,3 +276,33 @@ describe("StageWindow fullscreen keys", () => {
     expect(stage.platform.setStageFullscreen.mock.calls).toEqual([[false], [false]]);
   });
 });
+
+describe("the rep's pointer on the Stage", () => {
+  afterEach(() => void vi.useRealTimers());
+  const mark = () => document.querySelector(".stage__pointer");
+
+  it("shows where the cockpit points, and goes two seconds after the last move", () => {
+    vi.useFakeTimers();
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    const point = (x: number) => act(() => stage.point({ url: PICTURE.url!, at: { x, y: 0.5 }, zoom: null }));
+    point(0.5);
+    expect(mark()).not.toBeNull();
+    act(() => void vi.advanceTimersByTime(1500));
+    point(0.6);
+    act(() => void vi.advanceTimersByTime(1999));
+    expect(mark()).not.toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(mark()).toBeNull();
+  });
+
+  it("ignores a pointer meant for another asset, and drops its own when the asset changes", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    act(() => stage.point({ url: "asset://other.png", at: { x: 0.5, y: 0.5 }, zoom: null }));
+    expect(mark()).toBeNull();
+    act(() => stage.point({ url: PICTURE.url!, at: { x: 0.5, y: 0.5 }, zoom: null }));
+    stage.send({ ...PICTURE, itemId: "next", url: "asset://next.png" });
+    expect(mark()).toBeNull();
+  });
+});

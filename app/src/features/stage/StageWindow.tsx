@@ -70,6 +70,7 @@ export function StageWindow() {
         onAssetError={stageWindow.takeAssetError}
         onLinkRefused={stageWindow.takeLinkRefusal}
         video={{ commands: stageWindow.onVideoCommand, onReport: stageWindow.takeVideo }}
+        pointer={stageWindow.onPointer}
         zoomed={false}
         onToggleZoom={ignore}
       />

@@ -285,6 +285,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     pauseStageVideo: link?.pauseStageVideo ?? quiet,
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,
     seekStageVideo: link?.seekStageVideo ?? quiet,
+    pointAtStage: link?.pointAtStage ?? quiet,
     stageWindow: stageWindowOperations(core),
     ...keymap,
   };

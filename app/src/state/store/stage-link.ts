@@ -1,4 +1,4 @@
-import type { StageState, StageVideoCommand } from "../../platform/types.ts";
+import type { StageRegion, StageState, StageVideoCommand } from "../../platform/types.ts";
 import { selectCurrentItem } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 
@@ -7,6 +7,8 @@ export interface StageLink {
   pauseStageVideo(): Promise<void>;
   setStageVideoMuted(muted: boolean): Promise<void>;
   seekStageVideo(seconds: number): Promise<void>;
+  /** Points at the asset on the Stage, in fractions of it as drawn; null hides the pointer. */
+  pointAtStage(at: { x: number; y: number } | null, zoom: StageRegion | null): Promise<void>;
 }
 
 /**
@@ -54,5 +56,11 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
     pauseStageVideo: () => command((url) => ({ action: "pause", url })),
     setStageVideoMuted: (muted) => command((url) => ({ action: muted ? "mute" : "unmute", url })),
     seekStageVideo: (seconds) => command((url) => ({ action: "seek", url, seconds })),
+    async pointAtStage(at, zoom) {
+      const url = core.state.stageUrl;
+      // A blanked Stage draws nothing, a pointer included.
+      if (url === null || !core.state.presenting.active || core.state.presenting.blank) return;
+      await platform.sendStagePointer({ url, at, zoom }).catch(() => undefined);
+    },
   };
 }

@@ -1,5 +1,5 @@
 import { clampPage, pageForArrival } from "../../lib/deck/layout.ts";
-import type { StageState, StageVideoCommand, StageVideoReport } from "../../platform/types.ts";
+import type { StagePointer, StageState, StageVideoCommand, StageVideoReport } from "../../platform/types.ts";
 import type { StageView } from "../stage.ts";
 import type { StoreCore } from "./core.ts";
 
@@ -18,6 +18,8 @@ export interface StageWindowOperations {
   leaveFullscreen(): void;
   toggleFullscreen(): void;
   onVideoCommand(handler: (command: StageVideoCommand) => void): () => void;
+  /** Where the rep points; the Stage keeps only what is about the asset it draws. */
+  onPointer(handler: (pointer: StagePointer) => void): () => void;
 }
 
 /**
@@ -133,5 +135,6 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
         if (command.url === current().state.url) handler(command);
       });
     },
+    onPointer: (handler) => platform.onStagePointer(handler),
   };
 }

@@ -13,6 +13,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
@@ -73,6 +74,7 @@ export class MemoryPlatform implements Platform {
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   readonly videoCommands: StageVideoCommand[] = [];
+  readonly pointers: StagePointer[] = [];
   /** What each restart asked the new window to resume, in order. */
   readonly restarts: string[] = [];
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
@@ -303,6 +305,14 @@ export class MemoryPlatform implements Platform {
   }
 
   onStageVideo(_handler: (command: StageVideoCommand) => void): Unsubscribe {
+    return () => undefined;
+  }
+
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    this.pointers.push(pointer);
+  }
+
+  onStagePointer(_handler: (pointer: StagePointer) => void): Unsubscribe {
     return () => undefined;
   }
 
