@@ -1,4 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
+import type { MeetingRecord } from "./meeting.ts";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 import type { StageLinkAction } from "./stage.ts";
@@ -57,6 +58,11 @@ export type Action =
   | StudioAction
   | StageLinkAction
   | UpdateNoticeAction
-  | { type: "keys-changed"; overrides: KeyOverrides };
+  | { type: "keys-changed"; overrides: KeyOverrides }
+  /** The meetings kept for the person now signed in, or none when nobody is. */
+  | { type: "meetings-set"; meetings: MeetingRecord[] }
+  /** A presentation ended; its numbers are shown to the rep at once. */
+  | { type: "meeting-recorded"; meeting: MeetingRecord }
+  | { type: "meeting-summary-closed" };
 
 export type ActionType = Action["type"];

@@ -1,4 +1,5 @@
 import type { Action } from "./actions.ts";
+import { withMeeting } from "./meeting.ts";
 import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
@@ -128,6 +129,12 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, planned: [...action.itemIds] };
     case "keys-changed":
       return { ...state, keyOverrides: action.overrides };
+    case "meetings-set":
+      return { ...state, meetings: action.meetings, meetingSummaryOpen: false };
+    case "meeting-recorded":
+      return { ...state, meetings: withMeeting(state.meetings, action.meeting), meetingSummaryOpen: true };
+    case "meeting-summary-closed":
+      return { ...state, meetingSummaryOpen: false };
     case "notice":
       return { ...state, notice: action.notice };
     case "error":

@@ -1,4 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
+import type { MeetingRecord } from "./meeting.ts";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import { initialStageLink, type StageLinkState } from "./stage.ts";
@@ -96,6 +97,10 @@ export interface AppState {
   updateNotice: NoticeSnapshot;
   /** The keys the rep changed on this laptop, over the keymap's own. */
   keyOverrides: KeyOverrides;
+  /** The person's last meetings in numbers, newest first. */
+  meetings: MeetingRecord[];
+  /** The newest meeting's numbers are up for the rep to read, as they are after Stop. */
+  meetingSummaryOpen: boolean;
 }
 
 export function initialPresenting(): PresentingState {
@@ -127,6 +132,8 @@ export function initialState(): AppState {
     stageLink: initialStageLink(),
     updateNotice: initialNotice(),
     keyOverrides: {},
+    meetings: [],
+    meetingSummaryOpen: false,
   };
 }
 

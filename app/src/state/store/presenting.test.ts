@@ -560,3 +560,66 @@ describe("the clock and the keys", () => {
     expect(blankKeys).toEqual(["Period", "CommandOrControl+B"]);
   });
 });
+
+describe("the meeting in numbers", () => {
+  it("times each entry and each deck page the client saw, leaving out blanked time, and keeps it with the person's record", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const at = (seconds: number) => vi.setSystemTime(Date.UTC(2027, 0, 4, 9, 0, seconds));
+    at(0);
+    const { store, platform } = await windowWith();
+    store.core.takeAccount("rep-1");
+    await store.present(["video", "deck", "video"], 0);
+    at(40);
+    await store.next();
+    at(70);
+    await store.setDeckPage(2);
+    at(80);
+    await store.setBlank(true);
+    at(200);
+    await store.setBlank(false);
+    at(215);
+    await store.setDeckPage(1);
+    at(220);
+    await store.next();
+    at(225);
+    await store.stopPresenting();
+
+    const [meeting] = store.state.meetings;
+    expect(meeting).toEqual({
+      startedAt: "2027-01-04T09:00:00.000Z",
+      endedAt: "2027-01-04T09:03:45.000Z",
+      entries: [
+        { position: 0, itemId: "video", title: "video", kind: "video", shownMs: 40_000, budgetMs: expect.any(Number), pages: [] },
+        {
+          position: 1,
+          itemId: "deck",
+          title: "deck",
+          kind: "deck",
+          shownMs: 60_000,
+          budgetMs: expect.any(Number),
+          pages: [
+            { page: 1, shownMs: 35_000, budgetMs: 30_000 },
+            { page: 2, shownMs: 25_000, budgetMs: 30_000 },
+          ],
+        },
+        { position: 2, itemId: "video", title: "video", kind: "video", shownMs: 5_000, budgetMs: expect.any(Number), pages: [] },
+      ],
+    });
+    expect(store.state.meetingSummaryOpen).toBe(true);
+    await vi.waitFor(() => expect(JSON.parse(platform.disk.record ?? "{}").accounts?.["rep-1"]?.meetings).toEqual([meeting]));
+  });
+
+  it("keeps the last ten meetings, newest first", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const { store } = await windowWith();
+    for (let meeting = 0; meeting < 11; meeting += 1) {
+      vi.setSystemTime(Date.UTC(2027, 0, 4, 9, meeting, 0));
+      await store.present(["video"], 0);
+      vi.setSystemTime(Date.UTC(2027, 0, 4, 9, meeting, 30));
+      await store.stopPresenting();
+    }
+    expect(store.state.meetings.map((kept) => kept.startedAt.slice(11, 16))).toEqual(
+      ["09:10", "09:09", "09:08", "09:07", "09:06", "09:05", "09:04", "09:03", "09:02", "09:01"],
+    );
+  });
+});

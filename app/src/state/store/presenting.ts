@@ -12,6 +12,7 @@ import { stageWindowChecks } from "./stage-window-checks.ts";
 import { stageWindowTracking } from "./stage-window-status.ts";
 import { stageWindowOperations, type StageWindowOperations } from "./stage-window.ts";
 import { telemetrySlot } from "./telemetry-slot.ts";
+import { tallyMeetings } from "./meeting-tally.ts";
 
 export { NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS, describeWindow, stageNotLoadedError } from "./stage-window-checks.ts";
 export { CLOCK_TICK_MS } from "./presenting-clock.ts";
@@ -52,6 +53,8 @@ export interface PresentingOperations extends StageLink, KeymapOperations {
   setBlank(blank: boolean): Promise<void>;
   setDeckPage(page: number): Promise<void>;
   stopPresenting(): Promise<void>;
+  /** Puts away the meeting in numbers shown after Stop; it stays kept with the person's record. */
+  closeMeetingSummary(): void;
   /** What the Stage shows, derived from the state; the single-window layout draws it. */
   stageState(): StageState;
   /** Opens the Stage window again, or brings it back from minimised, behind the cockpit. */
@@ -241,6 +244,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   }
 
   startPresentingClock(core);
+  if (!inStageWindow) tallyMeetings(core);
 
   // The Stage window never answers requests nor owns the keys: its store has no library, and its
   // blank answer, needing no I/O, would arrive after the cockpit's real one and win.
@@ -279,6 +283,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     setBlank,
     setDeckPage,
     stopPresenting,
+    closeMeetingSummary: () => core.dispatch({ type: "meeting-summary-closed" }),
     stageState: () => selectStageState(core.state),
     reopenStage,
     playStageVideo: link?.playStageVideo ?? quiet,
