@@ -51,6 +51,8 @@ export type Action =
   | { type: "present-goto"; index: number; stageUrl: string; nowMs: number; deckPage?: number }
   | { type: "present-blank"; blank: boolean }
   | { type: "present-deck-page"; page: number }
+  /** A link on the deck's page plays on the Stage in place of the page, or (null) the page is back. */
+  | { type: "present-link"; url: string | null }
   | { type: "present-stop" }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }

@@ -54,6 +54,8 @@ export interface PresentingState {
   startedAtMs: number | null;
   elapsedMs: number;
   deckPage: number;
+  /** The deck link playing on the Stage in place of the page, or null. */
+  link: string | null;
 }
 
 export type AppStatus = "booting" | "signed-out" | "ready";
@@ -104,7 +106,7 @@ export interface AppState {
 }
 
 export function initialPresenting(): PresentingState {
-  return { active: false, index: 0, queue: [], blank: false, startedAtMs: null, elapsedMs: 0, deckPage: 1 };
+  return { active: false, index: 0, queue: [], blank: false, startedAtMs: null, elapsedMs: 0, deckPage: 1, link: null };
 }
 
 export function initialState(): AppState {

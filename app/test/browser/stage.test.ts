@@ -154,6 +154,8 @@ describe("the Stage window in Chromium", () => {
     const picture = page.getByRole("img", { name: "Quay at dusk" });
     await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth), { timeout: DEADLINE_MS }).toBe(320);
     const lit = await pixelAt(page, 1000, 150);
+    // From here the page's timers move only when the test moves them, however slow the screenshots are.
+    await page.clock.pauseAt(Date.now() + 60_000);
 
     const point = (x: number, y: number) =>
       page.evaluate((pointer) => (window as unknown as { stagePage: StagePage }).stagePage.sendPointer(pointer), { url, at: { x, y }, zoom: null });
@@ -192,5 +194,33 @@ describe("the Stage window in Chromium", () => {
     // The middle of that half is now the middle of the window.
     await point({ x: 0.75, y: 0.5 });
     await expect.poll(() => pixelAt(page, 640, 360).then(isPointerRed), { timeout: DEADLINE_MS }).toBe(true);
+  });
+
+  it("plays a deck link the cockpit started with nothing but the video on the Stage, and returns to the same page", async () => {
+    const page = await openStage();
+    const deckState = { blank: false, kind: "deck" as const, itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 };
+    await send(page, deckState);
+    await send(page, { ...deckState, deckPage: 2 });
+    const viewer = page.getByRole("region", { name: "Deck page" });
+    await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
+
+    await send(page, { ...deckState, deckPage: 2, link: `${origin}/tour.webm` });
+    const video = page.locator("video");
+    await expect.poll(() => video.evaluate((element: HTMLVideoElement) => element.readyState >= 2 && element.src.endsWith("/tour.webm")), { timeout: DEADLINE_MS }).toBe(true);
+    expect(await viewer.count()).toBe(0);
+    // No label, no address, no way back and no bar: only the watermark, and the video's own
+    // controls, which stay transparent while nobody points at the Stage.
+    const shown = await page.evaluate(() => {
+      const copy = document.body.cloneNode(true) as HTMLElement;
+      copy.querySelectorAll(".stage-video__controls").forEach((controls) => controls.remove());
+      return copy.innerText ?? copy.textContent;
+    });
+    expect(shown.trim()).toBe("Orvane");
+    expect(await page.locator(".stage-video__controls").evaluate((controls) => getComputedStyle(controls).opacity)).toBe("0");
+    expect(await page.getByRole("button", { name: /deck|full screen/i }).count()).toBe(0);
+
+    await send(page, { ...deckState, deckPage: 2 });
+    await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
+    expect(await video.count()).toBe(0);
   });
 });

@@ -185,6 +185,11 @@ export interface StageState {
   stale: boolean;
   /** The entry after this one, when it is on the laptop: the Stage readies it, unseen, before Next. */
   next?: StageNext;
+  /**
+   * A video linked from the deck's page, which the rep started from the cockpit: the Stage plays
+   * it alone in place of the page, and the cockpit drives it.
+   */
+  link?: string;
 }
 
 export interface StageNext {
@@ -206,6 +211,7 @@ export const zStageState = z.object({
   cueOutMs: z.number().nonnegative().nullable(),
   stale: z.boolean(),
   next: zStageNext.optional(),
+  link: z.string().optional(),
 }) satisfies z.ZodType<StageState>;
 
 export const emptyStageState: Readonly<StageState> = Object.freeze({

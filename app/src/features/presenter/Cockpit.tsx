@@ -7,6 +7,7 @@ import { selectStaleItemIds } from "../../state/selectors/sync.ts";
 import type { ManifestItem } from "@orvane/shared";
 import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
+import { classifyLink } from "../../lib/deck/links.ts";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { KeysPanel } from "./KeysPanel.tsx";
@@ -42,8 +43,11 @@ export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
   const suggestion = useAppSelector((state) => state.suggestion);
   const hasDownloads = useAppSelector((state) => Object.keys(state.downloads).length > 0);
   const report = useStageReport();
+  const link = useAppSelector((state) => (state.presenting.active ? state.presenting.link : null));
   // The video plays in the other window; in a single window the Stage carries its own controls.
-  const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
+  // A linked file is driven the same way; a framed player answers only its own controls.
+  const multiWindow = store.platform.capabilities.multiWindow;
+  const drivesVideo = multiWindow && !blank && (current?.kind === "video" || (link !== null && classifyLink(link).kind === "file"));
   const keymap = useAppSelector(selectKeymap);
   const keyLabel = (accelerator: string) => store.platform.keyLabel(accelerator);
   const [keysOpen, setKeysOpen] = useState(false);
@@ -65,6 +69,16 @@ export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
           deckPageCount={deckPageCount}
           onDeckPage={(page) => void store.setDeckPage(page)}
         />
+        {link !== null && multiWindow && (
+          <div className="cockpit-link" role="status">
+            <span>
+              A {classifyLink(link).label} video linked from page {deckPage} is playing on the Stage.
+            </span>
+            <button type="button" className="btn btn--secondary btn--tiny" onClick={() => void store.closeDeckLink()}>
+              Back to the deck
+            </button>
+          </div>
+        )}
         {drivesVideo && (
           <StageVideoControls
             video={report?.url === stageUrl ? (report?.video ?? null) : null}

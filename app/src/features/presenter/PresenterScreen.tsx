@@ -161,6 +161,7 @@ export function PresenterScreen() {
           deckPageCount={pageCount}
           stageWindow={stageWindow}
           onReopenStage={() => void store.reopenStage()}
+          onPlayLink={(address) => void store.playDeckLink(address)}
           pointer={{ on: pointerOn, onToggle: togglePointer, onPoint: (at, zoom) => void store.pointAtStage(at, zoom) }}
           lookAhead={
             lookAhead && (

@@ -15,6 +15,8 @@ export interface StageMonitorProps {
   onReopenStage: () => void;
   /** The rep's private look at another entry or page, drawn where the next one is otherwise. */
   lookAhead?: ReactNode;
+  /** Plays a link clicked on the copy's deck page on the Stage. */
+  onPlayLink?: (address: string) => void;
   /** The pointer the client sees: whether it is on, and where the rep points. */
   pointer?: { on: boolean; onToggle: () => void; onPoint: PointerPadProps["onPoint"] };
 }
@@ -63,7 +65,7 @@ function Next({ state, deckPageCount, upNext }: { state: StageState; deckPageCou
  * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
  * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
  */
-export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead, pointer }: StageMonitorProps) {
+export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead, pointer, onPlayLink }: StageMonitorProps) {
   const windowNote = stageWindowNote(stageWindow);
   const note = stageNote(state, report);
   const onScreen = stageWindow.window !== "closed" && stageWindow.window !== "minimised";
@@ -77,12 +79,13 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
               <StageMiniature state={state} video={video} />
             </PointerPad>
           ) : (
-            <StageMiniature state={state} video={video} />
+            <StageMiniature state={state} video={video} onLink={onPlayLink} />
           )}
           <figcaption className="stage-monitor__caption">
             <span className="presenter-badge presenter-badge--info">Client sees</span>{" "}
             {seen(state, stageWindow)}
-            {onScreen && !state.blank && state.kind === "deck" && (
+            {onScreen && !state.blank && state.link !== undefined && <span className="dim"> · playing a video linked from page {state.deckPage}</span>}
+            {onScreen && !state.blank && state.kind === "deck" && state.link === undefined && (
               <span className="mono dim">
                 {" "}
                 · page {state.deckPage}

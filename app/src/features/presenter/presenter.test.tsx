@@ -564,3 +564,22 @@ describe("looking ahead", () => {
     expect(screen.queryByRole("button", { name: /^Look at/ })).toBeNull();
   });
 });
+
+describe("a deck link playing on the Stage", () => {
+  it("is named and driven from the cockpit, which takes the Stage back to the deck's page", async () => {
+    const { store, platform } = await presenting({ queue: ["quay"] });
+    await act(() => store.setDeckPage(3));
+    await act(() => store.playDeckLink("https://media.example.com/clip.mp4"));
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("Client sees Quayside deck · playing a video linked from page 3");
+    expect(within(cockpit()).getByText(/linked from page 3 is playing on the Stage/)).toBeTruthy();
+    fireEvent.click(within(cockpit()).getByRole("button", { name: "Play the video on the Stage" }));
+    await settle();
+    expect(platform.videoCommands.at(-1)).toMatchObject({ action: "play", url: store.state.stageUrl });
+
+    fireEvent.click(within(cockpit()).getByRole("button", { name: "Back to the deck" }));
+    await settle();
+    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 3 });
+    expect(platform.broadcasts.at(-1)).not.toHaveProperty("link");
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("page 3 of 5");
+  });
+});

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import type { StageState } from "@orvane/shared";
 import { DeckViewer } from "../deck/DeckViewer.tsx";
 import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
+import { LinkedVideo } from "../player/LinkedVideo.tsx";
 import { StagePlayer } from "../player/StagePlayer.tsx";
 import { StageVideo, type VideoRemote } from "../player/StageVideo.tsx";
 import { useReadiedNext } from "./useReadiedNext.ts";
@@ -16,6 +17,11 @@ export interface StageProps {
   onAssetError?: (message: string | null) => void;
   /** A link the Stage would not open, with why, for the cockpit to say. */
   onLinkRefused?: (message: string) => void;
+  /**
+   * Where the cockpit drives the Stage (a window of its own), a followed link goes there, and the
+   * state brings it back as `link`; without it the Stage opens its own player over the deck.
+   */
+  onLink?: (address: string) => void;
   /** In the shared window the video is driven from the cockpit. */
   video?: VideoRemote;
   /** Where the rep points, from the cockpit's copy of the Stage. */
@@ -31,7 +37,7 @@ const PICTURE_UNREADABLE = "The picture could not be read from this laptop.";
  * no page counter. Only the outdated chip, the watermark and the asset's own controls sit on top.
  */
 export function Stage(props: StageProps) {
-  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, video, pointer, zoomed, onToggleZoom } = props;
+  const { state, deckPage, onPageCount, onPageChange, onPlayerOpen, onAssetError, onLinkRefused, onLink, video, pointer, zoomed, onToggleZoom } = props;
   const { url } = state;
   useReadiedNext(state.next);
   const area = useRef<HTMLDivElement>(null);
@@ -65,6 +71,7 @@ export function Stage(props: StageProps) {
   // Any page but a player's would run somebody else's site in the shared window; the deck stays.
   const followLink = (address: string) => {
     if (classifyLink(address).kind === "page") onLinkRefused?.(UNFRAMED_PAGE);
+    else if (onLink) onLink(address);
     else setLink(address);
   };
 
@@ -87,7 +94,8 @@ export function Stage(props: StageProps) {
             onError={() => onAssetError?.(PICTURE_UNREADABLE)}
           />
         )}
-        {state.kind === "deck" && (
+        {state.kind === "deck" && state.link !== undefined && <LinkedVideo url={state.link} remote={video} onAssetError={onAssetError} />}
+        {state.kind === "deck" && state.link === undefined && (
           <DeckViewer
             url={url}
             page={deckPage}

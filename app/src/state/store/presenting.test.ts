@@ -623,3 +623,43 @@ describe("the meeting in numbers", () => {
     );
   });
 });
+
+describe("deck links played from the cockpit", () => {
+  const CLIP = "https://media.example.com/clip.mp4";
+
+  it("plays a link on the Stage alone, and goes back to the deck on the page it was on", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    await store.setDeckPage(3);
+    await store.playDeckLink(CLIP);
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", deckPage: 3, link: CLIP, blank: false });
+    await store.closeDeckLink();
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", deckPage: 3 });
+    expect(lastBroadcast(platform)).not.toHaveProperty("link");
+  });
+
+  it.each([
+    ["a page turn", (store: PresenterStore) => store.setDeckPage(4)],
+    ["the next entry", (store: PresenterStore) => store.next()],
+    ["Stop", (store: PresenterStore) => store.stopPresenting()],
+  ])("leaves the link behind on %s", async (_move, move) => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck", "video"], 0);
+    await store.playDeckLink(CLIP);
+    await move(store);
+    expect(store.state.presenting.link).toBeNull();
+    expect(lastBroadcast(platform)).not.toHaveProperty("link");
+  });
+
+  it("keeps a page that is not a player off the Stage and says why, and follows a link the Stage itself opened", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    const sent = platform.broadcasts.length;
+    await store.playDeckLink("https://pages.example.com/pitch");
+    expect(platform.broadcasts.length).toBe(sent);
+    expect(store.state.notice).toBe("This app plays only YouTube, Vimeo and Google Drive videos from a deck, so that page was not opened.");
+
+    await platform.broadcastStage({ ...lastBroadcast(platform)!, link: CLIP });
+    expect(store.state.presenting.link).toBe(CLIP);
+  });
+});

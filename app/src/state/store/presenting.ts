@@ -1,4 +1,5 @@
 import { catalogPageCount, turnedPage } from "../../lib/deck/turns.ts";
+import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { emptyStageState, type StageState } from "../../platform/types.ts";
 import { selectCurrentItem, selectStageState } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
@@ -21,6 +22,7 @@ export type { StageWindowStatus } from "../stage.ts";
 export const NOT_ON_DEVICE = "That item is not on this device yet. Download it first, or pick something already synced.";
 export const NOTHING_SELECTED = "Nothing selected to present.";
 export const STAGE_NOT_OPENED = "Could not open the stage window. Presenting in this window instead.";
+export const NOT_A_WEB_LINK = "That link is not a web address, so there is nothing to play on the Stage.";
 export const RUN_OF_SHOW_EMPTY = "The run of show is empty. Add items to it first, then present it.";
 
 export interface StepOptions {
@@ -53,6 +55,13 @@ export interface PresentingOperations extends StageLink, KeymapOperations {
   setBlank(blank: boolean): Promise<void>;
   setDeckPage(page: number): Promise<void>;
   stopPresenting(): Promise<void>;
+  /**
+   * Plays a link of the deck's page on the Stage alone, in place of the page; a link to a page
+   * that is not a player stays off the Stage, and the rep is told why.
+   */
+  playDeckLink(address: string): Promise<void>;
+  /** Back to the deck, on the page the link was on. */
+  closeDeckLink(): Promise<void>;
   /** Puts away the meeting in numbers shown after Stop; it stays kept with the person's record. */
   closeMeetingSummary(): void;
   /** What the Stage shows, derived from the state; the single-window layout draws it. */
@@ -95,7 +104,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     let state: StageState;
     try {
       // The page is given explicitly: the state is built before the reducer's own page lands.
-      state = await buildStageState(itemId, false, deckPage);
+      state = await buildStageState(itemId, false, deckPage, null);
     } catch (error) {
       core.notice(messageOf(error, NOT_ON_DEVICE));
       return false;
@@ -225,6 +234,24 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     await broadcastCurrent(page);
   }
 
+  async function playDeckLink(address: string): Promise<void> {
+    const current = selectCurrentItem(core.state);
+    if (!core.state.presenting.active || current?.kind !== "deck") return;
+    const { kind } = classifyLink(address);
+    if (kind === "page" || kind === "external") {
+      core.notice(kind === "page" ? UNFRAMED_PAGE : NOT_A_WEB_LINK);
+      return;
+    }
+    core.dispatch({ type: "present-link", url: address });
+    await broadcastCurrent();
+  }
+
+  async function closeDeckLink(): Promise<void> {
+    if (core.state.presenting.link === null) return;
+    core.dispatch({ type: "present-link", url: null });
+    await broadcastCurrent();
+  }
+
   async function stopPresenting(): Promise<void> {
     // A Stage the rep closed has nothing left to close, and saying so would only alarm.
     const closedAlready = core.state.stageLink.status.window === "closed";
@@ -279,10 +306,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     step,
     presentRunOfShow,
     showOnStage,
-    lookAheadState: (index, page) => buildStageState(core.state.presenting.queue[index] ?? null, false, Math.max(1, page)),
+    lookAheadState: (index, page) => buildStageState(core.state.presenting.queue[index] ?? null, false, Math.max(1, page), null),
     setBlank,
     setDeckPage,
     stopPresenting,
+    playDeckLink,
+    closeDeckLink,
     closeMeetingSummary: () => core.dispatch({ type: "meeting-summary-closed" }),
     stageState: () => selectStageState(core.state),
     reopenStage,

@@ -30,9 +30,11 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
   // A rep can page a deck in the Stage window itself; the cockpit's counter follows the client's page.
   const stopFollowing = platform.onStageState((announced) => {
     const current = selectCurrentItem(core.state)?.itemId ?? null;
-    if (current !== null && announced.itemId === current && announced.deckPage !== core.state.presenting.deckPage) {
-      core.dispatch({ type: "present-deck-page", page: announced.deckPage });
-    }
+    if (current === null || announced.itemId !== current) return;
+    if (announced.deckPage !== core.state.presenting.deckPage) core.dispatch({ type: "present-deck-page", page: announced.deckPage });
+    // A link the rep followed on the Stage itself is the cockpit's to drive from then on.
+    const link = announced.link ?? null;
+    if (!announced.blank && link !== core.state.presenting.link) core.dispatch({ type: "present-link", url: link });
   });
   core.onDispose(stopFollowing);
 

@@ -7,6 +7,8 @@ export interface StageWindowOperations {
   /** Listens, asks for the state and says the page runs; returns what undoes the listening. */
   start(options: { fullscreen: boolean }): () => void;
   announcePage(page: number): void;
+  /** A link followed on the Stage itself: it plays here at once and the cockpit drives it from then on. */
+  announceLink(address: string): void;
   /** Turns the deck on screen by one page from this window's keys; true when a page was turned. */
   turnPage(step: -1 | 1): boolean;
   takePageCount(count: number): void;
@@ -96,6 +98,11 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
       return unsubscribe;
     },
     announcePage,
+    announceLink(address) {
+      const next = { ...current().state, link: address };
+      show({ state: next });
+      platform.broadcastStage(next).catch(ignore);
+    },
     turnPage(step) {
       const shown = current().state;
       if (shown.kind !== "deck" || shown.blank || !shown.url || playerIsOpen) return false;
