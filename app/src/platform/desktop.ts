@@ -79,6 +79,7 @@ export class DesktopPlatform implements Platform {
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private readonly stagePointerListeners = new Set<(pointer: StagePointer) => void>();
   private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
+  private readonly stageMonitorListeners = new Set<(monitor: number) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
 
@@ -115,6 +116,9 @@ export class DesktopPlatform implements Platform {
       }),
       this.listen("stage-window", SHELL_EVENTS["stage-window"], ({ state }) => {
         for (const listener of [...this.stageWindowListeners]) listener(state);
+      }),
+      this.listen("stage-monitor", SHELL_EVENTS["stage-monitor"], ({ monitor }) => {
+        for (const listener of [...this.stageMonitorListeners]) listener(monitor);
       }),
     ];
     // A Stage window that mounts after the main window broadcast would otherwise stay black
@@ -344,6 +348,15 @@ export class DesktopPlatform implements Platform {
   onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe {
     this.stageWindowListeners.add(handler);
     return () => this.stageWindowListeners.delete(handler);
+  }
+
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe {
+    this.stageMonitorListeners.add(handler);
+    return () => this.stageMonitorListeners.delete(handler);
+  }
+
+  async moveStageToMonitor(monitor: number): Promise<void> {
+    await this.run("stage_move_to_monitor", { monitor });
   }
 
   async stageMounted(): Promise<void> {

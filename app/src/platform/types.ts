@@ -144,6 +144,10 @@ export interface Platform {
   windowReport(): Promise<StageWindowInfo[]>;
   /** Hears the moment the Stage window is minimised, brought back or closed, by anyone. */
   onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe;
+  /** Hears a monitor the Stage could fill plugged in beside a windowed Stage, by its index. */
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe;
+  /** Fills that monitor with the Stage. */
+  moveStageToMonitor(monitor: number): Promise<void>;
   /** The Stage page reports that it is running. */
   stageMounted(): Promise<void>;
 

@@ -427,6 +427,15 @@ export class WebPlatform implements Platform {
     return () => undefined;
   }
 
+  /** A tab is moved between monitors by hand. */
+  onStageMonitorOffer(): Unsubscribe {
+    return () => undefined;
+  }
+
+  async moveStageToMonitor(): Promise<void> {
+    throw new Error("A browser tab cannot be moved to another monitor from here; drag it there.");
+  }
+
   private label(): string {
     return this.isStageWindow() ? "stage" : "main";
   }

@@ -349,6 +349,12 @@ export const zStageWindowEvent = z.object({
   state: z.enum(["open", "minimised", "closed"]),
 }) satisfies z.ZodType<StageWindowEvent>;
 
+/** A monitor the Stage could fill was plugged in beside a windowed Stage; the move is the rep's to accept. */
+export interface StageMonitorEvent {
+  monitor: number;
+}
+export const zStageMonitorEvent = z.object({ monitor: zCount }) satisfies z.ZodType<StageMonitorEvent>;
+
 export interface StageCloseOutcome {
   /** There was a Stage window to close. */
   existed: boolean;
@@ -413,6 +419,7 @@ export const BRIDGE_COMMANDS = {
   shortcut_register: { args: z.object({ accelerator: z.string() }), answer: zNothing },
   shortcut_unregister_all: { args: noArgs, answer: zNothing },
   stage_mounted: { args: noArgs, answer: zNothing },
+  stage_move_to_monitor: { args: z.object({ monitor: zCount }), answer: zNothing },
   stage_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
   state_read: { args: noArgs, answer: zStoredText },
   state_write: { args: z.object({ json: z.string() }), answer: zNothing },
@@ -435,6 +442,7 @@ export const SHELL_EVENTS = {
   "download-progress": zDownloadProgressEvent,
   "global-shortcut": zGlobalShortcutEvent,
   "stage-window": zStageWindowEvent,
+  "stage-monitor": zStageMonitorEvent,
 } as const satisfies Record<string, z.ZodType>;
 
 /**

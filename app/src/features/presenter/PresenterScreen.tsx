@@ -162,6 +162,7 @@ export function PresenterScreen() {
           stageWindow={stageWindow}
           onReopenStage={() => void store.reopenStage()}
           onPlayLink={(address) => void store.playDeckLink(address)}
+          onMonitorOffer={(move) => void store.answerMonitorOffer(move)}
           pointer={{ on: pointerOn, onToggle: togglePointer, onPoint: (at, zoom) => void store.pointAtStage(at, zoom) }}
           lookAhead={
             lookAhead && (

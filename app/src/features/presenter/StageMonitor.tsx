@@ -15,6 +15,8 @@ export interface StageMonitorProps {
   onReopenStage: () => void;
   /** The rep's private look at another entry or page, drawn where the next one is otherwise. */
   lookAhead?: ReactNode;
+  /** The rep's answer to a monitor offered to the Stage. */
+  onMonitorOffer?: (move: boolean) => void;
   /** Plays a link clicked on the copy's deck page on the Stage. */
   onPlayLink?: (address: string) => void;
   /** The pointer the client sees: whether it is on, and where the rep points. */
@@ -65,7 +67,7 @@ function Next({ state, deckPageCount, upNext }: { state: StageState; deckPageCou
  * The rep's view of the shared window, as a presenter view gives it: what the client sees now,
  * small, the entry after it, and anything about the Stage the rep must know and the client must not see.
  */
-export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead, pointer, onPlayLink }: StageMonitorProps) {
+export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow, onReopenStage, lookAhead, pointer, onPlayLink, onMonitorOffer }: StageMonitorProps) {
   const windowNote = stageWindowNote(stageWindow);
   const note = stageNote(state, report);
   const onScreen = stageWindow.window !== "closed" && stageWindow.window !== "minimised";
@@ -101,6 +103,17 @@ export function StageMonitor({ state, report, upNext, deckPageCount, stageWindow
         </figure>
         {lookAhead ?? <Next state={state} deckPageCount={deckPageCount} upNext={upNext} />}
       </div>
+      {stageWindow.offeredMonitor !== null && onMonitorOffer && (
+        <div className="stage-monitor__note stage-monitor__note--info" role="status">
+          <p>A monitor was plugged in. Move the Stage there, full screen, and keep this screen for the cockpit?</p>
+          <button type="button" className="btn btn--secondary btn--tiny" onClick={() => onMonitorOffer(true)}>
+            Move the Stage there
+          </button>{" "}
+          <button type="button" className="btn btn--ghost btn--tiny" onClick={() => onMonitorOffer(false)}>
+            Keep it here
+          </button>
+        </div>
+      )}
       {windowNote && <Note note={windowNote} onAction={onReopenStage} />}
       {note && <Note note={note} onAction={onReopenStage} />}
       <p className="stage-monitor__hint faint">

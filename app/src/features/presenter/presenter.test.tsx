@@ -583,3 +583,21 @@ describe("a deck link playing on the Stage", () => {
     expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("page 3 of 5");
   });
 });
+
+describe("a monitor plugged in while presenting", () => {
+  it("offers to move the windowed Stage there, and moves it only when the rep says so", async () => {
+    const { platform } = await presenting({ queue: ["still"] });
+    const offer = /A monitor was plugged in/;
+    act(() => platform.offerStageMonitor(1));
+    fireEvent.click(screen.getByRole("button", { name: "Keep it here" }));
+    await settle();
+    expect(screen.queryByText(offer)).toBeNull();
+    expect(platform.stageMonitor).toBe(0);
+
+    act(() => platform.offerStageMonitor(1));
+    fireEvent.click(screen.getByRole("button", { name: "Move the Stage there" }));
+    await settle();
+    expect(screen.queryByText(offer)).toBeNull();
+    expect(platform.stageMonitor).toBe(1);
+  });
+});

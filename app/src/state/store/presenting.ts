@@ -68,6 +68,8 @@ export interface PresentingOperations extends StageLink, KeymapOperations {
   stageState(): StageState;
   /** Opens the Stage window again, or brings it back from minimised, behind the cockpit. */
   reopenStage(): Promise<void>;
+  /** Moves the Stage to the monitor the shell offered, or (false) leaves it where it is. */
+  answerMonitorOffer(move: boolean): Promise<void>;
   /** The Stage window's own side; only that window starts it. */
   readonly stageWindow: StageWindowOperations;
 }
@@ -315,6 +317,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     closeMeetingSummary: () => core.dispatch({ type: "meeting-summary-closed" }),
     stageState: () => selectStageState(core.state),
     reopenStage,
+    answerMonitorOffer: (move) => tracking.answerMonitorOffer(move),
     playStageVideo: link?.playStageVideo ?? quiet,
     pauseStageVideo: link?.pauseStageVideo ?? quiet,
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,

@@ -75,6 +75,7 @@ export class MemoryPlatform implements Platform {
   private readonly stageRequestListeners = new Set<() => void>();
   readonly videoCommands: StageVideoCommand[] = [];
   readonly pointers: StagePointer[] = [];
+  private readonly stageMonitorListeners = new Set<(monitor: number) => void>();
   /** What each restart asked the new window to resume, in order. */
   readonly restarts: string[] = [];
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
@@ -255,6 +256,20 @@ export class MemoryPlatform implements Platform {
   onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe {
     this.stageWindowListeners.add(handler);
     return () => this.stageWindowListeners.delete(handler);
+  }
+
+  /** Plays the shell offering the Stage a monitor plugged in beside it. */
+  offerStageMonitor(monitor: number): void {
+    for (const listener of [...this.stageMonitorListeners]) listener(monitor);
+  }
+
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe {
+    this.stageMonitorListeners.add(handler);
+    return () => this.stageMonitorListeners.delete(handler);
+  }
+
+  async moveStageToMonitor(monitor: number): Promise<void> {
+    this.stageMonitor = monitor;
   }
 
   async setStageFullscreen(_fullscreen: boolean): Promise<void> {}
