@@ -548,15 +548,16 @@ describe("looking ahead", () => {
     expect(store.state.presenting.blank).toBe(true);
   });
 
-  it("turns a page of the deck on the Stage without closing its slot when the look is at that deck", async () => {
+  it("turns the page of the deck on the Stage, unblanked, when the look is at that same deck", async () => {
     const { store, platform } = await presenting({ queue: ["quay"] });
+    await act(() => store.setBlank(true));
     fireEvent.click(lookButton("Quayside deck"));
     await settle();
     fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
     fireEvent.click(within(look()).getByRole("button", { name: "Show on the Stage" }));
     await settle();
-    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 2 });
-    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 2 });
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 2, blank: false });
+    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 2, blank: false });
   });
 
   it("is not offered where the cockpit itself is shared", async () => {

@@ -207,11 +207,14 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     await present(planned, Math.max(selected, 0));
   }
 
-  // A page of the entry already on the Stage is a page turn: the entry's time on screen runs on.
+  // A page of the entry already on the Stage is a page turn, and the entry's time on screen runs
+  // on; like any entry put there, it goes out unblanked, in one broadcast.
   async function showOnStage(index: number, page: number): Promise<void> {
     const { active, index: shown } = core.state.presenting;
-    if (active && index === shown) return setDeckPage(page);
-    await enter(() => core.state.presenting.queue, () => index, true, Math.max(1, page));
+    if (!active || index !== shown) return enter(() => core.state.presenting.queue, () => index, true, Math.max(1, page));
+    core.dispatch({ type: "present-deck-page", page });
+    core.dispatch({ type: "present-blank", blank: false });
+    await broadcastCurrent(page);
   }
 
   /** The current item's state with the presentation's blank flag, or with the page given. */
