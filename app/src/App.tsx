@@ -6,6 +6,7 @@ import { LoadingScreen } from "./features/LoadingScreen.tsx";
 import { LoginScreen } from "./features/LoginScreen.tsx";
 import { FirstPasswordScreen } from "./features/password/FirstPasswordScreen.tsx";
 import { PresenterScreen } from "./features/presenter/PresenterScreen.tsx";
+import { MeetingSummary } from "./features/presenter/MeetingSummary.tsx";
 import { usePresentKeys } from "./features/presenter/usePresentKeys.ts";
 import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
@@ -156,6 +157,12 @@ export function App() {
         </>
       );
     case "library":
-      return <LibraryShell place={libraryPlace} />;
+      // Stop returns here, so this is where the meeting's numbers are read.
+      return (
+        <>
+          <LibraryShell place={libraryPlace} />
+          <MeetingSummary />
+        </>
+      );
   }
 }

@@ -500,6 +500,7 @@ describe("the shell's command table", () => {
     await platform.openStageWindow();
     await platform.closeStageWindow();
     await platform.setStageFullscreen(true);
+    await platform.moveStageToMonitor(1);
     await platform.setMainFullscreen(false);
     await platform.windowReport();
     await platform.stageMounted();

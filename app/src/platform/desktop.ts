@@ -5,6 +5,7 @@ import {
   zStageReport,
   zStageState,
   zStageVideoCommand,
+  zStagePointer,
   type BridgeAnswer,
   type BridgeArgs,
   type BridgeCommandName,
@@ -31,6 +32,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
@@ -80,7 +82,9 @@ export class DesktopPlatform implements Platform {
   private readonly stageRequestListeners = new Set<() => void>();
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
+  private readonly stagePointerListeners = new Set<(pointer: StagePointer) => void>();
   private readonly stageWindowListeners = new Set<(state: StageWindowState) => void>();
+  private readonly stageMonitorListeners = new Set<(monitor: number) => void>();
   private readonly progressListeners = new Set<ProgressListener>();
   private subscriptions: Unsubscribe[] = [];
 
@@ -115,11 +119,17 @@ export class DesktopPlatform implements Platform {
       this.listen("stage-video", zStageVideoCommand, (command) => {
         for (const listener of [...this.stageVideoListeners]) listener(command);
       }),
+      this.listen("stage-pointer", zStagePointer, (pointer) => {
+        for (const listener of [...this.stagePointerListeners]) listener(pointer);
+      }),
       this.listen("stage-report", zStageReport, (report) => {
         for (const listener of [...this.stageReportListeners]) listener(report);
       }),
       this.listen("stage-window", SHELL_EVENTS["stage-window"], ({ state }) => {
         for (const listener of [...this.stageWindowListeners]) listener(state);
+      }),
+      this.listen("stage-monitor", SHELL_EVENTS["stage-monitor"], ({ monitor }) => {
+        for (const listener of [...this.stageMonitorListeners]) listener(monitor);
       }),
     ];
     // A Stage window that mounts after the main window broadcast would otherwise stay black
@@ -418,6 +428,15 @@ export class DesktopPlatform implements Platform {
     return () => this.stageWindowListeners.delete(handler);
   }
 
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe {
+    this.stageMonitorListeners.add(handler);
+    return () => this.stageMonitorListeners.delete(handler);
+  }
+
+  async moveStageToMonitor(monitor: number): Promise<void> {
+    await this.run("stage_move_to_monitor", { monitor });
+  }
+
   async stageMounted(): Promise<void> {
     await this.run("stage_mounted");
   }
@@ -447,6 +466,15 @@ export class DesktopPlatform implements Platform {
   onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe {
     this.stageVideoListeners.add(handler);
     return () => this.stageVideoListeners.delete(handler);
+  }
+
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    await this.bridge.emit("stage-pointer", pointer);
+  }
+
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe {
+    this.stagePointerListeners.add(handler);
+    return () => this.stagePointerListeners.delete(handler);
   }
 
   async reportStage(report: StageReport): Promise<void> {

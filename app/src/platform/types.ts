@@ -10,6 +10,7 @@ import type {
   ShortcutAction,
   ShortcutReach,
   StageCloseOutcome,
+  StagePointer,
   StageReport,
   StageState,
   StageVideoCommand,
@@ -33,6 +34,8 @@ export type {
   ShortcutAction,
   StageCloseOutcome,
   StageKind,
+  StagePointer,
+  StageRegion,
   StageReport,
   StageState,
   StageVideoCommand,
@@ -152,6 +155,10 @@ export interface Platform {
   windowReport(): Promise<StageWindowInfo[]>;
   /** Hears the moment the Stage window is minimised, brought back or closed, by anyone. */
   onStageWindow(handler: (state: StageWindowState) => void): Unsubscribe;
+  /** Hears a monitor the Stage could fill plugged in beside a windowed Stage, by its index. */
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe;
+  /** Fills that monitor with the Stage. */
+  moveStageToMonitor(monitor: number): Promise<void>;
   /** The Stage page reports that it is running. */
   stageMounted(): Promise<void>;
 
@@ -163,6 +170,9 @@ export interface Platform {
   /** Relays a playback command to the Stage window. */
   sendStageVideo(command: StageVideoCommand): Promise<void>;
   onStageVideo(handler: (command: StageVideoCommand) => void): Unsubscribe;
+  /** Relays where the rep points to the Stage window, which draws it. */
+  sendStagePointer(pointer: StagePointer): Promise<void>;
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe;
   /** The Stage window tells the cockpit what it drew. */
   reportStage(report: StageReport): Promise<void>;
   onStageReport(handler: (report: StageReport) => void): Unsubscribe;

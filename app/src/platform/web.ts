@@ -17,6 +17,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StoredBlob,
   Unsubscribe,
@@ -45,6 +46,7 @@ type StageEvent =
   | { event: "stage-state"; payload: StageState }
   | { event: "stage-request" }
   | { event: "stage-video"; payload: StageVideoCommand }
+  | { event: "stage-pointer"; payload: StagePointer }
   | { event: "stage-report"; payload: StageReport };
 
 function reason(error: unknown): string {
@@ -83,6 +85,7 @@ export class WebPlatform implements Platform {
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   private readonly stageVideoListeners = new Set<(command: StageVideoCommand) => void>();
+  private readonly stagePointerListeners = new Set<(pointer: StagePointer) => void>();
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
   private keyListener: ((event: KeyboardEvent) => void) | null = null;
   private reach: ShortcutReach | null = null;
@@ -441,6 +444,15 @@ export class WebPlatform implements Platform {
     return () => undefined;
   }
 
+  /** A tab is moved between monitors by hand. */
+  onStageMonitorOffer(): Unsubscribe {
+    return () => undefined;
+  }
+
+  async moveStageToMonitor(): Promise<void> {
+    throw new Error("A browser tab cannot be moved to another monitor from here; drag it there.");
+  }
+
   private label(): string {
     return this.isStageWindow() ? "stage" : "main";
   }
@@ -475,6 +487,15 @@ export class WebPlatform implements Platform {
     return () => this.stageVideoListeners.delete(handler);
   }
 
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    this.emit({ event: "stage-pointer", payload: pointer });
+  }
+
+  onStagePointer(handler: (pointer: StagePointer) => void): Unsubscribe {
+    this.stagePointerListeners.add(handler);
+    return () => this.stagePointerListeners.delete(handler);
+  }
+
   async reportStage(report: StageReport): Promise<void> {
     this.emit({ event: "stage-report", payload: report });
   }
@@ -498,6 +519,8 @@ export class WebPlatform implements Platform {
       for (const listener of [...this.stageRequestListeners]) listener();
     } else if (message.event === "stage-video") {
       for (const listener of [...this.stageVideoListeners]) listener(message.payload);
+    } else if (message.event === "stage-pointer") {
+      for (const listener of [...this.stagePointerListeners]) listener(message.payload);
     } else {
       for (const listener of [...this.stageReportListeners]) listener(message.payload);
     }

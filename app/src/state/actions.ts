@@ -1,4 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
+import type { MeetingRecord } from "./meeting.ts";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 import type { StageLinkAction } from "./stage.ts";
@@ -46,10 +47,12 @@ export type Action =
   | { type: "facets"; added: AddedFacets }
   /** The rep presented a list: it starts the presentation, or replaces the queue of the one running. */
   | { type: "present-start"; queue: readonly string[]; index: number; stageUrl: string; nowMs: number }
-  /** An entry of the presentation's own queue went on the Stage (Next, Previous, a cockpit row). */
-  | { type: "present-goto"; index: number; stageUrl: string; nowMs: number }
+  /** An entry of the presentation's own queue went on the Stage (Next, Previous, a cockpit row), on `deckPage` or page 1. */
+  | { type: "present-goto"; index: number; stageUrl: string; nowMs: number; deckPage?: number }
   | { type: "present-blank"; blank: boolean }
   | { type: "present-deck-page"; page: number }
+  /** A link on the deck's page plays on the Stage in place of the page, or (null) the page is back. */
+  | { type: "present-link"; url: string | null }
   | { type: "present-stop" }
   | { type: "tick"; nowMs: number }
   | { type: "server-answered"; nowMs: number }
@@ -57,6 +60,11 @@ export type Action =
   | StudioAction
   | StageLinkAction
   | UpdateNoticeAction
-  | { type: "keys-changed"; overrides: KeyOverrides };
+  | { type: "keys-changed"; overrides: KeyOverrides }
+  /** The meetings kept for the person now signed in, or none when nobody is. */
+  | { type: "meetings-set"; meetings: MeetingRecord[] }
+  /** A presentation ended; its numbers are shown to the rep at once. */
+  | { type: "meeting-recorded"; meeting: MeetingRecord }
+  | { type: "meeting-summary-closed" };
 
 export type ActionType = Action["type"];

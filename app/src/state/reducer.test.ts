@@ -165,20 +165,20 @@ describe("reducer", () => {
     expect(moved.presenting).toMatchObject({ active: true, index: 1, blank: false, startedAtMs: 1000 });
     const stopped = reducer(moved, { type: "present-stop" });
     const resumed = reducer(stopped, { type: "present-goto", index: 2, stageUrl: "asset://c", nowMs: 9000 });
-    expect(resumed.presenting).toEqual({ active: true, index: 2, queue: ["a", "b", "c"], blank: false, startedAtMs: 9000, elapsedMs: 0, deckPage: 1 });
+    expect(resumed.presenting).toEqual({ active: true, index: 2, queue: ["a", "b", "c"], blank: false, startedAtMs: 9000, elapsedMs: 0, deckPage: 1, link: null });
     expect(resumed.stageUrl).toBe("asset://c");
   });
 
   it("replaces the queue when another list is presented while presenting, and the clock runs on", () => {
     const running = run(presenting(["a", "b"]), { type: "present-blank", blank: true }, { type: "present-deck-page", page: 4 });
     const out = reducer(running, { type: "present-start", queue: ["x", "y"], index: 1, stageUrl: "asset://y", nowMs: 7000 });
-    expect(out.presenting).toEqual({ active: true, index: 1, queue: ["x", "y"], blank: false, startedAtMs: 1000, elapsedMs: 6000, deckPage: 1 });
+    expect(out.presenting).toEqual({ active: true, index: 1, queue: ["x", "y"], blank: false, startedAtMs: 1000, elapsedMs: 6000, deckPage: 1, link: null });
   });
 
   it("starts, ticks, blanks and stops a presentation keeping where it was", () => {
     const started = run(presenting(["a", "b"], 1), { type: "present-blank", blank: true }, { type: "tick", nowMs: 4500 });
     expect(started.presenting).toEqual({
-      active: true, index: 1, queue: ["a", "b"], blank: true, startedAtMs: 1000, elapsedMs: 3500, deckPage: 1,
+      active: true, index: 1, queue: ["a", "b"], blank: true, startedAtMs: 1000, elapsedMs: 3500, deckPage: 1, link: null,
     });
     const stopped = reducer(started, { type: "present-stop" });
     expect(stopped.stageUrl).toBeNull();

@@ -1,4 +1,5 @@
 import type { Action } from "./actions.ts";
+import { withMeeting } from "./meeting.ts";
 import type { AppState } from "./state.ts";
 import { isConnectionMessage } from "./connection.ts";
 import { initialState, ownEntry } from "./state.ts";
@@ -128,6 +129,12 @@ export function reducer(state: AppState, action: Action): AppState {
       return { ...state, planned: [...action.itemIds] };
     case "keys-changed":
       return { ...state, keyOverrides: action.overrides };
+    case "meetings-set":
+      return { ...state, meetings: action.meetings, meetingSummaryOpen: false };
+    case "meeting-recorded":
+      return { ...state, meetings: withMeeting(state.meetings, action.meeting), meetingSummaryOpen: true };
+    case "meeting-summary-closed":
+      return { ...state, meetingSummaryOpen: false };
     case "notice":
       return { ...state, notice: action.notice };
     case "error":
@@ -149,6 +156,7 @@ export function reducer(state: AppState, action: Action): AppState {
           startedAtMs,
           elapsedMs: action.nowMs - startedAtMs,
           deckPage: 1,
+          link: null,
         },
       };
     }
@@ -158,15 +166,21 @@ export function reducer(state: AppState, action: Action): AppState {
       // After Stop the queue and position remain, so moving on starts presenting again there.
       const clock = state.presenting.active ? {} : { active: true, startedAtMs: action.nowMs, elapsedMs: 0 };
       // The new entry goes out unblanked; a flag left set would make the next Blank press a no-op.
-      const presenting = { ...state.presenting, ...clock, index, deckPage: 1, blank: false };
+      const presenting = { ...state.presenting, ...clock, index, deckPage: Math.max(1, action.deckPage ?? 1), blank: false, link: null };
       return { ...state, stageUrl: action.stageUrl, presenting };
     }
     case "present-blank":
       return { ...state, presenting: { ...state.presenting, blank: action.blank } };
-    case "present-deck-page":
-      return { ...state, presenting: { ...state.presenting, deckPage: Math.max(1, action.page) } };
+    case "present-deck-page": {
+      // A link belongs to the page it was on; the same page again keeps it playing.
+      const page = Math.max(1, action.page);
+      const link = page === state.presenting.deckPage ? state.presenting.link : null;
+      return { ...state, presenting: { ...state.presenting, deckPage: page, link } };
+    }
+    case "present-link":
+      return { ...state, presenting: { ...state.presenting, link: action.url } };
     case "present-stop":
-      return { ...state, stageUrl: null, presenting: { ...state.presenting, active: false, blank: false } };
+      return { ...state, stageUrl: null, presenting: { ...state.presenting, active: false, blank: false, link: null } };
     case "tick": {
       const { startedAtMs } = state.presenting;
       const elapsedMs = startedAtMs === null ? 0 : action.nowMs - startedAtMs;

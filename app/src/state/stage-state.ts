@@ -10,6 +10,8 @@ export interface StageRequest {
   deckPage: number;
   /** The stored file's displayable address, as the platform resolved it; null when it has none. */
   url: string | null;
+  /** The deck link playing in place of the page, or null. */
+  link: string | null;
 }
 
 /**
@@ -43,5 +45,6 @@ export function stageStateOf(state: AppState, request: StageRequest): StageState
     cueInMs: null,
     cueOutMs: null,
     stale: stored.versionId !== item.currentVersionId,
+    ...(item.kind === "deck" && request.link !== null ? { link: request.link } : {}),
   };
 }

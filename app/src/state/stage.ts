@@ -15,6 +15,8 @@ export interface StageWindowStatus {
    * names the window by the shell's word, never by its own copy of the wording.
    */
   stageTitle: string | null;
+  /** A monitor plugged in beside the windowed Stage that it could fill, until the rep answers. */
+  offeredMonitor: number | null;
 }
 
 /** What the Stage window draws. */
@@ -42,7 +44,7 @@ export type StageLinkAction =
   | { type: "stage-view-shown"; view: StageView }
   | { type: "key-reach-heard"; reach: ShortcutReach };
 
-const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false, stageTitle: null };
+const noStatus: StageWindowStatus = { window: null, coverBlanksMeeting: false, stageTitle: null, offeredMonitor: null };
 
 export function initialStageLink(): StageLinkState {
   return { report: null, status: noStatus, view: { state: emptyStageState, attempt: 0 }, keyReach: null };

@@ -1,4 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
+import type { MeetingRecord } from "./meeting.ts";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import { initialStageLink, type StageLinkState } from "./stage.ts";
@@ -53,6 +54,8 @@ export interface PresentingState {
   startedAtMs: number | null;
   elapsedMs: number;
   deckPage: number;
+  /** The deck link playing on the Stage in place of the page, or null. */
+  link: string | null;
 }
 
 export type AppStatus = "booting" | "signed-out" | "ready";
@@ -96,10 +99,14 @@ export interface AppState {
   updateNotice: NoticeSnapshot;
   /** The keys the rep changed on this laptop, over the keymap's own. */
   keyOverrides: KeyOverrides;
+  /** The person's last meetings in numbers, newest first. */
+  meetings: MeetingRecord[];
+  /** The newest meeting's numbers are up for the rep to read, as they are after Stop. */
+  meetingSummaryOpen: boolean;
 }
 
 export function initialPresenting(): PresentingState {
-  return { active: false, index: 0, queue: [], blank: false, startedAtMs: null, elapsedMs: 0, deckPage: 1 };
+  return { active: false, index: 0, queue: [], blank: false, startedAtMs: null, elapsedMs: 0, deckPage: 1, link: null };
 }
 
 export function initialState(): AppState {
@@ -127,6 +134,8 @@ export function initialState(): AppState {
     stageLink: initialStageLink(),
     updateNotice: initialNotice(),
     keyOverrides: {},
+    meetings: [],
+    meetingSummaryOpen: false,
   };
 }
 

@@ -46,7 +46,7 @@ describe("the presenter screen in Chromium", () => {
     const stop = await page.getByRole("button", { name: "Stop" }).boundingBox();
     expect(stop!.y + stop!.height).toBeLessThanOrEqual(VIEWPORT.height);
 
-    const last = page.getByRole("list", { name: "Run of show" }).getByRole("button").nth(ROWS - 1);
+    const last = page.getByRole("list", { name: "Run of show" }).locator(".cockpit-row").nth(ROWS - 1);
     await last.click();
     await expect.poll(() => storeIndex(page), { timeout: DEADLINE_MS }).toBe(ROWS - 1);
     await expect.poll(() => last.getAttribute("aria-current"), { timeout: DEADLINE_MS }).toBe("true");
@@ -75,5 +75,37 @@ describe("the presenter screen in Chromium", () => {
     expect(await said.textContent()).toBe("On the Stage: “Walkthrough 1”. Up next: “Walkthrough 2”.");
     await page.keyboard.press("Shift+ArrowRight");
     await expect.poll(() => said.textContent(), { timeout: DEADLINE_MS }).toBe("On the Stage: “Walkthrough 2”. Up next: “Walkthrough 3”.");
+  });
+
+  it("sends the Stage where the rep points in its copy, once the pointer key turned it on, and a dragged region", async () => {
+    const page = await openPresenter("two-window");
+    const pointers = () =>
+      page.evaluate(() => (window as unknown as { presenterPage: PresenterPage }).presenterPage.store.platform as unknown as { pointers: unknown[] }).then((platform) => platform.pointers);
+    const copy = page.getByRole("img", { name: "What the client sees" });
+    const box = (await copy.boundingBox())!;
+    // Off until the rep turns it on: pointing at the copy sends nothing.
+    await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+    expect(await pointers()).toEqual([]);
+
+    await page.keyboard.press("p");
+    await page.getByRole("button", { name: "Pointer on" }).waitFor({ timeout: DEADLINE_MS });
+    await page.mouse.move(box.x + box.width / 4, box.y + box.height / 2);
+    await page.mouse.move(box.x + box.width / 4 + 1, box.y + box.height / 2);
+    await expect.poll(() => pointers().then((sent) => sent.at(-1)), { timeout: DEADLINE_MS }).toMatchObject({
+      at: { x: expect.closeTo(0.25, 1), y: expect.closeTo(0.5, 1) },
+      zoom: null,
+    });
+
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width * 0.75, box.y + box.height * 0.75, { steps: 4 });
+    await page.mouse.up();
+    await expect.poll(() => pointers().then((sent) => sent.at(-1)), { timeout: DEADLINE_MS }).toMatchObject({
+      zoom: { left: expect.closeTo(0.5, 1), top: expect.closeTo(0.5, 1), width: expect.closeTo(0.25, 1), height: expect.closeTo(0.25, 1) },
+    });
+
+    // Turned off, the Stage is told to draw no pointer and the picture whole.
+    await page.keyboard.press("p");
+    await expect.poll(() => pointers().then((sent) => sent.at(-1)), { timeout: DEADLINE_MS }).toMatchObject({ at: null, zoom: null });
   });
 });

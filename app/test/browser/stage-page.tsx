@@ -1,7 +1,7 @@
 import "../../src/styles/index.css";
 import { createRoot } from "react-dom/client";
 import { StageWindow } from "../../src/features/stage/StageWindow.tsx";
-import type { Platform, StageReport, StageState } from "../../src/platform/types.ts";
+import type { Platform, StagePointer, StageReport, StageState } from "../../src/platform/types.ts";
 import type { ApiClient } from "../../src/api/client.ts";
 import type { TelemetryQueue } from "../../src/lib/telemetry.ts";
 import { StoreCore } from "../../src/state/store/core.ts";
@@ -16,6 +16,8 @@ import { PresenterStoreContext } from "../../src/state/store/react.ts";
 export interface StagePage {
   /** Plays the main window's broadcast. */
   sendStage(state: StageState): void;
+  /** Plays the cockpit pointing at the Stage. */
+  sendPointer(pointer: StagePointer): void;
   /** The deck pages this window announced, in order. */
   announced: number[];
   /** What this window told the cockpit about its asset, in order. */
@@ -23,9 +25,13 @@ export interface StagePage {
 }
 
 const listeners = new Set<(state: StageState) => void>();
+const pointerListeners = new Set<(pointer: StagePointer) => void>();
 const page: StagePage = {
   sendStage(state) {
     for (const listener of listeners) listener(state);
+  },
+  sendPointer(pointer) {
+    for (const listener of pointerListeners) listener(pointer);
   },
   announced: [],
   reports: [],
@@ -33,7 +39,14 @@ const page: StagePage = {
 
 const platform: Pick<
   Platform,
-  "onStageState" | "requestStageState" | "stageMounted" | "setStageFullscreen" | "broadcastStage" | "reportStage" | "onStageVideo"
+  | "onStageState"
+  | "requestStageState"
+  | "stageMounted"
+  | "setStageFullscreen"
+  | "broadcastStage"
+  | "reportStage"
+  | "onStageVideo"
+  | "onStagePointer"
 > = {
   onStageState(handler) {
     listeners.add(handler);
@@ -50,6 +63,10 @@ const platform: Pick<
   },
   onStageVideo() {
     return () => undefined;
+  },
+  onStagePointer(handler) {
+    pointerListeners.add(handler);
+    return () => pointerListeners.delete(handler);
   },
 };
 // A real core, so what the Stage window keeps lands in the state its view reads.

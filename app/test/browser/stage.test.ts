@@ -25,6 +25,8 @@ beforeAll(async () => {
   origin = bundle.origin;
   const ffmpeg = (...args: string[]) => promisify(execFile)("ffmpeg", ["-v", "error", "-y", ...args], { cwd: bundle.folder });
   await ffmpeg("-f", "lavfi", "-i", "color=c=navy:s=320x180", "-frames:v", "1", "quay.png");
+  // Black on the left, white on the right.
+  await ffmpeg("-f", "lavfi", "-i", "color=c=black:s=160x180", "-f", "lavfi", "-i", "color=c=white:s=160x180", "-filter_complex", "hstack", "-frames:v", "1", "halves.png");
   await ffmpeg("-f", "lavfi", "-i", "testsrc=size=320x180:rate=25", "-t", "2", "-c:v", "libvpx", "tour.webm");
   for (const name of ["harbour", "skyline"]) await ffmpeg("-f", "lavfi", "-i", "testsrc2=size=2400x1600", "-frames:v", "1", `${name}.jpg`);
   await writeFile(join(bundle.folder, "deck.pdf"), buildPdf([RED, GREEN, BLUE].map((color) => ({ width: 1280, height: 720, color }))));
@@ -50,6 +52,23 @@ async function send(page: Page, fields: Partial<StageState>): Promise<void> {
 }
 
 const PICTURE: Partial<StageState> = { blank: false, kind: "image", itemId: "quay", title: "Quay at dusk", mime: "image/png" };
+
+/** The colour of the window's pixel at (x, y), from a real screenshot. */
+async function pixelAt(page: Page, x: number, y: number): Promise<[number, number, number]> {
+  const shot = await page.screenshot();
+  return page.evaluate(
+    async ({ base64, x, y }) => {
+      const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext("2d")!;
+      context.drawImage(bitmap, 0, 0);
+      const [r, g, b] = context.getImageData(x, y, 1, 1).data;
+      return [r!, g!, b!] as [number, number, number];
+    },
+    { base64: shot.toString("base64"), x, y },
+  );
+}
+
+const isPointerRed = ([r, g, b]: [number, number, number]) => r > 200 && g < 90 && b < 130;
 
 describe("the Stage window in Chromium", () => {
   it("draws a picture that loads with the outdated chip top-left and the watermark bottom-right", async () => {
@@ -167,5 +186,87 @@ describe("the Stage window in Chromium", () => {
       const reached = await page.locator("button, input, a[href]").evaluateAll((elements) => elements.filter((element) => (element as HTMLElement).tabIndex >= 0).length);
       expect({ name, tree: await tree(), reached, violations: await blockingViolations(page, name) }).toEqual({ name, tree: expected, reached: 0, violations: [] });
     }
+  });
+
+  it("draws the rep's pointer where the cockpit points, dims the rest, and takes it away two seconds after the last move", async () => {
+    const browser = await bundle.launch({ width: 1280, height: 720 });
+    const page = await browser.newPage();
+    // The page's own clock, so two seconds pass without the test waiting them out.
+    await page.clock.install();
+    await page.goto(`${origin}/index.html`);
+    await page.locator("main.stage-window").waitFor({ timeout: DEADLINE_MS });
+    const url = `${origin}/quay.png`;
+    await send(page, { ...PICTURE, url });
+    const picture = page.getByRole("img", { name: "Quay at dusk" });
+    await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth), { timeout: DEADLINE_MS }).toBe(320);
+    const lit = await pixelAt(page, 1000, 150);
+    // From here the page's timers move only when the test moves them, however slow the screenshots are.
+    await page.clock.pauseAt(Date.now() + 60_000);
+
+    const point = (x: number, y: number) =>
+      page.evaluate((pointer) => (window as unknown as { stagePage: StagePage }).stagePage.sendPointer(pointer), { url, at: { x, y }, zoom: null });
+    // A quarter across and halfway down the picture, which fills the 1280 × 720 window.
+    await point(0.25, 0.5);
+    await expect.poll(() => pixelAt(page, 320, 360).then(isPointerRed), { timeout: DEADLINE_MS }).toBe(true);
+    const dimmed = await pixelAt(page, 1000, 150);
+    expect(dimmed[2]).toBeLessThan(lit[2] - 20);
+
+    await page.clock.runFor(1_900);
+    expect(isPointerRed(await pixelAt(page, 320, 360))).toBe(true);
+    await page.clock.runFor(100);
+    await expect.poll(() => pixelAt(page, 320, 360).then(isPointerRed), { timeout: DEADLINE_MS }).toBe(false);
+    expect(await pixelAt(page, 1000, 150)).toEqual(lit);
+    // Nothing but the asset's own watermark is text: the pointer brings no words.
+    expect(await page.locator("body").innerText()).toBe("Orvane");
+  });
+
+  it("zooms onto the region the rep dragged, keeping the pointer on the same spot of the picture", async () => {
+    const page = await openStage();
+    const url = `${origin}/halves.png`;
+    await send(page, { ...PICTURE, url });
+    const picture = page.getByRole("img", { name: "Quay at dusk" });
+    await expect.poll(() => picture.evaluate((image: HTMLImageElement) => image.complete && image.naturalWidth), { timeout: DEADLINE_MS }).toBe(320);
+    expect(await pixelAt(page, 40, 40)).toEqual([0, 0, 0]);
+    const point = (at: { x: number; y: number } | null) =>
+      page.evaluate((pointer) => (window as unknown as { stagePage: StagePage }).stagePage.sendPointer(pointer), {
+        url,
+        at,
+        zoom: { left: 0.5, top: 0.25, width: 0.5, height: 0.5 },
+      });
+    // Zoomed onto the middle of the white right half, the window is white from corner to corner.
+    await point(null);
+    await expect.poll(() => pixelAt(page, 40, 40), { timeout: DEADLINE_MS }).toEqual([255, 255, 255]);
+    expect(await pixelAt(page, 1240, 680)).toEqual([255, 255, 255]);
+    // The middle of that half is now the middle of the window.
+    await point({ x: 0.75, y: 0.5 });
+    await expect.poll(() => pixelAt(page, 640, 360).then(isPointerRed), { timeout: DEADLINE_MS }).toBe(true);
+  });
+
+  it("plays a deck link the cockpit started with nothing but the video on the Stage, and returns to the same page", async () => {
+    const page = await openStage();
+    const deckState = { blank: false, kind: "deck" as const, itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 };
+    await send(page, deckState);
+    await send(page, { ...deckState, deckPage: 2 });
+    const viewer = page.getByRole("region", { name: "Deck page" });
+    await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
+
+    await send(page, { ...deckState, deckPage: 2, link: `${origin}/tour.webm` });
+    const video = page.locator("video");
+    await expect.poll(() => video.evaluate((element: HTMLVideoElement) => element.readyState >= 2 && element.src.endsWith("/tour.webm")), { timeout: DEADLINE_MS }).toBe(true);
+    expect(await viewer.count()).toBe(0);
+    // No label, no address, no way back and no bar: only the watermark, and the video's own
+    // controls, which stay transparent while nobody points at the Stage.
+    const shown = await page.evaluate(() => {
+      const copy = document.body.cloneNode(true) as HTMLElement;
+      copy.querySelectorAll(".stage-video__controls").forEach((controls) => controls.remove());
+      return copy.innerText ?? copy.textContent;
+    });
+    expect(shown.trim()).toBe("Orvane");
+    expect(await page.locator(".stage-video__controls").evaluate((controls) => getComputedStyle(controls).opacity)).toBe("0");
+    expect(await page.getByRole("button", { name: /deck|full screen/i }).count()).toBe(0);
+
+    await send(page, { ...deckState, deckPage: 2 });
+    await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
+    expect(await video.count()).toBe(0);
   });
 });

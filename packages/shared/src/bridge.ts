@@ -185,6 +185,11 @@ export interface StageState {
   stale: boolean;
   /** The entry after this one, when it is on the laptop: the Stage readies it, unseen, before Next. */
   next?: StageNext;
+  /**
+   * A video linked from the deck's page, which the rep started from the cockpit: the Stage plays
+   * it alone in place of the page, and the cockpit drives it.
+   */
+  link?: string;
 }
 
 export interface StageNext {
@@ -206,6 +211,7 @@ export const zStageState = z.object({
   cueOutMs: z.number().nonnegative().nullable(),
   stale: z.boolean(),
   next: zStageNext.optional(),
+  link: z.string().optional(),
 }) satisfies z.ZodType<StageState>;
 
 export const emptyStageState: Readonly<StageState> = Object.freeze({
@@ -230,6 +236,41 @@ export const zStageVideoCommand = z.discriminatedUnion("action", [
   z.object({ action: z.enum(["play", "pause", "mute", "unmute"]), url: z.string() }),
   z.object({ action: z.literal("seek"), url: z.string(), seconds: z.number().nonnegative() }),
 ]) satisfies z.ZodType<StageVideoCommand>;
+
+/** A point or a region of the asset as drawn, in fractions (0 to 1) of its width and height. */
+const zFraction = z.number().min(0).max(1);
+
+/** A region of a picture or a deck page, in fractions of the asset as drawn. */
+export interface StageRegion {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+export const zStageRegion = z.object({
+  left: zFraction,
+  top: zFraction,
+  width: z.number().positive().max(1),
+  height: z.number().positive().max(1),
+}) satisfies z.ZodType<StageRegion>;
+
+/**
+ * Where the rep points on the Stage; the "stage-pointer" event, main window to Stage. Drawn inside
+ * the Stage page, so a meeting tool that shares only that window carries it.
+ */
+export interface StagePointer {
+  /** The address pointed at; a pointer sent just before a move belongs to the last asset. */
+  url: string;
+  /** The point in fractions of the asset as drawn; null hides the pointer. */
+  at: { x: number; y: number } | null;
+  /** The region of a picture or a deck page drawn large; null draws the asset whole. */
+  zoom: StageRegion | null;
+}
+export const zStagePointer = z.object({
+  url: z.string(),
+  at: z.object({ x: zFraction, y: zFraction }).nullable(),
+  zoom: zStageRegion.nullable(),
+}) satisfies z.ZodType<StagePointer>;
 
 /** The Stage's own video as its element reports it. */
 export interface StageVideoReport {
@@ -360,6 +401,12 @@ export const zStageWindowEvent = z.object({
   state: z.enum(["open", "minimised", "closed"]),
 }) satisfies z.ZodType<StageWindowEvent>;
 
+/** A monitor the Stage could fill was plugged in beside a windowed Stage; the move is the rep's to accept. */
+export interface StageMonitorEvent {
+  monitor: number;
+}
+export const zStageMonitorEvent = z.object({ monitor: zCount }) satisfies z.ZodType<StageMonitorEvent>;
+
 export interface StageCloseOutcome {
   /** There was a Stage window to close. */
   existed: boolean;
@@ -428,6 +475,7 @@ export const BRIDGE_COMMANDS = {
   shortcut_support: { args: noArgs, answer: zShortcutSupport },
   shortcut_unregister_all: { args: noArgs, answer: zNothing },
   stage_mounted: { args: noArgs, answer: zNothing },
+  stage_move_to_monitor: { args: z.object({ monitor: zCount }), answer: zNothing },
   stage_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
   state_read: { args: noArgs, answer: zStoredText },
   state_write: { args: z.object({ json: z.string() }), answer: zNothing },
@@ -443,7 +491,7 @@ export type BridgeAnswer<C extends BridgeCommandName> = z.output<(typeof BRIDGE_
 
 /**
  * The events the shell itself sends, with the rule of each payload. "stage-state",
- * "stage-request", "stage-video" and "stage-report" go from page to page and the shell passes them
+ * "stage-request", "stage-video", "stage-pointer" and "stage-report" go from page to page and the shell passes them
  * on untouched, so they are not part of its contract.
  */
 export const SHELL_EVENTS = {
@@ -451,6 +499,7 @@ export const SHELL_EVENTS = {
   "global-shortcut": zGlobalShortcutEvent,
   "portal-shortcuts": zPortalShortcutsEvent,
   "stage-window": zStageWindowEvent,
+  "stage-monitor": zStageMonitorEvent,
 } as const satisfies Record<string, z.ZodType>;
 
 /**

@@ -8,8 +8,10 @@
  * to Stop so that they work while another application (the meeting tool) has the focus, and
  * released otherwise so that other programs keep them; the main window answers them itself when
  * they reach the page (outside a presentation, in a browser tab, or where a grab was refused).
+ * `look-ahead`: the main window while the rep looks at an entry privately; heard before the
+ * others there, so a key can mean one thing in a look and another outside it.
  */
-export type KeyScope = "cockpit" | "stage" | "system";
+export type KeyScope = "cockpit" | "stage" | "system" | "look-ahead";
 
 export const KEY_ACTIONS = [
   "stepForward",
@@ -20,6 +22,8 @@ export const KEY_ACTIONS = [
   "presentFromStart",
   "presentFromSelection",
   "blankNow",
+  "leaveLookAhead",
+  "togglePointer",
   "stagePageForward",
   "stagePageBack",
   "leaveFullscreen",
@@ -61,6 +65,10 @@ export const KEYMAP: readonly KeyBinding[] = Object.freeze([
   { action: "presentFromStart", keys: ["F5"], scope: "system", description: "Present the run of show from its start", hint: "Present" },
   { action: "presentFromSelection", keys: ["Shift+F5"], scope: "system", description: "Present the run of show from the selected entry", hint: "Present from here" },
   { action: "blankNow", keys: ["Escape"], scope: "cockpit", description: "Blank the shared screen; it never shows it again", hint: "Blank" },
+  // Escape leaves a look rather than blanking: the look was private, so leaving it must not change
+  // what the client sees.
+  { action: "leaveLookAhead", keys: ["Escape"], scope: "look-ahead", description: "Stop looking ahead and return to what the Stage shows", hint: "Back" },
+  { action: "togglePointer", keys: ["P"], scope: "cockpit", description: "Turn the pointer the client sees on or off", hint: "Pointer" },
   { action: "stagePageForward", keys: ["Right", "PageDown"], scope: "stage", description: "Next page of the deck on the Stage", hint: "Page" },
   { action: "stagePageBack", keys: ["Left", "PageUp"], scope: "stage", description: "Previous page of the deck on the Stage", hint: "Page" },
   { action: "leaveFullscreen", keys: ["Escape"], scope: "stage", description: "Leave fullscreen", hint: "Window" },

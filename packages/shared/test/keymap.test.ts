@@ -25,7 +25,8 @@ const press = (key: string, modifiers: Partial<KeyPress> = {}): KeyPress => ({
 });
 
 // The main window hears its own keys and the system-wide ones that reach it.
-const HEARD_TOGETHER: readonly (readonly KeyScope[])[] = [["cockpit", "system"], ["stage"]];
+// A look ahead's keys are heard before those, so they are checked among themselves.
+const HEARD_TOGETHER: readonly (readonly KeyScope[])[] = [["cockpit", "system"], ["stage"], ["look-ahead"]];
 
 describe("the keymap", () => {
   it("names every action once, and every key in a form both the page and the shell read", () => {

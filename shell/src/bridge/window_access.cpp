@@ -16,7 +16,7 @@ struct Access {
 // The Stage is shared into the meeting and draws what the cockpit sends: it
 // reports that it runs and asks for its own fullscreen, and nothing more. It
 // never reads secrets, writes the record, touches stored files or installs.
-constexpr std::array<Access, 26> access{{
+constexpr std::array<Access, 27> access{{
     {"app_restart", true, false},
     {"blob_delete", true, false},
     {"blob_delete_item", true, false},
@@ -36,6 +36,7 @@ constexpr std::array<Access, 26> access{{
     {"shortcut_register", true, false},
     {"shortcut_unregister_all", true, false},
     {"stage_mounted", true, true},
+    {"stage_move_to_monitor", true, false},
     {"stage_set_fullscreen", true, true},
     {"state_read", true, false},
     {"state_write", true, false},

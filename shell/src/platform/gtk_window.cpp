@@ -186,6 +186,19 @@ void AppWindow::set_fullscreen(bool fullscreen) {
     }
 }
 
+bool AppWindow::fullscreen() const {
+    expect_main_thread();
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(m_native->window));
+    return surface != nullptr && (gdk_window_get_state(surface) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+void AppWindow::move_to(const ScreenArea& area) {
+    expect_main_thread();
+    gtk_window_unfullscreen(m_native->window);
+    gtk_window_resize(m_native->window, area.width, area.height);
+    gtk_window_move(m_native->window, area.x, area.y);
+}
+
 void AppWindow::present() {
     expect_main_thread();
     gtk_window_present(m_native->window);
@@ -213,6 +226,17 @@ std::vector<Monitor> monitors() {
                          {workarea.x, workarea.y, workarea.width, workarea.height}});
     }
     return found;
+}
+
+void on_monitors_change(std::function<void()> listener) {
+    expect_main_thread();
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return;
+    using Listener = std::function<void()>;
+    const auto changed =
+        G_CALLBACK(+[](GdkDisplay*, GdkMonitor*, gpointer data) { (*static_cast<Listener*>(data))(); });
+    connect_owned(display, "monitor-added", changed, Listener(listener));
+    connect_owned(display, "monitor-removed", changed, Listener(std::move(listener)));
 }
 
 bool desktop_composited() {

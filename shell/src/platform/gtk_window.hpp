@@ -57,6 +57,10 @@ struct Monitor {
 // The monitors of the default display, in the display's own order. Main thread only.
 std::vector<Monitor> monitors();
 
+// Hears every monitor plugged in or unplugged on the default display, for the
+// life of the process. Main thread only.
+void on_monitors_change(std::function<void()> listener);
+
 // Whether a compositing manager runs on the default screen. Without one X keeps
 // no picture of a covered window, so a meeting tool sharing it sends black or a
 // frozen frame. Main thread only.
@@ -116,6 +120,9 @@ class AppWindow {
     // Whether this window holds the keyboard focus of the desktop.
     [[nodiscard]] bool active() const;
     void set_fullscreen(bool fullscreen);
+    [[nodiscard]] bool fullscreen() const;
+    // Out of fullscreen, at the given area, for a window already on screen.
+    void move_to(const ScreenArea& area);
     void present();
     // Back from minimised; the window manager may raise it and give it the focus.
     void restore();

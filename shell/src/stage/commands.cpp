@@ -77,6 +77,36 @@ Result<Json> open_on_main(ShellContext& context) {
     return Json();
 }
 
+// Sent to every window when a monitor the Stage could fill was plugged in
+// beside a windowed Stage: {"monitor": index}. The move is the rep's to accept.
+constexpr std::string_view stage_monitor_event = "stage-monitor";
+
+// A meeting shares the Stage window, so when its monitor goes the window comes
+// to the screens that remain rather than closing or sitting off screen.
+void follow_monitors(ShellContext& context) {
+    auto* stage = context.windows.find(std::string(stage_label));
+    if (stage == nullptr) return;
+    auto* main_window = context.windows.find("main");
+    const auto mode = stage->fullscreen() ? StagePlacement::Mode::fullscreen : StagePlacement::Mode::windowed;
+    const auto change =
+        stage_after_monitor_change(platform::monitors(), {mode, stage->monitor_index()},
+                                   main_window != nullptr ? main_window->monitor_index() : std::nullopt);
+    switch (change.kind) {
+        case StageMove::Kind::stay:
+            return;
+        case StageMove::Kind::move:
+            if (change.placement.mode == StagePlacement::Mode::fullscreen) {
+                stage->place_fullscreen_on(change.placement.monitor);
+            } else {
+                stage->move_to(change.placement.area);
+            }
+            return;
+        case StageMove::Kind::offer:
+            context.events.emit_to_all(std::string(stage_monitor_event), Json{{"monitor", change.placement.monitor}});
+            return;
+    }
+}
+
 Result<Json> close_on_main(ShellContext& context) {
     auto* stage = context.windows.find(std::string(stage_label));
     const bool existed = stage != nullptr;
@@ -97,6 +127,8 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
     });
     table.add_event(
         {std::string(stage_window_event), shape::object({{"state", shape::one_of({"open", "minimised", "closed"})}})});
+    table.add_event({std::string(stage_monitor_event), shape::object({{"monitor", shape::integer()}})});
+    platform::on_monitors_change([&context] { follow_monitors(context); });
     // Creating a window from inside an immediate command would keep the main
     // thread from delivering the window's first navigation, so both window
     // changes are window commands: on the main loop, at a turn of their own,
@@ -117,6 +149,20 @@ void register_stage_commands(bridge::CommandTable& table, ShellContext& context)
                    auto* stage = context.windows.find(std::string(stage_label));
                    if (stage == nullptr) return fail("the stage window is not open");
                    stage->set_fullscreen(args.boolean("fullscreen"));
+                   return Json();
+               }});
+    table.add({"stage_move_to_monitor",
+               {{"monitor", ArgType::integer}},
+               shape::nothing(),
+               CommandKind::window,
+               [&context](const Args& args, const Caller&) -> Result<Json> {
+                   auto* stage = context.windows.find(std::string(stage_label));
+                   if (stage == nullptr) return fail("could not move the stage window: it is not open");
+                   const auto monitor = args.integer("monitor");
+                   if (monitor < 0 || static_cast<std::size_t>(monitor) >= platform::monitors().size()) {
+                       return fail("could not move the stage window: that monitor is no longer connected");
+                   }
+                   stage->place_fullscreen_on(static_cast<std::size_t>(monitor));
                    return Json();
                }});
     table.add({"stage_mounted",

@@ -65,6 +65,20 @@ StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::
     return {.mode = StagePlacement::Mode::windowed, .monitor = 0, .area = windowed_within(monitors[0].workarea)};
 }
 
+StageMove stage_after_monitor_change(const std::vector<platform::Monitor>& monitors, StageWhere stage,
+                                     std::optional<std::size_t> cockpit_monitor) {
+    const auto placement = place_stage(monitors, cockpit_monitor);
+    if (stage.mode == StagePlacement::Mode::fullscreen) {
+        const bool monitor_gone = !stage.monitor || *stage.monitor >= monitors.size();
+        const bool beside_cockpit = stage.monitor == cockpit_monitor.value_or(0) && monitors.size() >= 2;
+        const bool alone = monitors.size() < 2;
+        if (monitor_gone || beside_cockpit || alone) return {StageMove::Kind::move, placement};
+        return {};
+    }
+    if (placement.mode == StagePlacement::Mode::fullscreen) return {StageMove::Kind::offer, placement};
+    return {};
+}
+
 Json window_report_json(std::vector<WindowSnapshot> windows, Mounted stage_mounted, Compositing compositing,
                         platform::DisplayBackend backend) {
     std::sort(windows.begin(), windows.end(),

@@ -54,6 +54,28 @@ struct StagePlacement {
 
 StagePlacement place_stage(const std::vector<platform::Monitor>& monitors, std::optional<std::size_t> cockpit_monitor);
 
+// Where the Stage is when the monitors change under it.
+struct StageWhere {
+    StagePlacement::Mode mode = StagePlacement::Mode::windowed;
+    std::optional<std::size_t> monitor;
+};
+
+// What a change of monitors asks of an open Stage. A Stage whose monitor went
+// (or that now shares one with the cockpit) moves by itself, so the meeting
+// keeps its picture without the presentation ending; a Stage in a window that
+// gained a monitor is only offered the move, since the rep may have arranged it.
+struct StageMove {
+    enum class Kind { stay, move, offer };
+    Kind kind = Kind::stay;
+    // Where to move, or the monitor offered.
+    StagePlacement placement;
+
+    friend bool operator==(const StageMove&, const StageMove&) = default;
+};
+
+StageMove stage_after_monitor_change(const std::vector<platform::Monitor>& monitors, StageWhere stage,
+                                     std::optional<std::size_t> cockpit_monitor);
+
 // What window_report says of one window, read on the main thread.
 struct WindowSnapshot {
     std::string label;

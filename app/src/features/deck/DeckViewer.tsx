@@ -24,7 +24,7 @@ export interface DeckViewerProps {
   onLink?: (address: string) => void;
   /** A deck that cannot be opened or drawn, as a sentence; the viewer itself stays black. */
   onError?: (message: string | null) => void;
-  /** Without controls: a picture of the page, as the cockpit's copy draws it. */
+  /** Without controls: a picture of the page, as the cockpit's copy draws it; its links still answer `onLink`. */
   still?: boolean;
 }
 
@@ -56,7 +56,7 @@ function DeckPage({ url, page, onLoaded, onPageChange, onLink, onError, still = 
   current.current = shown;
 
   const painted = usePagePainter(deck, shown, box, canvasRef);
-  const links = usePageLinks(still ? null : deck, shown);
+  const links = usePageLinks(still && !onLink ? null : deck, shown);
   const error = openError ?? painted.error;
 
   const callbacks = useRef({ onLoaded, onPageChange, onLink, onError });

@@ -10,12 +10,12 @@ export interface StagePlayerProps {
 /** How long a fullscreen request may stay unanswered before it counts as refused. */
 export const FULLSCREEN_SETTLE_MS = 700;
 
-const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-picture";
+export const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-picture";
 /**
  * A player runs its own scripts and keeps its own storage at its own origin, and nothing more:
  * no pop-ups, no forms, no moving this window elsewhere.
  */
-const FRAME_SANDBOX = "allow-scripts allow-same-origin";
+export const FRAME_SANDBOX = "allow-scripts allow-same-origin";
 
 /**
  * A deck link played over the whole Stage, in the window the client is watching. It never shows

@@ -7,6 +7,7 @@ import { selectStaleItemIds } from "../../state/selectors/sync.ts";
 import type { ManifestItem } from "@orvane/shared";
 import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
+import { classifyLink } from "../../lib/deck/links.ts";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
 import { KeysPanel } from "./KeysPanel.tsx";
@@ -22,13 +23,15 @@ const NO_ITEMS: readonly ManifestItem[] = [];
 export interface CockpitProps {
   deckPageCount: number;
   zoomed: boolean;
+  /** Opens an entry of the run of show for the rep alone. */
+  onLook?: (index: number) => void;
 }
 
 /**
  * The rep's private column. Every control only asks the store; the store builds what the Stage
  * shows and broadcasts it.
  */
-export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
+export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
   const store = usePresenterStore();
   const queue = useAppSelector((state) => state.presenting.queue);
   const index = useAppSelector((state) => state.presenting.index);
@@ -47,8 +50,11 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
   useEffect(() => {
     if (document.activeElement === document.body) column.current?.focus({ preventScroll: true });
   }, []);
+  const link = useAppSelector((state) => (state.presenting.active ? state.presenting.link : null));
   // The video plays in the other window; in a single window the Stage carries its own controls.
-  const drivesVideo = store.platform.capabilities.multiWindow && current?.kind === "video" && !blank;
+  // A linked file is driven the same way; a framed player answers only its own controls.
+  const multiWindow = store.platform.capabilities.multiWindow;
+  const drivesVideo = multiWindow && !blank && (current?.kind === "video" || (link !== null && classifyLink(link).kind === "file"));
   const keymap = useAppSelector(selectKeymap);
   const keyLabel = (accelerator: string) => store.platform.keyLabel(accelerator);
   const [keysOpen, setKeysOpen] = useState(false);
@@ -71,6 +77,16 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
           deckPageCount={deckPageCount}
           onDeckPage={(page) => void store.setDeckPage(page)}
         />
+        {link !== null && multiWindow && (
+          <div className="cockpit-link" role="status">
+            <span>
+              A {classifyLink(link).label} video linked from page {deckPage} is playing on the Stage.
+            </span>
+            <button type="button" className="btn btn--secondary btn--tiny" onClick={() => void store.closeDeckLink()}>
+              Back to the deck
+            </button>
+          </div>
+        )}
         {drivesVideo && (
           <StageVideoControls
             video={report?.url === stageUrl ? (report?.video ?? null) : null}
@@ -89,6 +105,7 @@ export function Cockpit({ deckPageCount, zoomed }: CockpitProps) {
           suggestion={suggestion}
           outdatedIds={outdatedIds}
           onGoto={(at) => void store.goto(at)}
+          onLook={onLook}
         />
       </div>
       <CockpitFoot

@@ -6,10 +6,12 @@ import { sameFields, useAppSelector, usePresenterStore } from "../../state/store
 import { Cockpit } from "./Cockpit.tsx";
 import { deckPageCount } from "../../lib/deck/turns.ts";
 import { InlineStage } from "./InlineStage.tsx";
+import { LookAhead, type LookAheadAt } from "./LookAhead.tsx";
+import { useLookAheadState } from "./useLookAheadState.ts";
 import type { PresenterCommand } from "./keys.ts";
 import { decideKey } from "./keys.ts";
 import { isTextField } from "./usePresentKeys.ts";
-import { StageMonitor } from "./StageMonitor.tsx";
+import { seen, StageMonitor } from "./StageMonitor.tsx";
 import { useStageReport, useStageWindowStatus } from "./useStageReport.ts";
 
 /** Dispatched on the main window by anything outside the screen that wants the inline image zoomed. */
@@ -36,8 +38,20 @@ function freshView(entry: Entry): PresenterView {
 
 const belongsTo = (view: PresenterView, entry: Entry): boolean => view.index === entry.index && view.itemId === entry.itemId;
 
-function run(store: PresenterStore, command: PresenterCommand): void {
+/** What the screen itself answers rather than the store. */
+interface ScreenCommands {
+  leaveLookAhead: () => void;
+  togglePointer: () => void;
+}
+
+function run(store: PresenterStore, command: PresenterCommand, screen: ScreenCommands): void {
   switch (command.type) {
+    case "leave-look-ahead":
+      screen.leaveLookAhead();
+      return;
+    case "toggle-pointer":
+      screen.togglePointer();
+      return;
     case "next":
       void store.next();
       return;
@@ -75,8 +89,16 @@ export function PresenterScreen() {
   // Read by the key handler at the moment of the press; the store's own state is read there too.
   const viewForKeys = useRef(view);
   const playerOpen = useRef(false);
+  // Where the cockpit itself is shared, a private look would be the client's too.
+  const canLookAhead = store.platform.capabilities.multiWindow;
+  const [lookAhead, setLookAhead] = useState<LookAheadAt | null>(null);
+  // Off until the rep asks: a pointer that followed every glance at the cockpit would distract the client.
+  const [pointerOn, setPointerOn] = useState(false);
+  const togglePointer = useCallback(() => setPointerOn((on) => !on), []);
+  const lookingAhead = useRef(false);
   useLayoutEffect(() => {
     viewForKeys.current = view;
+    lookingAhead.current = lookAhead !== null;
   });
 
   useEffect(() => {
@@ -94,13 +116,14 @@ export function PresenterScreen() {
         deck: { isDeck: onStage?.kind === "deck", page: current.presenting.deckPage, pageCount: deckPageCount(reported, onStage) },
         blank: current.presenting.blank,
         playerOpen: playerOpen.current,
+        lookingAhead: lookingAhead.current,
       }, selectKeymap(current));
       if (decision.suppressDefault) event.preventDefault();
-      if (decision.command) run(store, decision.command);
+      if (decision.command) run(store, decision.command, { leaveLookAhead: () => setLookAhead(null), togglePointer });
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [store]);
+  }, [store, togglePointer]);
 
   const toggleZoom = useCallback(() => setView((shown) => ({ ...shown, zoomed: !shown.zoomed })), []);
   useEffect(() => {
@@ -122,6 +145,12 @@ export function PresenterScreen() {
   // The store's own derivation, kept while it draws the same, so Stage and cockpit agree.
   const stageState = useAppSelector(selectStageState, sameFields);
   const upNext = useAppSelector(selectUpNext, sameFields);
+  const looked = useLookAheadState(store, lookAhead?.index ?? null);
+  const showLooked = () => {
+    if (!lookAhead) return;
+    setLookAhead(null);
+    void store.showOnStage(lookAhead.index, lookAhead.page);
+  };
   return (
     <main className="presenter">
       {store.platform.capabilities.multiWindow ? (
@@ -132,6 +161,22 @@ export function PresenterScreen() {
           deckPageCount={pageCount}
           stageWindow={stageWindow}
           onReopenStage={() => void store.reopenStage()}
+          onPlayLink={(address) => void store.playDeckLink(address)}
+          onMonitorOffer={(move) => void store.answerMonitorOffer(move)}
+          pointer={{ on: pointerOn, onToggle: togglePointer, onPoint: (at, zoom) => void store.pointAtStage(at, zoom) }}
+          lookAhead={
+            lookAhead && (
+              <LookAhead
+                state={looked}
+                page={lookAhead.page}
+                pageCount={looked?.pageCount ?? 0}
+                clientSees={seen(stageState, stageWindow)}
+                onPage={(page) => setLookAhead({ ...lookAhead, page: Math.max(1, page) })}
+                onShow={showLooked}
+                onBack={() => setLookAhead(null)}
+              />
+            )
+          }
         />
       ) : (
         <InlineStage
@@ -144,7 +189,7 @@ export function PresenterScreen() {
           onToggleZoom={toggleZoom}
         />
       )}
-      <Cockpit deckPageCount={pageCount} zoomed={view.zoomed} />
+      <Cockpit deckPageCount={pageCount} zoomed={view.zoomed} onLook={canLookAhead ? (at) => setLookAhead({ index: at, page: 1 }) : undefined} />
     </main>
   );
 }

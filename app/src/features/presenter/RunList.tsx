@@ -8,6 +8,8 @@ export interface RunListProps {
   suggestion: RunOfShowSuggestion | null;
   outdatedIds: readonly string[];
   onGoto: (index: number) => void;
+  /** Opens the entry for the rep alone; absent where the cockpit itself is shared. */
+  onLook?: (index: number) => void;
 }
 
 const position = (index: number): string => String(index + 1).padStart(2, "0");
@@ -16,7 +18,7 @@ const position = (index: number): string => String(index + 1).padStart(2, "0");
  * One row per queue position, not per item: an item shown twice in a run of show is two rows,
  * and each is current only at its own position.
  */
-export function RunList({ queue, index, items, suggestion, outdatedIds, onGoto }: RunListProps) {
+export function RunList({ queue, index, items, suggestion, outdatedIds, onGoto, onLook }: RunListProps) {
   if (queue.length === 0) {
     return (
       <p className="cockpit-list__empty faint">
@@ -35,8 +37,9 @@ export function RunList({ queue, index, items, suggestion, outdatedIds, onGoto }
         const item = itemOf(itemId);
         const slot = slotOf(itemId);
         const current = at === index;
+        const title = item ? item.title : itemId;
         return (
-          <li key={at}>
+          <li key={at} className="cockpit-list__entry">
             <button
               type="button"
               className={current ? "cockpit-row cockpit-row--current" : "cockpit-row"}
@@ -46,7 +49,7 @@ export function RunList({ queue, index, items, suggestion, outdatedIds, onGoto }
               <span className="cockpit-row__line">
                 <span className="cockpit-row__number mono faint">{position(at)}</span>
                 {slot && <span className={`arc-chip arc-chip--${slot.arc}`}>{slot.arc}</span>}
-                <span className="cockpit-row__title">{item ? item.title : itemId}</span>
+                <span className="cockpit-row__title">{title}</span>
                 <span className="cockpit-row__runtime mono faint">{formatDurationMs(item?.runtimeMs ?? 0)}</span>
               </span>
               {slot && <span className="cockpit-row__reason dim">{slot.reason}</span>}
@@ -54,6 +57,11 @@ export function RunList({ queue, index, items, suggestion, outdatedIds, onGoto }
                 <span className="cockpit-row__outdated">Outdated bytes — sync before showing this.</span>
               )}
             </button>
+            {onLook && (
+              <button type="button" className="btn btn--ghost btn--tiny cockpit-row__look" aria-label={`Look at ${title} privately`} onClick={() => onLook(at)}>
+                Look
+              </button>
+            )}
           </li>
         );
       })}

@@ -17,10 +17,11 @@ const deckAt = (page: number, pageCount: number, extra: Partial<PresenterKeyCont
   deck: { isDeck: true, page, pageCount },
   blank: false,
   playerOpen: false,
+  lookingAhead: false,
   ...extra,
 });
 
-const video: PresenterKeyContext = { deck: { isDeck: false, page: 1, pageCount: 0 }, blank: false, playerOpen: false };
+const video: PresenterKeyContext = { deck: { isDeck: false, page: 1, pageCount: 0 }, blank: false, playerOpen: false, lookingAhead: false };
 
 const defaults = keymapWith({});
 
@@ -51,6 +52,9 @@ describe("decideKey", () => {
     ["a held Ctrl+→ moves once", press("ArrowRight", { ctrlKey: true, repeat: true }), video, null],
     ["Escape blanks", press("Escape"), video, { type: "blank", blank: true }],
     ["Escape while blank stays blank", press("Escape"), { ...video, blank: true }, { type: "blank", blank: true }],
+    ["Escape while looking ahead returns and leaves the Stage alone", press("Escape"), { ...video, lookingAhead: true }, { type: "leave-look-ahead" }],
+    ["P turns the pointer on or off", press("p"), video, { type: "toggle-pointer" }],
+    ["a held P does not flicker the pointer", press("p", { repeat: true }), video, null],
     ["Ctrl+B blanks", press("b", { ctrlKey: true }), video, { type: "blank", blank: true }],
     [". blanks", press("."), video, { type: "blank", blank: true }],
     ["B while blank shows the screen again", press("b"), { ...video, blank: true }, { type: "blank", blank: false }],

@@ -1,4 +1,4 @@
-import { actionForPress, type KeyAction, type KeyBinding, type KeyPress } from "@orvane/shared";
+import { actionForPress, bindingsIn, type KeyAction, type KeyBinding, type KeyPress } from "@orvane/shared";
 import type { DeckPosition } from "../../lib/deck/turns.ts";
 import { turnedPage } from "../../lib/deck/turns.ts";
 
@@ -11,6 +11,8 @@ export interface PresenterKeyContext {
   blank: boolean;
   /** A player linked from a deck is open and owns the navigation keys. */
   playerOpen: boolean;
+  /** The rep is looking at an entry or a page privately, and Escape brings them back. */
+  lookingAhead: boolean;
 }
 
 export type PresenterCommand =
@@ -18,7 +20,9 @@ export type PresenterCommand =
   | { type: "previous" }
   | { type: "page"; page: number }
   | { type: "blank"; blank: boolean }
-  | { type: "present"; from: "start" | "selection" };
+  | { type: "present"; from: "start" | "selection" }
+  | { type: "leave-look-ahead" }
+  | { type: "toggle-pointer" };
 
 export interface KeyDecision {
   command: PresenterCommand | null;
@@ -65,13 +69,21 @@ function commandFor(action: KeyAction, press: PresenterKeyPress, context: Presen
       return press.repeat ? null : { type: "present", from: "start" };
     case "presentFromSelection":
       return press.repeat ? null : { type: "present", from: "selection" };
+    case "leaveLookAhead":
+      return { type: "leave-look-ahead" };
+    case "togglePointer":
+      return press.repeat ? null : { type: "toggle-pointer" };
     default:
       return null;
   }
 }
 
-// The main window hears its own keys and the system-wide ones that reach it as page keys.
-const heardHere = (keymap: readonly KeyBinding[]) => keymap.filter((binding) => binding.scope === "cockpit" || binding.scope === "system");
+// The main window hears its own keys and the system-wide ones that reach it as page keys, and
+// while the rep looks ahead, the look's own keys before them.
+function heardHere(keymap: readonly KeyBinding[], lookingAhead: boolean): KeyBinding[] {
+  const heard = keymap.filter((binding) => binding.scope === "cockpit" || binding.scope === "system");
+  return lookingAhead ? [...bindingsIn("look-ahead", keymap), ...heard] : heard;
+}
 
 /**
  * What a key pressed in the presenter window does, by the rep's keymap. A key that acts keeps
@@ -79,7 +91,7 @@ const heardHere = (keymap: readonly KeyBinding[]) => keymap.filter((binding) => 
  */
 export function decideKey(press: PresenterKeyPress, context: PresenterKeyContext, keymap: readonly KeyBinding[]): KeyDecision {
   if (context.playerOpen && ownedByPlayer(press.key)) return NOTHING;
-  const action = actionForPress(heardHere(keymap), press);
+  const action = actionForPress(heardHere(keymap, context.lookingAhead), press);
   if (action === null) return NOTHING;
   return { command: commandFor(action, press, context), suppressDefault: true };
 }

@@ -73,7 +73,7 @@ async function key(key: string, held: KeyboardEventInit = {}, target: Element | 
 }
 
 const cockpit = () => screen.getByRole("complementary", { name: "Cockpit" });
-const rows = () => within(screen.getByRole("list", { name: "Run of show" })).getAllByRole("button");
+const rows = () => within(screen.getByRole("list", { name: "Run of show" })).getAllByRole("button", { name: (name) => !name.startsWith("Look at") });
 const currentRow = () => rows().findIndex((row) => row.getAttribute("aria-current") === "true");
 
 describe("the time bar", () => {
@@ -224,12 +224,19 @@ describe("the Stage preview", () => {
   });
 
   it.each([
-    ["quay", "Quayside deck · page 1 of 5"],
-    ["draft", "Uncounted deck · page 1"],
-  ])("names the page of deck %s", async (id, caption) => {
+    ["quay", "Quayside deck · page 1 of 5", "Next page: 2"],
+    ["draft", "Uncounted deck · page 1", "Last in the run of show"],
+  ])("names the page of deck %s, and shows its next page while it has one", async (id, caption, next) => {
     await presenting({ queue: [id] });
     expect(preview().textContent).toContain(caption);
-    expect(preview().textContent).toContain("Last in the run of show");
+    expect(preview().textContent).toContain(next);
+  });
+
+  it("shows a deck's last page with the next entry beside it", async () => {
+    const { store } = await presenting({ queue: ["quay", "still"] });
+    await act(() => store.setDeckPage(5));
+    expect(within(preview()).queryByRole("img", { name: "The next page of the deck" })).toBeNull();
+    expect(preview().textContent).toContain("Up next: Lobby still");
   });
 
   it("is plain black while the Stage is blank", async () => {
@@ -519,5 +526,100 @@ describe("the single-window layout", () => {
     fireEvent.click(picture);
     expect(within(cockpit()).getByText("zoomed")).toBeTruthy();
     expect(stage.querySelector("img")!.className).toContain("--zoomed");
+  });
+});
+
+describe("looking ahead", () => {
+  const lookButton = (title: string) => screen.getByRole("button", { name: `Look at ${title} privately` });
+  const look = () => screen.getByRole("figure", { name: "Looking ahead" });
+
+  it("opens another entry and its pages for the rep alone, and puts the page looked at on the Stage", async () => {
+    const { store, platform } = await presenting({ queue: ["still", "quay"] });
+    const sent = platform.broadcasts.length;
+    fireEvent.click(lookButton("Quayside deck"));
+    await settle();
+    expect(look().textContent).toContain("Only you see this The client still sees Lobby still.");
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    await settle();
+    expect(within(look()).getByText("3 / 5")).toBeTruthy();
+    // Nothing went to the Stage and the cockpit still names what the client sees.
+    expect(platform.broadcasts.length).toBe(sent);
+    expect(store.state.presenting.index).toBe(0);
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("Client sees Lobby still");
+
+    fireEvent.click(within(look()).getByRole("button", { name: "Show on the Stage" }));
+    await settle();
+    expect(platform.broadcasts.slice(sent)).toEqual([expect.objectContaining({ itemId: "quay", deckPage: 3, blank: false })]);
+    expect(store.state.presenting).toMatchObject({ index: 1, deckPage: 3 });
+    expect(screen.queryByRole("figure", { name: "Looking ahead" })).toBeNull();
+  });
+
+  it("returns with Escape and leaves the Stage as it was, unblanked", async () => {
+    const { store, platform } = await presenting({ queue: ["still", "intro"] });
+    const sent = platform.broadcasts.length;
+    fireEvent.click(lookButton("Harbour walkthrough"));
+    await settle();
+    await key("Escape");
+    expect(screen.queryByRole("figure", { name: "Looking ahead" })).toBeNull();
+    expect(store.state.presenting.blank).toBe(false);
+    expect(platform.broadcasts.length).toBe(sent);
+    // Once back, Escape blanks again.
+    await key("Escape");
+    expect(store.state.presenting.blank).toBe(true);
+  });
+
+  it("turns the page of the deck on the Stage, unblanked, when the look is at that same deck", async () => {
+    const { store, platform } = await presenting({ queue: ["quay"] });
+    await act(() => store.setBlank(true));
+    fireEvent.click(lookButton("Quayside deck"));
+    await settle();
+    fireEvent.click(within(look()).getByRole("button", { name: "Page ›" }));
+    fireEvent.click(within(look()).getByRole("button", { name: "Show on the Stage" }));
+    await settle();
+    expect(store.state.presenting).toMatchObject({ index: 0, deckPage: 2, blank: false });
+    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 2, blank: false });
+  });
+
+  it("is not offered where the cockpit itself is shared", async () => {
+    await presenting({ queue: ["still", "intro"], multiWindow: false });
+    expect(screen.queryByRole("button", { name: /^Look at/ })).toBeNull();
+  });
+});
+
+describe("a deck link playing on the Stage", () => {
+  it("is named and driven from the cockpit, which takes the Stage back to the deck's page", async () => {
+    const { store, platform } = await presenting({ queue: ["quay"] });
+    await act(() => store.setDeckPage(3));
+    await act(() => store.playDeckLink("https://media.example.com/clip.mp4"));
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("Client sees Quayside deck · playing a video linked from page 3");
+    expect(within(cockpit()).getByText(/linked from page 3 is playing on the Stage/)).toBeTruthy();
+    fireEvent.click(within(cockpit()).getByRole("button", { name: "Play the video on the Stage" }));
+    await settle();
+    expect(platform.videoCommands.at(-1)).toMatchObject({ action: "play", url: store.state.stageUrl });
+
+    fireEvent.click(within(cockpit()).getByRole("button", { name: "Back to the deck" }));
+    await settle();
+    expect(platform.broadcasts.at(-1)).toMatchObject({ itemId: "quay", deckPage: 3 });
+    expect(platform.broadcasts.at(-1)).not.toHaveProperty("link");
+    expect(screen.getByRole("region", { name: "Stage preview" }).textContent).toContain("page 3 of 5");
+  });
+});
+
+describe("a monitor plugged in while presenting", () => {
+  it("offers to move the windowed Stage there, and moves it only when the rep says so", async () => {
+    const { platform } = await presenting({ queue: ["still"] });
+    const offer = /A monitor was plugged in/;
+    act(() => platform.offerStageMonitor(1));
+    fireEvent.click(screen.getByRole("button", { name: "Keep it here" }));
+    await settle();
+    expect(screen.queryByText(offer)).toBeNull();
+    expect(platform.stageMonitor).toBe(0);
+
+    act(() => platform.offerStageMonitor(1));
+    fireEvent.click(screen.getByRole("button", { name: "Move the Stage there" }));
+    await settle();
+    expect(screen.queryByText(offer)).toBeNull();
+    expect(platform.stageMonitor).toBe(1);
   });
 });

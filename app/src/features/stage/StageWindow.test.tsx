@@ -233,22 +233,20 @@ describe("StageWindow with a deck link open", () => {
     expect(stage.reports.at(-1)?.linkRefusal).toBeNull();
   });
 
-  it("leaves the keys to the player, whose Escape closes it before any Escape leaves fullscreen", () => {
+  it("plays a link followed on the Stage alone, with no way back drawn, and hands it to the cockpit", () => {
     const stage = openStageWindow();
     stage.send(DECK);
+    stage.send({ ...DECK, deckPage: 2 });
     act(() => deck.props?.onLink?.("https://www.youtube.com/watch?v=abcdefghijk"));
-    const close = screen.getByRole("button", { name: "Back to the deck" });
-    expect(close).toBeTruthy();
+    expect(stage.announced.at(-1)).toMatchObject({ itemId: "deck-a", deckPage: 2, link: "https://www.youtube.com/watch?v=abcdefghijk" });
+    expect(screen.getByTitle("YouTube player")).toBeTruthy();
+    expect(screen.queryByRole("button")).toBeNull();
+    expect(stage.view.container.textContent).toBe("Orvane");
 
-    expect(stage.press("ArrowRight")).toBe(true);
-    stage.press("Escape");
-    expect(screen.queryByRole("button", { name: "Back to the deck" })).toBeNull();
-    expect(stage.platform.setStageFullscreen).not.toHaveBeenCalledWith(false);
-
-    stage.press("Escape");
-    expect(stage.platform.setStageFullscreen).toHaveBeenLastCalledWith(false);
-    stage.press("ArrowRight");
-    expect(stage.announcedPages()).toEqual([2]);
+    // The cockpit's way back: the same deck on the same page, without the link.
+    stage.send({ ...DECK, deckPage: 2 });
+    expect(screen.queryByTitle("YouTube player")).toBeNull();
+    expect(deck.props?.page).toBe(2);
   });
 });
 
@@ -274,5 +272,35 @@ describe("StageWindow fullscreen keys", () => {
     });
     stage.press("F11");
     expect(stage.platform.setStageFullscreen.mock.calls).toEqual([[false], [false]]);
+  });
+});
+
+describe("the rep's pointer on the Stage", () => {
+  afterEach(() => void vi.useRealTimers());
+  const mark = () => document.querySelector(".stage__pointer");
+
+  it("shows where the cockpit points, and goes two seconds after the last move", () => {
+    vi.useFakeTimers();
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    const point = (x: number) => act(() => stage.point({ url: PICTURE.url!, at: { x, y: 0.5 }, zoom: null }));
+    point(0.5);
+    expect(mark()).not.toBeNull();
+    act(() => void vi.advanceTimersByTime(1500));
+    point(0.6);
+    act(() => void vi.advanceTimersByTime(1999));
+    expect(mark()).not.toBeNull();
+    act(() => void vi.advanceTimersByTime(1));
+    expect(mark()).toBeNull();
+  });
+
+  it("ignores a pointer meant for another asset, and drops its own when the asset changes", () => {
+    const stage = openStageWindow();
+    stage.send(PICTURE);
+    act(() => stage.point({ url: "asset://other.png", at: { x: 0.5, y: 0.5 }, zoom: null }));
+    expect(mark()).toBeNull();
+    act(() => stage.point({ url: PICTURE.url!, at: { x: 0.5, y: 0.5 }, zoom: null }));
+    stage.send({ ...PICTURE, itemId: "next", url: "asset://next.png" });
+    expect(mark()).toBeNull();
   });
 });

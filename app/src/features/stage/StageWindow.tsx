@@ -72,7 +72,9 @@ export function StageWindow() {
         onPlayerOpen={stageWindow.setPlayerOpen}
         onAssetError={stageWindow.takeAssetError}
         onLinkRefused={stageWindow.takeLinkRefusal}
+        onLink={stageWindow.announceLink}
         video={{ commands: stageWindow.onVideoCommand, onReport: stageWindow.takeVideo }}
+        pointer={stageWindow.onPointer}
         zoomed={false}
         onToggleZoom={ignore}
       />

@@ -16,9 +16,9 @@ export function selectCurrentItem(state: AppState): ManifestItem | null {
 
 /** What the Stage shows during the presentation; the inline Stage and the cockpit's copy draw it. */
 export function selectStageState(state: AppState): StageState {
-  const { active, blank, deckPage } = state.presenting;
+  const { active, blank, deckPage, link } = state.presenting;
   const itemId = active ? (selectCurrentItem(state)?.itemId ?? null) : null;
-  return stageStateOf(state, { itemId, blank, deckPage, url: state.stageUrl });
+  return stageStateOf(state, { itemId, blank, deckPage, url: state.stageUrl, link });
 }
 
 export interface UpNext {

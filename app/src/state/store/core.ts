@@ -97,6 +97,7 @@ export class StoreCore {
     this.owner = userId;
     this.telemetry.restore(own.telemetry);
     this.dispatch({ type: "plan-set", itemIds: own.planned });
+    this.dispatch({ type: "meetings-set", meetings: own.meetings ?? [] });
   }
 
   /** Sets the account's part aside, so the next person on the laptop starts from nothing of theirs. */
@@ -105,10 +106,13 @@ export class StoreCore {
     this.owner = null;
     this.telemetry.restore(emptyAccountRecord().telemetry);
     this.dispatch({ type: "plan-set", itemIds: [] });
+    this.dispatch({ type: "meetings-set", meetings: [] });
   }
 
   private ownerRecord(): AccountRecord {
-    return { planned: this.current.planned, telemetry: this.telemetry.snapshot() };
+    const { planned, meetings } = this.current;
+    const record: AccountRecord = { planned, telemetry: this.telemetry.snapshot() };
+    return meetings.length > 0 ? { ...record, meetings } : record;
   }
 
   dispatch(action: Action): void {

@@ -44,6 +44,17 @@ describe("the persisted record", () => {
     expect(read(JSON.stringify(foreign)).keys).toEqual({ ...keys, stepForward: ["Space"] });
   });
 
+  it("keeps a person's meetings, and reads a record written before meetings were kept as one without any", () => {
+    const meeting = {
+      startedAt: "2026-03-01T09:00:00.000Z",
+      endedAt: "2026-03-01T09:40:00.000Z",
+      entries: [{ position: 0, itemId: "a", title: "Harbour deck", kind: "deck" as const, shownMs: 65_000, budgetMs: 60_000, pages: [{ page: 2, shownMs: 65_000, budgetMs: 30_000 }] }],
+    };
+    const withMeetings = serializeRecord({ local, blobs: {}, manifest: null, accounts: { "u-riley": { ...riley, meetings: [meeting] } } });
+    expect(read(withMeetings).accounts["u-riley"]?.meetings).toEqual([meeting]);
+    expect(read(written).accounts["u-riley"]).toEqual(riley);
+  });
+
   it("reads no record as an empty one", () => {
     expect(read(null)).toEqual(nothing);
   });
@@ -57,6 +68,11 @@ describe("the persisted record", () => {
     ["a version record in a state no build writes", withRecord((record) => Object.assign(record.local.versions.a!, { state: "half" })), "local.versions.a.state"],
     ["a kept catalogue whose item has no kind", withRecord((record) => Reflect.deleteProperty(record.manifest!.items[0]!, "kind")), "manifest.items.0.kind"],
     ["a viewing with a rating of 5", withRecord((record) => Object.assign(record.accounts["u-riley"]!.telemetry.pending[0]!, { repRating: 5 })), "accounts.u-riley.telemetry.pending.0.repRating"],
+    [
+      "a meeting whose entry was shown for less than no time",
+      withRecord((record) => Object.assign(record.accounts["u-riley"]!, { meetings: [{ startedAt: "", endedAt: "", entries: [{ position: 0, itemId: "a", title: "", kind: null, shownMs: -1, budgetMs: 0, pages: [] }] }] })),
+      "accounts.u-riley.meetings.0.entries.0.shownMs",
+    ],
   ])("refuses %s whole, saying why", (_name, text, reason) => {
     const reading = parseRecord(text);
     expect(reading.ok).toBe(false);

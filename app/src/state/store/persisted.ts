@@ -1,8 +1,9 @@
 import type { CatalogManifest, KeyOverrides, LocalLibraryState, LocalVersionState, PresentationEvent } from "@orvane/shared";
-import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManifest, zStoredBlob } from "@orvane/shared";
+import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManifest, zItemKind, zStoredBlob } from "@orvane/shared";
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { StoredBlob } from "../../platform/types.ts";
+import type { MeetingRecord } from "../meeting.ts";
 
 export const STORAGE_VERSION = 2;
 
@@ -26,8 +27,31 @@ const zTelemetrySnapshot = z.object({
   droppedCount: zCount,
 }) satisfies z.ZodType<TelemetrySnapshot>;
 
-/** What belongs to one person rather than to the laptop: their run of show and their viewings. */
-const zAccountRecord = z.object({ planned: z.array(zId), telemetry: zTelemetrySnapshot });
+const zMeetingRecord = z.object({
+  startedAt: z.string(),
+  endedAt: z.string(),
+  entries: z.array(
+    z.object({
+      position: zCount,
+      itemId: zId,
+      title: z.string(),
+      kind: zItemKind.nullable(),
+      shownMs: zCount,
+      budgetMs: zCount,
+      pages: z.array(z.object({ page: z.number().int().positive(), shownMs: zCount, budgetMs: zCount })),
+    }),
+  ),
+}) satisfies z.ZodType<MeetingRecord>;
+
+/**
+ * What belongs to one person rather than to the laptop: their run of show, their viewings and
+ * their last meetings in numbers. A record written before meetings were kept has none.
+ */
+const zAccountRecord = z.object({
+  planned: z.array(zId),
+  telemetry: zTelemetrySnapshot,
+  meetings: z.array(zMeetingRecord).optional(),
+});
 export type AccountRecord = z.infer<typeof zAccountRecord>;
 
 const zLocalVersionState = z.object({

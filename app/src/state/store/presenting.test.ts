@@ -562,3 +562,106 @@ describe("the clock and the keys", () => {
     expect(blankKeys).toEqual(["Period", "CommandOrControl+B"]);
   });
 });
+
+describe("the meeting in numbers", () => {
+  it("times each entry and each deck page the client saw, leaving out blanked time, and keeps it with the person's record", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const at = (seconds: number) => vi.setSystemTime(Date.UTC(2027, 0, 4, 9, 0, seconds));
+    at(0);
+    const { store, platform } = await windowWith();
+    store.core.takeAccount("rep-1");
+    await store.present(["video", "deck", "video"], 0);
+    at(40);
+    await store.next();
+    at(70);
+    await store.setDeckPage(2);
+    at(80);
+    await store.setBlank(true);
+    at(200);
+    await store.setBlank(false);
+    at(215);
+    await store.setDeckPage(1);
+    at(220);
+    await store.next();
+    at(225);
+    await store.stopPresenting();
+
+    const [meeting] = store.state.meetings;
+    expect(meeting).toEqual({
+      startedAt: "2027-01-04T09:00:00.000Z",
+      endedAt: "2027-01-04T09:03:45.000Z",
+      entries: [
+        { position: 0, itemId: "video", title: "video", kind: "video", shownMs: 40_000, budgetMs: expect.any(Number), pages: [] },
+        {
+          position: 1,
+          itemId: "deck",
+          title: "deck",
+          kind: "deck",
+          shownMs: 60_000,
+          budgetMs: expect.any(Number),
+          pages: [
+            { page: 1, shownMs: 35_000, budgetMs: 30_000 },
+            { page: 2, shownMs: 25_000, budgetMs: 30_000 },
+          ],
+        },
+        { position: 2, itemId: "video", title: "video", kind: "video", shownMs: 5_000, budgetMs: expect.any(Number), pages: [] },
+      ],
+    });
+    expect(store.state.meetingSummaryOpen).toBe(true);
+    await vi.waitFor(() => expect(JSON.parse(platform.disk.record ?? "{}").accounts?.["rep-1"]?.meetings).toEqual([meeting]));
+  });
+
+  it("keeps the last ten meetings, newest first", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const { store } = await windowWith();
+    for (let meeting = 0; meeting < 11; meeting += 1) {
+      vi.setSystemTime(Date.UTC(2027, 0, 4, 9, meeting, 0));
+      await store.present(["video"], 0);
+      vi.setSystemTime(Date.UTC(2027, 0, 4, 9, meeting, 30));
+      await store.stopPresenting();
+    }
+    expect(store.state.meetings.map((kept) => kept.startedAt.slice(11, 16))).toEqual(
+      ["09:10", "09:09", "09:08", "09:07", "09:06", "09:05", "09:04", "09:03", "09:02", "09:01"],
+    );
+  });
+});
+
+describe("deck links played from the cockpit", () => {
+  const CLIP = "https://media.example.com/clip.mp4";
+
+  it("plays a link on the Stage alone, and goes back to the deck on the page it was on", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    await store.setDeckPage(3);
+    await store.playDeckLink(CLIP);
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", deckPage: 3, link: CLIP, blank: false });
+    await store.closeDeckLink();
+    expect(lastBroadcast(platform)).toMatchObject({ itemId: "deck", deckPage: 3 });
+    expect(lastBroadcast(platform)).not.toHaveProperty("link");
+  });
+
+  it.each([
+    ["a page turn", (store: PresenterStore) => store.setDeckPage(4)],
+    ["the next entry", (store: PresenterStore) => store.next()],
+    ["Stop", (store: PresenterStore) => store.stopPresenting()],
+  ])("leaves the link behind on %s", async (_move, move) => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck", "video"], 0);
+    await store.playDeckLink(CLIP);
+    await move(store);
+    expect(store.state.presenting.link).toBeNull();
+    expect(lastBroadcast(platform)).not.toHaveProperty("link");
+  });
+
+  it("keeps a page that is not a player off the Stage and says why, and follows a link the Stage itself opened", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["deck"], 0);
+    const sent = platform.broadcasts.length;
+    await store.playDeckLink("https://pages.example.com/pitch");
+    expect(platform.broadcasts.length).toBe(sent);
+    expect(store.state.notice).toBe("This app plays only YouTube, Vimeo and Google Drive videos from a deck, so that page was not opened.");
+
+    await platform.broadcastStage({ ...lastBroadcast(platform)!, link: CLIP });
+    expect(store.state.presenting.link).toBe(CLIP);
+  });
+});

@@ -1,4 +1,5 @@
 import { catalogPageCount, turnedPage } from "../../lib/deck/turns.ts";
+import { classifyLink, UNFRAMED_PAGE } from "../../lib/deck/links.ts";
 import { emptyStageState, type StageState } from "../../platform/types.ts";
 import { selectCurrentItem, selectStageState } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
@@ -13,6 +14,7 @@ import { stageWindowChecks } from "./stage-window-checks.ts";
 import { stageWindowTracking } from "./stage-window-status.ts";
 import { stageWindowOperations, type StageWindowOperations } from "./stage-window.ts";
 import { telemetrySlot } from "./telemetry-slot.ts";
+import { tallyMeetings } from "./meeting-tally.ts";
 
 export { NO_STAGE_TO_CLOSE, STAGE_CLOSE_CHECK_MS, STAGE_LOAD_CHECK_MS, describeWindow, stageNotLoadedError } from "./stage-window-checks.ts";
 export { CLOCK_TICK_MS } from "./presenting-clock.ts";
@@ -21,6 +23,7 @@ export type { StageWindowStatus } from "../stage.ts";
 export const NOT_ON_DEVICE = "That item is not on this device yet. Download it first, or pick something already synced.";
 export const NOTHING_SELECTED = "Nothing selected to present.";
 export const STAGE_NOT_OPENED = "Could not open the stage window. Presenting in this window instead.";
+export const NOT_A_WEB_LINK = "That link is not a web address, so there is nothing to play on the Stage.";
 export const RUN_OF_SHOW_EMPTY = "The run of show is empty. Add items to it first, then present it.";
 
 export interface StepOptions {
@@ -43,13 +46,31 @@ export interface PresentingOperations extends StageLink, KeymapOperations {
   step(delta: 1 | -1, options?: StepOptions): Promise<void>;
   /** Presents the run of show from its start, or from the selected entry. */
   presentRunOfShow(from: "start" | "selection"): Promise<void>;
+  /** Puts the entry at `index` on the Stage opened at `page`: what the rep looked at privately. */
+  showOnStage(index: number, page: number): Promise<void>;
+  /**
+   * What the Stage would show for the entry at `index` on `page`, by the Stage's own rule, for
+   * the rep's eyes only: nothing is broadcast and nothing on the Stage moves.
+   */
+  lookAheadState(index: number, page: number): Promise<StageState>;
   setBlank(blank: boolean): Promise<void>;
   setDeckPage(page: number): Promise<void>;
   stopPresenting(): Promise<void>;
+  /**
+   * Plays a link of the deck's page on the Stage alone, in place of the page; a link to a page
+   * that is not a player stays off the Stage, and the rep is told why.
+   */
+  playDeckLink(address: string): Promise<void>;
+  /** Back to the deck, on the page the link was on. */
+  closeDeckLink(): Promise<void>;
+  /** Puts away the meeting in numbers shown after Stop; it stays kept with the person's record. */
+  closeMeetingSummary(): void;
   /** What the Stage shows, derived from the state; the single-window layout draws it. */
   stageState(): StageState;
   /** Opens the Stage window again, or brings it back from minimised, behind the cockpit. */
   reopenStage(): Promise<void>;
+  /** Moves the Stage to the monitor the shell offered, or (false) leaves it where it is. */
+  answerMonitorOffer(move: boolean): Promise<void>;
   /** The Stage window's own side; only that window starts it. */
   readonly stageWindow: StageWindowOperations;
 }
@@ -81,12 +102,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
    * Puts the entry on screen; answers whether this started the presentation. `within` is a move
    * inside the presentation's own queue rather than a list the rep presented.
    */
-  async function putOnScreen(queue: readonly string[], index: number, within: boolean): Promise<boolean> {
+  async function putOnScreen(queue: readonly string[], index: number, within: boolean, deckPage = 1): Promise<boolean> {
     const itemId = queue[index] ?? null;
     let state: StageState;
     try {
-      // Page 1 is given explicitly: the state is built before the reducer's own page reset lands.
-      state = await buildStageState(itemId, false, 1);
+      // The page is given explicitly: the state is built before the reducer's own page lands.
+      state = await buildStageState(itemId, false, deckPage, null);
     } catch (error) {
       core.notice(messageOf(error, NOT_ON_DEVICE));
       return false;
@@ -101,7 +122,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     const starting = !core.state.presenting.active;
     core.dispatch(
       within
-        ? { type: "present-goto", index, stageUrl: state.url, nowMs }
+        ? { type: "present-goto", index, stageUrl: state.url, nowMs, deckPage }
         : { type: "present-start", queue, index, stageUrl: state.url, nowMs },
     );
     // Not awaited: a notification must not stand in front of what the rep asked for.
@@ -127,12 +148,12 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     void tracking.checkCoverage();
   }
 
-  async function enter(queue: () => readonly string[] | null, index: () => number, within: boolean): Promise<void> {
+  async function enter(queue: () => readonly string[] | null, index: () => number, within: boolean, deckPage = 1): Promise<void> {
     let moved = false;
     const started = await inTurn(async () => {
       const ids = queue();
       moved = ids !== null;
-      return ids === null ? false : putOnScreen(ids, index(), within);
+      return ids === null ? false : putOnScreen(ids, index(), within, deckPage);
     });
     if (started || (moved && core.state.presenting.active && tracking.needsOpening())) await openStageWindow();
   }
@@ -187,6 +208,16 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     await present(planned, Math.max(selected, 0));
   }
 
+  // A page of the entry already on the Stage is a page turn, and the entry's time on screen runs
+  // on; like any entry put there, it goes out unblanked, in one broadcast.
+  async function showOnStage(index: number, page: number): Promise<void> {
+    const { active, index: shown } = core.state.presenting;
+    if (!active || index !== shown) return enter(() => core.state.presenting.queue, () => index, true, Math.max(1, page));
+    core.dispatch({ type: "present-deck-page", page });
+    core.dispatch({ type: "present-blank", blank: false });
+    await broadcastCurrent(page);
+  }
+
   /** The current item's state with the presentation's blank flag, or with the page given. */
   async function broadcastCurrent(page?: number): Promise<void> {
     let state: StageState;
@@ -209,6 +240,24 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     await broadcastCurrent(page);
   }
 
+  async function playDeckLink(address: string): Promise<void> {
+    const current = selectCurrentItem(core.state);
+    if (!core.state.presenting.active || current?.kind !== "deck") return;
+    const { kind } = classifyLink(address);
+    if (kind === "page" || kind === "external") {
+      core.notice(kind === "page" ? UNFRAMED_PAGE : NOT_A_WEB_LINK);
+      return;
+    }
+    core.dispatch({ type: "present-link", url: address });
+    await broadcastCurrent();
+  }
+
+  async function closeDeckLink(): Promise<void> {
+    if (core.state.presenting.link === null) return;
+    core.dispatch({ type: "present-link", url: null });
+    await broadcastCurrent();
+  }
+
   async function stopPresenting(): Promise<void> {
     // A Stage the rep closed has nothing left to close, and saying so would only alarm.
     const closedAlready = core.state.stageLink.status.window === "closed";
@@ -228,6 +277,7 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
   }
 
   startPresentingClock(core);
+  if (!inStageWindow) tallyMeetings(core);
 
   // The Stage window never answers requests nor owns the keys: its store has no library, and its
   // blank answer, needing no I/O, would arrive after the cockpit's real one and win.
@@ -262,15 +312,22 @@ export function presentingOperations(core: StoreCore, refreshCatalogue: () => Pr
     previous,
     step,
     presentRunOfShow,
+    showOnStage,
+    lookAheadState: (index, page) => buildStageState(core.state.presenting.queue[index] ?? null, false, Math.max(1, page), null),
     setBlank,
     setDeckPage,
     stopPresenting,
+    playDeckLink,
+    closeDeckLink,
+    closeMeetingSummary: () => core.dispatch({ type: "meeting-summary-closed" }),
     stageState: () => selectStageState(core.state),
     reopenStage,
+    answerMonitorOffer: (move) => tracking.answerMonitorOffer(move),
     playStageVideo: link?.playStageVideo ?? quiet,
     pauseStageVideo: link?.pauseStageVideo ?? quiet,
     setStageVideoMuted: link?.setStageVideoMuted ?? quiet,
     seekStageVideo: link?.seekStageVideo ?? quiet,
+    pointAtStage: link?.pointAtStage ?? quiet,
     stageWindow: stageWindowOperations(core),
     ...keymap,
   };

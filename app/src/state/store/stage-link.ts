@@ -1,4 +1,4 @@
-import type { StageState, StageVideoCommand } from "../../platform/types.ts";
+import type { StageRegion, StageState, StageVideoCommand } from "../../platform/types.ts";
 import { selectCurrentItem } from "../selectors/presenting.ts";
 import type { StoreCore } from "./core.ts";
 
@@ -7,6 +7,8 @@ export interface StageLink {
   pauseStageVideo(): Promise<void>;
   setStageVideoMuted(muted: boolean): Promise<void>;
   seekStageVideo(seconds: number): Promise<void>;
+  /** Points at the asset on the Stage, in fractions of it as drawn; null hides the pointer. */
+  pointAtStage(at: { x: number; y: number } | null, zoom: StageRegion | null): Promise<void>;
 }
 
 /**
@@ -28,9 +30,11 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
   // A rep can page a deck in the Stage window itself; the cockpit's counter follows the client's page.
   const stopFollowing = platform.onStageState((announced) => {
     const current = selectCurrentItem(core.state)?.itemId ?? null;
-    if (current !== null && announced.itemId === current && announced.deckPage !== core.state.presenting.deckPage) {
-      core.dispatch({ type: "present-deck-page", page: announced.deckPage });
-    }
+    if (current === null || announced.itemId !== current) return;
+    if (announced.deckPage !== core.state.presenting.deckPage) core.dispatch({ type: "present-deck-page", page: announced.deckPage });
+    // A link the rep followed on the Stage itself is the cockpit's to drive from then on.
+    const link = announced.link ?? null;
+    if (!announced.blank && link !== core.state.presenting.link) core.dispatch({ type: "present-link", url: link });
   });
   core.onDispose(stopFollowing);
 
@@ -54,5 +58,11 @@ export function stageLink(core: StoreCore, currentStageState: () => Promise<Stag
     pauseStageVideo: () => command((url) => ({ action: "pause", url })),
     setStageVideoMuted: (muted) => command((url) => ({ action: muted ? "mute" : "unmute", url })),
     seekStageVideo: (seconds) => command((url) => ({ action: "seek", url, seconds })),
+    async pointAtStage(at, zoom) {
+      const url = core.state.stageUrl;
+      // A blanked Stage draws nothing, a pointer included.
+      if (url === null || !core.state.presenting.active || core.state.presenting.blank) return;
+      await platform.sendStagePointer({ url, at, zoom }).catch(() => undefined);
+    },
   };
 }

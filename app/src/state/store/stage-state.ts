@@ -32,10 +32,16 @@ export function stageStateBuilder(core: StoreCore) {
     return next ? { kind: next.item.kind, url: next.url } : undefined;
   }
 
-  return async function buildStageState(itemId: string | null, blank = false, page = core.state.presenting.deckPage): Promise<StageState> {
+  /** `link` defaults to the link playing now: a new entry is built without one. */
+  return async function buildStageState(
+    itemId: string | null,
+    blank = false,
+    page = core.state.presenting.deckPage,
+    link = core.state.presenting.link,
+  ): Promise<StageState> {
     // Only an entry that is shown needs its address; the rule itself decides what that entry shows.
     const shown = itemId === null || blank ? null : await storedAddress(itemId);
-    const state = stageStateOf(core.state, { itemId, blank, deckPage: page, url: shown?.url ?? null });
+    const state = stageStateOf(core.state, { itemId, blank, deckPage: page, url: shown?.url ?? null, link });
     if (state.url === null || itemId === null) return state;
     const next = await nextOf(itemId);
     return next ? { ...state, next } : state;

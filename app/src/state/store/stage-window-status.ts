@@ -1,6 +1,9 @@
 import type { StageWindowInfo } from "../../platform/types.ts";
 import type { StageWindowStatus } from "../stage.ts";
 import type { StoreCore } from "./core.ts";
+import { messageOf } from "./core.ts";
+
+export const STAGE_NOT_MOVED = "The Stage could not be moved to the other monitor. Drag it there, or present again to place it afresh.";
 
 export interface StageWindowTracking {
   /** The Stage window is open again, or for the first time. */
@@ -11,6 +14,8 @@ export interface StageWindowTracking {
   needsOpening(): boolean;
   /** Reads the shell's report once the Stage is open: its title, and can a covered Stage still reach the meeting? */
   checkCoverage(): Promise<void>;
+  /** The rep's answer to a monitor offered to the Stage: fill it, or leave the Stage where it is. */
+  answerMonitorOffer(move: boolean): Promise<void>;
 }
 
 function coverBlanksMeeting(report: readonly StageWindowInfo[]): boolean {
@@ -35,11 +40,29 @@ export function stageWindowTracking(core: StoreCore): StageWindowTracking {
     if (core.state.presenting.active) heard({ window: state });
   });
   core.onDispose(stopHearing);
+  const stopOffers = platform.onStageMonitorOffer((monitor) => {
+    if (core.state.presenting.active) heard({ offeredMonitor: monitor });
+  });
+  core.onDispose(stopOffers);
 
   return {
     opened: () => heard({ window: "open" }),
     reset: () => core.dispatch({ type: "stage-window-forgotten" }),
     needsOpening: () => status().window === "closed" || status().window === "minimised",
+    async answerMonitorOffer(move) {
+      const monitor = status().offeredMonitor;
+      if (monitor === null) return;
+      heard({ offeredMonitor: null });
+      if (!move) return;
+      try {
+        await platform.moveStageToMonitor(monitor);
+      } catch (error) {
+        core.notice(messageOf(error, STAGE_NOT_MOVED));
+        return;
+      }
+      // On a screen of its own the cockpit no longer covers it.
+      void this.checkCoverage();
+    },
     async checkCoverage() {
       try {
         const report = await platform.windowReport();

@@ -1,5 +1,5 @@
 import { clampPage, pageForArrival } from "../../lib/deck/layout.ts";
-import type { StageState, StageVideoCommand, StageVideoReport } from "../../platform/types.ts";
+import type { StagePointer, StageState, StageVideoCommand, StageVideoReport } from "../../platform/types.ts";
 import type { StageView } from "../stage.ts";
 import type { StoreCore } from "./core.ts";
 
@@ -7,6 +7,8 @@ export interface StageWindowOperations {
   /** Listens, asks for the state and says the page runs; returns what undoes the listening. */
   start(options: { fullscreen: boolean }): () => void;
   announcePage(page: number): void;
+  /** A link followed on the Stage itself: it plays here at once and the cockpit drives it from then on. */
+  announceLink(address: string): void;
   /** Turns the deck on screen by one page from this window's keys; true when a page was turned. */
   turnPage(step: -1 | 1): boolean;
   takePageCount(count: number): void;
@@ -18,6 +20,8 @@ export interface StageWindowOperations {
   leaveFullscreen(): void;
   toggleFullscreen(): void;
   onVideoCommand(handler: (command: StageVideoCommand) => void): () => void;
+  /** Where the rep points; the Stage keeps only what is about the asset it draws. */
+  onPointer(handler: (pointer: StagePointer) => void): () => void;
 }
 
 /**
@@ -94,6 +98,11 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
       return unsubscribe;
     },
     announcePage,
+    announceLink(address) {
+      const next = { ...current().state, link: address };
+      show({ state: next });
+      platform.broadcastStage(next).catch(ignore);
+    },
     turnPage(step) {
       const shown = current().state;
       if (shown.kind !== "deck" || shown.blank || !shown.url || playerIsOpen) return false;
@@ -133,5 +142,6 @@ export function stageWindowOperations(core: StoreCore): StageWindowOperations {
         if (command.url === current().state.url) handler(command);
       });
     },
+    onPointer: (handler) => platform.onStagePointer(handler),
   };
 }

@@ -14,6 +14,7 @@ import type {
   StageReport,
   StageState,
   StageVideoCommand,
+  StagePointer,
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
@@ -75,6 +76,8 @@ export class MemoryPlatform implements Platform {
   private readonly stageStateListeners = new Set<(state: StageState) => void>();
   private readonly stageRequestListeners = new Set<() => void>();
   readonly videoCommands: StageVideoCommand[] = [];
+  readonly pointers: StagePointer[] = [];
+  private readonly stageMonitorListeners = new Set<(monitor: number) => void>();
   /** What each restart asked the new window to resume, in order. */
   readonly restarts: string[] = [];
   private readonly stageReportListeners = new Set<(report: StageReport) => void>();
@@ -267,6 +270,20 @@ export class MemoryPlatform implements Platform {
     return () => this.stageWindowListeners.delete(handler);
   }
 
+  /** Plays the shell offering the Stage a monitor plugged in beside it. */
+  offerStageMonitor(monitor: number): void {
+    for (const listener of [...this.stageMonitorListeners]) listener(monitor);
+  }
+
+  onStageMonitorOffer(handler: (monitor: number) => void): Unsubscribe {
+    this.stageMonitorListeners.add(handler);
+    return () => this.stageMonitorListeners.delete(handler);
+  }
+
+  async moveStageToMonitor(monitor: number): Promise<void> {
+    this.stageMonitor = monitor;
+  }
+
   async setStageFullscreen(_fullscreen: boolean): Promise<void> {}
 
   async setMainFullscreen(_fullscreen: boolean): Promise<void> {}
@@ -315,6 +332,14 @@ export class MemoryPlatform implements Platform {
   }
 
   onStageVideo(_handler: (command: StageVideoCommand) => void): Unsubscribe {
+    return () => undefined;
+  }
+
+  async sendStagePointer(pointer: StagePointer): Promise<void> {
+    this.pointers.push(pointer);
+  }
+
+  onStagePointer(_handler: (pointer: StagePointer) => void): Unsubscribe {
     return () => undefined;
   }
 

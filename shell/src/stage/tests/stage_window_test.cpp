@@ -58,6 +58,62 @@ TEST(PlaceStage, FillsAMonitorTheCockpitIsNotOnOrSitsBehindItOnOneScreen) {
     }
 }
 
+TEST(StageAfterMonitorChange, MovesAStageThatLostItsMonitorAndOffersOneThatGainedOne) {
+    using orv::platform::Monitor;
+    using orv::stage::StageMove;
+    using orv::stage::StagePlacement;
+    using orv::stage::StageWhere;
+    using Mode = StagePlacement::Mode;
+    const Monitor laptop{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}};
+    const Monitor projector{{1920, 0, 1280, 720}, {1920, 0, 1280, 720}};
+    const Monitor spare{{3200, 0, 1920, 1080}, {3200, 0, 1920, 1080}};
+    const StagePlacement behind_cockpit{Mode::windowed, 0, {240, 151, 1440, 810}};
+    struct Case {
+        const char* layout;
+        std::vector<Monitor> monitors;
+        StageWhere stage;
+        std::optional<std::size_t> cockpit;
+        StageMove expected;
+    };
+    const std::vector<Case> cases = {
+        {"second monitor unplugged under a fullscreen Stage",
+         {laptop},
+         {Mode::fullscreen, 1},
+         0,
+         {StageMove::Kind::move, behind_cockpit}},
+        {"the index the shell knew is out of range",
+         {laptop},
+         {Mode::fullscreen, 3},
+         0,
+         {StageMove::Kind::move, behind_cockpit}},
+        {"the Stage's monitor went, another remains",
+         {laptop, spare},
+         {Mode::fullscreen, 2},
+         0,
+         {StageMove::Kind::move, {Mode::fullscreen, 1, spare.geometry}}},
+        {"the Stage now on the cockpit's monitor",
+         {projector, laptop},
+         {Mode::fullscreen, 0},
+         0,
+         {StageMove::Kind::move, {Mode::fullscreen, 1, laptop.geometry}}},
+        {"a monitor added beside a fullscreen Stage", {laptop, projector, spare}, {Mode::fullscreen, 1}, 0, {}},
+        {"a second monitor plugged in beside a windowed Stage",
+         {laptop, projector},
+         {Mode::windowed, 0},
+         0,
+         {StageMove::Kind::offer, {Mode::fullscreen, 1, projector.geometry}}},
+        {"still one screen", {laptop}, {Mode::windowed, 0}, 0, {}},
+        {"no monitor reported at all",
+         {},
+         {Mode::fullscreen, 1},
+         std::nullopt,
+         {StageMove::Kind::move, {Mode::windowed, 0, {0, 0, 1440, 810}}}},
+    };
+    for (const auto& [layout, monitors, stage, cockpit, expected] : cases) {
+        EXPECT_EQ(orv::stage::stage_after_monitor_change(monitors, stage, cockpit), expected) << layout;
+    }
+}
+
 TEST(WindowReport, SortsByLabelBytesAndMarksOnlyTheStageMounted) {
     const std::vector<orv::stage::WindowSnapshot> windows = {
         {"stage", "app://ui/index.html", false, "Stage", true, 0},

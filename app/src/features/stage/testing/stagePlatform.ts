@@ -1,5 +1,5 @@
 import { vi } from "vitest";
-import { emptyStageState, type Platform, type StageReport, type StageState, type StageVideoCommand } from "../../../platform/types.ts";
+import { emptyStageState, type Platform, type StagePointer, type StageReport, type StageState, type StageVideoCommand } from "../../../platform/types.ts";
 import type { ApiClient } from "../../../api/client.ts";
 import type { TelemetryQueue } from "../../../lib/telemetry.ts";
 import { StoreCore } from "../../../state/store/core.ts";
@@ -21,6 +21,7 @@ export function stagePlatform() {
   const announced: StageState[] = [];
   const reports: StageReport[] = [];
   const videoListeners = new Set<(command: StageVideoCommand) => void>();
+  const pointerListeners = new Set<(pointer: StagePointer) => void>();
   const platform = {
     onStageState(handler: (state: StageState) => void) {
       calls.push("subscribe");
@@ -46,6 +47,10 @@ export function stagePlatform() {
       videoListeners.add(handler);
       return () => videoListeners.delete(handler);
     },
+    onStagePointer(handler: (pointer: StagePointer) => void) {
+      pointerListeners.add(handler);
+      return () => pointerListeners.delete(handler);
+    },
   };
   // A real core, so what the Stage window keeps lands in the state its view reads.
   const core = new StoreCore(platform as unknown as Platform, {} as ApiClient, {} as TelemetryQueue);
@@ -70,6 +75,10 @@ export function stagePlatform() {
     /** Plays a command from the cockpit's video controls. */
     command(command: StageVideoCommand) {
       for (const listener of [...videoListeners]) listener(command);
+    },
+    /** Plays the rep pointing from the cockpit. */
+    point(pointer: StagePointer) {
+      for (const listener of [...pointerListeners]) listener(pointer);
     },
   };
 }
