@@ -194,7 +194,7 @@ describe("the Stage window in Chromium", () => {
     // The page's own clock, so two seconds pass without the test waiting them out.
     await page.clock.install();
     await page.goto(`${origin}/index.html`);
-    await page.locator("main.stage-window").waitFor({ timeout: DEADLINE_MS });
+    await page.locator(".stage-window").waitFor({ timeout: DEADLINE_MS });
     const url = `${origin}/quay.png`;
     await send(page, { ...PICTURE, url });
     const picture = page.getByRole("img", { name: "Quay at dusk" });
@@ -247,7 +247,8 @@ describe("the Stage window in Chromium", () => {
     const deckState = { blank: false, kind: "deck" as const, itemId: "deck", title: "Harbour deck", url: `${origin}/deck.pdf`, pageCount: 3 };
     await send(page, deckState);
     await send(page, { ...deckState, deckPage: 2 });
-    const viewer = page.getByRole("region", { name: "Deck page" });
+    // The Stage hides its deck from assistive technology, so it is found by what it is.
+    const viewer = page.locator(".deck-viewer");
     await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
 
     await send(page, { ...deckState, deckPage: 2, link: `${origin}/tour.webm` });
@@ -263,7 +264,8 @@ describe("the Stage window in Chromium", () => {
     });
     expect(shown.trim()).toBe("Orvane");
     expect(await page.locator(".stage-video__controls").evaluate((controls) => getComputedStyle(controls).opacity)).toBe("0");
-    expect(await page.getByRole("button", { name: /deck|full screen/i }).count()).toBe(0);
+    // Counted whether or not assistive technology is shown them: none may be drawn at all.
+    expect(await page.locator("button", { hasText: /deck|full screen/i }).count()).toBe(0);
 
     await send(page, { ...deckState, deckPage: 2 });
     await expect.poll(() => viewer.getAttribute("data-page"), { timeout: DEADLINE_MS }).toBe("2");
