@@ -6,6 +6,7 @@
 #include "stage/commands.hpp"
 #include "store/commands.hpp"
 #include "update/commands.hpp"
+#include "upload/commands.hpp"
 
 namespace orv::app {
 
@@ -16,6 +17,7 @@ void register_all_commands(bridge::CommandTable& table, ShellContext& context) {
     stage::register_stage_commands(table, context);
     update::register_update_commands(table, context);
     hotkeys::register_hotkey_commands(table, context);
+    upload::register_upload_commands(table, context);
 }
 
 }  // namespace orv::app

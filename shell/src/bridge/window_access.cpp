@@ -16,17 +16,14 @@ struct Access {
 // The Stage is shared into the meeting and draws what the cockpit sends: it
 // reports that it runs and asks for its own fullscreen, and nothing more. It
 // never reads secrets, writes the record, touches stored files or installs.
-constexpr std::array<Access, 22> access{{
-    {"app_restart", true, false},       {"blob_delete", true, false},
-    {"blob_delete_item", true, false},  {"blob_list", true, false},
-    {"cancel_download", true, false},   {"close_stage_window", true, false},
-    {"download_artifact", true, false}, {"open_stage_window", true, false},
-    {"secret_delete", true, false},     {"secret_get", true, false},
-    {"secret_set", true, false},        {"sha256_hex", true, false},
-    {"shortcut_register", true, false}, {"shortcut_unregister_all", true, false},
-    {"stage_mounted", true, true},      {"stage_set_fullscreen", true, true},
-    {"state_read", true, false},        {"state_write", true, false},
-    {"update_check", true, false},      {"update_install", true, false},
+constexpr std::array<Access, 23> access{{
+    {"app_restart", true, false},       {"blob_delete", true, false},          {"blob_delete_item", true, false},
+    {"blob_list", true, false},         {"cancel_download", true, false},      {"close_stage_window", true, false},
+    {"download_artifact", true, false}, {"open_stage_window", true, false},    {"secret_delete", true, false},
+    {"secret_get", true, false},        {"secret_set", true, false},           {"sha256_file", true, false},
+    {"sha256_hex", true, false},        {"shortcut_register", true, false},    {"shortcut_unregister_all", true, false},
+    {"stage_mounted", true, true},      {"stage_set_fullscreen", true, true},  {"state_read", true, false},
+    {"state_write", true, false},       {"update_check", true, false},         {"update_install", true, false},
     {"window_report", true, false},     {"window_set_fullscreen", true, true},
 }};
 
