@@ -7,7 +7,7 @@ import { mkdtempSync, openAsBlob, openSync, rmSync, writeSync, closeSync } from 
 import { availableParallelism, loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { Sha256 } from "@orvane/shared";
-import { HASH_CHUNK_BYTES, sha256OfBlob } from "../src/lib/sha256.ts";
+import { HASH_CHUNK_BYTES, sha256OfBlob } from "../src/platform/file-hash.ts";
 
 const FILE_BYTES = 1024 * 1024 * 1024;
 const SCRIPT_SAMPLE_BYTES = 128 * 1024 * 1024;

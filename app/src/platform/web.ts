@@ -1,3 +1,4 @@
+import { scriptSha256OfFile } from "./file-hash.ts";
 import { pageIsStageWindow } from "./bridge.ts";
 import { shortcutLabel } from "./labels.ts";
 import { matchesKeyPress, parseAccelerator } from "./page-shortcuts.ts";
@@ -148,6 +149,10 @@ export class WebPlatform implements Platform {
 
   async sha256Hex(bytes: Uint8Array): Promise<string> {
     return toHex(await crypto.subtle.digest("SHA-256", new Uint8Array(bytes)));
+  }
+
+  sha256File(file: File, onProgress?: (hashedBytes: number) => void): Promise<string> {
+    return scriptSha256OfFile(file, onProgress);
   }
 
   async downloadAndStore(

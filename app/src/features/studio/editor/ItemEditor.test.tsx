@@ -13,8 +13,14 @@ const uploads = vi.hoisted(() => ({
   run: null as null | ((file: File, onProgress: (progress: UploadProgress) => void) => Promise<UploadedArtifact>),
 }));
 vi.mock("../../../state/store/upload.ts", () => ({
-  uploadArtifact: (_api: unknown, _itemId: string, _versionId: string, file: File, onProgress: (progress: UploadProgress) => void) =>
-    uploads.run!(file, onProgress),
+  uploadArtifact: (
+    _api: unknown,
+    _platform: unknown,
+    _itemId: string,
+    _versionId: string,
+    file: File,
+    onProgress: (progress: UploadProgress) => void,
+  ) => uploads.run!(file, onProgress),
 }));
 
 afterEach(cleanup);
