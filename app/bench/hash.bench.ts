@@ -1,6 +1,7 @@
-// Hashing a master before upload must cost about what the system's own digest costs, and hold
-// one slice at a time: the upload path's sha256OfBlob over a 1 GiB file on disk, side by side
-// with `openssl dgst -sha256` of the same file, and the resident memory it added while it ran.
+// Hashing a master before upload in the browser adapter, and in the desktop app for a file the
+// shell's chooser never saw, must hold one slice at a time: the page's sha256OfBlob over a 1 GiB
+// file on disk, side by side with `openssl dgst -sha256` of the same file, and the resident memory
+// it added while it ran. The desktop app's own path is the shell's (build/shell/bench/hash-bench).
 // The goal is read on processor time, which other work on a shared machine does not inflate.
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, openAsBlob, openSync, rmSync, writeSync, closeSync } from "node:fs";
@@ -70,7 +71,7 @@ try {
   const growthMiB = (peak - baseline) / MiB;
   console.log(`hash: load average ${loadavg().map((value) => value.toFixed(1)).join(" ")} on ${availableParallelism()} cores`);
   console.log(
-    `hash: 1 GiB through sha256OfBlob ${oursCpu.toFixed(2)} s of processor vs openssl dgst ${nativeCpu.toFixed(2)} s: ` +
+    `hash: 1 GiB through the page's sha256OfBlob ${oursCpu.toFixed(2)} s of processor vs openssl dgst ${nativeCpu.toFixed(2)} s: ` +
       `ratio ${ratio.toFixed(2)} (goal at most ${RATIO_GOAL.toFixed(1)}); ` +
       `wall clock ${oursSeconds.toFixed(2)} s vs ${nativeSeconds.toFixed(2)} s, ratio ${(oursSeconds / nativeSeconds).toFixed(2)}; ` +
       `memory growth ${growthMiB.toFixed(0)} MiB (goal under ${MEMORY_GOAL_MIB} MiB)`,
