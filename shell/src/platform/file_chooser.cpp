@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/main_thread.hpp"
 #include "platform/native.hpp"
 
 namespace orv::platform {
@@ -30,12 +31,13 @@ void answer_request(GtkDialog* dialog, int response, gpointer data) {
     if (paths.empty()) {
         webkit_file_chooser_request_cancel(request);
     } else {
+        // Known to the shell before the page can ask for any of them.
+        open->picked(paths);
         std::vector<const char*> names;
         names.reserve(paths.size() + 1);
         for (const auto& path : paths) names.push_back(path.c_str());
         names.push_back(nullptr);
         webkit_file_chooser_request_select_files(request, names.data());
-        open->picked(paths);
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
@@ -43,6 +45,7 @@ void answer_request(GtkDialog* dialog, int response, gpointer data) {
 }  // namespace
 
 void choose_files_for(WebKitWebView* view, WebKitFileChooserRequest* request, FilesPicked picked) {
+    expect_main_thread();
     auto* parent = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
     const bool several = webkit_file_chooser_request_get_select_multiple(request) != FALSE;
     auto* dialog =

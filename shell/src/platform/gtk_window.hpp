@@ -170,8 +170,8 @@ class WindowRegistry {
     // in the order they were added.
     void on_destroyed(Destroyed listener) { m_destroyed.push_back(std::move(listener)); }
     // A page asking for files gets the shell's own file chooser; every listener hears the files
-    // the person picked in it, with the label of the window whose page asked, once WebKit has
-    // handed them to the page.
+    // the person picked in it, with the label of the window whose page asked, before WebKit
+    // hands them to the page.
     void on_files_chosen(FilesChosen listener) { m_files_chosen.push_back(std::move(listener)); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);

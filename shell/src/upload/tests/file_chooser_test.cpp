@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <fstream>
 
 #include "bridge/command_table.hpp"
@@ -34,12 +36,16 @@ constexpr std::string_view page = R"(<!doctype html>
   requestAnimationFrame(() => requestAnimationFrame(() => post("ready", "ready")));
 </script>)";
 
-// Finds the window, clicks the field, waits for the chooser and types the path into it.
+// Finds the window, clicks the field, waits for the chooser and types the path. The path's
+// first "/" opens the chooser's location entry, and keys typed while it opens may land
+// elsewhere, so the path is typed once more over whatever the entry then holds.
 constexpr std::string_view person = R"(
 window=$(xdotool search --sync --onlyvisible --name '^Chooser test$' | head -n 1)
 xdotool mousemove --window "$window" 200 150 click 1
 chooser=$(xdotool search --sync --onlyvisible --name '^Choose a file$' | head -n 1)
 xdotool windowfocus --sync "$chooser"
+xdotool type --delay 20 "$1"
+xdotool key ctrl+a
 xdotool type --delay 20 "$1"
 xdotool key Return
 )";
@@ -111,7 +117,11 @@ TEST(FileChooser, AFilePickedInTheShellsChooserReachesThePageAndIsHashedForItsWi
     // Past this the person never got the file into the page; the test then fails below.
     orv::platform::after_seconds(60, [] { orv::platform::quit_main_loop(); });
     orv::platform::run_main_loop();
-    if (person_pid > 0) ::waitpid(person_pid, nullptr, 0);
+    if (person_pid > 0) {
+        // Still waiting for a window that never came, when the page never got the file.
+        ::kill(person_pid, SIGKILL);
+        ::waitpid(person_pid, nullptr, 0);
+    }
 
     EXPECT_EQ(picked_in_page, "master.mov " + std::to_string(bytes.size()));
     const auto* hash = table.find("sha256_file");
