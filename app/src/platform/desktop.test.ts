@@ -22,6 +22,7 @@ const storedBlob = {
 /** What the shell answers each command with when nothing goes wrong; the rest answer null. */
 const WELL_FORMED: Record<string, unknown> = {
   sha256_hex: "b".repeat(64),
+  sha256_file: "d".repeat(64),
   blob_delete_item: { files: 1, bytes: 3, filesLeft: 0 },
   blob_list: [storedBlob],
   update_check: { running: "0.1.28", build: null, unavailable: "no build manifest", channel: "self" },
@@ -233,6 +234,42 @@ describe("DesktopPlatform.downloadAndStore", () => {
       Promise.reject(`checksum mismatch: expected ${"a".repeat(64)}, got ${"b".repeat(64)}`),
     );
     await expect(platform.downloadAndStore(request(), () => undefined)).rejects.toThrow(/^checksum mismatch/);
+  });
+});
+
+describe("DesktopPlatform.sha256File", () => {
+  const ABC_SHA256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+  const master = () => new File(["abc"], "master.mp4");
+
+  it("has the shell hash the picked file by its name and size, forwarding only that file's progress while it runs", async () => {
+    const { bridge, platform } = setup();
+    let finish: (digest: string) => void = () => undefined;
+    bridge.answers.set("sha256_file", () => new Promise((resolve) => (finish = resolve)));
+    const onProgress = vi.fn();
+
+    const digest = platform.sha256File(master(), onProgress);
+    await settle();
+    bridge.fire("file-hash-progress", { name: "master.mp4", size: 3, hashedBytes: 0 });
+    bridge.fire("file-hash-progress", { name: "master.mp4", size: 4, hashedBytes: 4 });
+    bridge.fire("file-hash-progress", { name: "other.mp4", size: 3, hashedBytes: 3 });
+    bridge.fire("file-hash-progress", { name: "master.mp4", size: 3, hashedBytes: 3 });
+    finish("c".repeat(64));
+
+    await expect(digest).resolves.toBe("c".repeat(64));
+    expect(bridge.commands("sha256_file")[0]?.args).toEqual({ name: "master.mp4", size: 3 });
+    expect(onProgress.mock.calls).toEqual([[0], [3]]);
+    expect(bridge.listenerCount("file-hash-progress")).toBe(0);
+  });
+
+  it("hashes in the page a file the shell's chooser never saw, and fails with the shell's reason otherwise", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("sha256_file", () => Promise.reject("the file master.mp4 was not chosen in this window"));
+    const onProgress = vi.fn();
+    await expect(platform.sha256File(master(), onProgress)).resolves.toBe(ABC_SHA256);
+    expect(onProgress.mock.calls).toEqual([[0], [3]]);
+
+    bridge.answers.set("sha256_file", () => Promise.reject("the file master.mp4 changed after it was chosen; choose it again"));
+    await expect(platform.sha256File(master())).rejects.toThrow("the file master.mp4 changed after it was chosen; choose it again");
   });
 });
 
@@ -489,6 +526,7 @@ describe("the shell's command table", () => {
     await platform.readLocalState();
     await platform.writeLocalState("{}");
     await platform.sha256Hex(new Uint8Array([0, 127, 255]));
+    await platform.sha256File(new File(["abc"], "master.mp4"));
     await platform.deleteBlob(blob());
     await platform.purgeItemFiles("item-1");
     await platform.listBlobs();

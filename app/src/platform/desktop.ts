@@ -14,6 +14,7 @@ import {
   type PortalShortcutsEvent,
   type ShortcutSupport,
 } from "@orvane/shared";
+import { scriptSha256OfFile } from "./file-hash.ts";
 import { asError, pageIsStageWindow, type OrvaneBridge, type PageContext } from "./bridge.ts";
 import { keyLabel } from "./labels.ts";
 import type {
@@ -61,6 +62,12 @@ const DESKTOP_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
 });
 
 export const DOWNLOAD_CANCELLED = "download cancelled";
+
+/**
+ * How the shell refuses a file the person did not pick in its file chooser: one dropped on the
+ * page, or put in a field by a test driver. The page hashes such a file itself.
+ */
+const NOT_CHOSEN = / was not chosen in this window$/;
 
 /** Names one transfer in progress events and in the shell's cancel set. */
 export function transferKey(itemId: string, versionId: string): string {
@@ -201,6 +208,22 @@ export class DesktopPlatform implements Platform {
 
   sha256Hex(bytes: Uint8Array): Promise<string> {
     return this.ask("sha256_hex", { payload: Array.from(bytes) });
+  }
+
+  async sha256File(file: File, onProgress?: (hashedBytes: number) => void): Promise<string> {
+    // The shell knows a picked file only by the name and size WebKit gave the page.
+    const { name, size } = file;
+    const stopProgress = this.listen("file-hash-progress", SHELL_EVENTS["file-hash-progress"], (progress) => {
+      if (progress.name === name && progress.size === size) onProgress?.(progress.hashedBytes);
+    });
+    try {
+      return await this.ask("sha256_file", { name, size });
+    } catch (error) {
+      if (!NOT_CHOSEN.test(asError(error).message)) throw error;
+      return scriptSha256OfFile(file, onProgress);
+    } finally {
+      stopProgress();
+    }
   }
 
   async downloadAndStore(

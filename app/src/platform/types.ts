@@ -108,6 +108,11 @@ export interface Platform {
 
   /** SHA-256 as 64 lowercase hexadecimal digits. */
   sha256Hex(bytes: Uint8Array): Promise<string>;
+  /**
+   * SHA-256 of a file the person picked, without holding it in memory where it is large;
+   * `onProgress` hears the bytes hashed so far, 0 first.
+   */
+  sha256File(file: File, onProgress?: (hashedBytes: number) => void): Promise<string>;
 
   /** Fails rather than stores when the bytes do not match the checksum; "download cancelled" on abort. */
   downloadAndStore(

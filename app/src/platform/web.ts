@@ -1,4 +1,5 @@
 import { matchesKeyPress, parseAccelerator } from "@orvane/shared";
+import { scriptSha256OfFile } from "./file-hash.ts";
 import { pageIsStageWindow } from "./bridge.ts";
 import { keyLabel } from "./labels.ts";
 import { SecretBox } from "./web-secrets.ts";
@@ -154,6 +155,10 @@ export class WebPlatform implements Platform {
 
   async sha256Hex(bytes: Uint8Array): Promise<string> {
     return toHex(await crypto.subtle.digest("SHA-256", new Uint8Array(bytes)));
+  }
+
+  sha256File(file: File, onProgress?: (hashedBytes: number) => void): Promise<string> {
+    return scriptSha256OfFile(file, onProgress);
   }
 
   async downloadAndStore(

@@ -23,7 +23,8 @@ const PAGE_HTML = `<!doctype html><title>studio under test</title>
   import { ApiClient } from "/src/api/client.ts";
   import { studioApi } from "/src/api/studio.ts";
   import { uploadArtifact } from "/src/state/store/upload.ts";
-  Object.assign(window, { measureFile, ApiClient, studioApi, uploadArtifact, moduleReady: true });
+  import { WebPlatform } from "/src/platform/web.ts";
+  Object.assign(window, { measureFile, ApiClient, studioApi, uploadArtifact, WebPlatform, moduleReady: true });
 </script>`;
 
 interface PageModules {
@@ -31,6 +32,7 @@ interface PageModules {
   ApiClient: typeof import("../../src/api/client.ts").ApiClient;
   studioApi: typeof import("../../src/api/studio.ts").studioApi;
   uploadArtifact: typeof import("../../src/state/store/upload.ts").uploadArtifact;
+  WebPlatform: typeof import("../../src/platform/web.ts").WebPlatform;
 }
 
 const run = promisify(execFile);
@@ -126,7 +128,7 @@ describe("uploading a master", () => {
 
     const outcome = await page.evaluate(
       async ({ baseUrl, email, password }) => {
-        const { ApiClient, studioApi, uploadArtifact } = window as unknown as PageModules;
+        const { ApiClient, studioApi, uploadArtifact, WebPlatform } = window as unknown as PageModules;
         const held = new Map<string, string>();
         const api = new ApiClient(baseUrl, {
           read: async (key) => held.get(key) ?? null,
@@ -138,7 +140,7 @@ describe("uploading a master", () => {
         const { id } = await studioApi.createItem(api, { title: file.name, kind: "video" });
         const versionId = (await studioApi.item(api, id)).currentVersion!.id;
         const progress: UploadProgress[] = [];
-        const uploaded = await uploadArtifact(api, id, versionId, file, (p) => progress.push(p));
+        const uploaded = await uploadArtifact(api, new WebPlatform(), id, versionId, file, (p) => progress.push(p));
         const grant = await api.getDownloadGrant(uploaded.artifactId);
         return { uploaded, progress, grant };
       },

@@ -112,6 +112,21 @@ export const zDownloadProgressEvent = z.object({
   totalBytes: zCount,
 }) satisfies z.ZodType<DownloadProgressEvent>;
 
+/**
+ * Payload of the "file-hash-progress" event: how far the shell got hashing the chosen file
+ * `sha256_file` named by its `name` and `size`.
+ */
+export interface FileHashProgressEvent {
+  name: string;
+  size: number;
+  hashedBytes: number;
+}
+export const zFileHashProgressEvent = z.object({
+  name: z.string(),
+  size: zCount,
+  hashedBytes: zCount,
+}) satisfies z.ZodType<FileHashProgressEvent>;
+
 /** A build the update site offers. */
 export interface PublishedBuild {
   version: string;
@@ -470,6 +485,7 @@ export const BRIDGE_COMMANDS = {
   secret_delete: { args: z.object({ key: z.string() }), answer: zNothing },
   secret_get: { args: z.object({ key: z.string() }), answer: zStoredText },
   secret_set: { args: z.object({ key: z.string(), value: z.string() }), answer: zNothing },
+  sha256_file: { args: z.object({ name: z.string(), size: zCount }), answer: zSha256Hex },
   sha256_hex: { args: z.object({ payload: zByteValues }), answer: zSha256Hex },
   shortcut_register: { args: z.object({ accelerator: z.string() }), answer: zNothing },
   shortcut_support: { args: noArgs, answer: zShortcutSupport },
@@ -496,6 +512,7 @@ export type BridgeAnswer<C extends BridgeCommandName> = z.output<(typeof BRIDGE_
  */
 export const SHELL_EVENTS = {
   "download-progress": zDownloadProgressEvent,
+  "file-hash-progress": zFileHashProgressEvent,
   "global-shortcut": zGlobalShortcutEvent,
   "portal-shortcuts": zPortalShortcutsEvent,
   "stage-window": zStageWindowEvent,

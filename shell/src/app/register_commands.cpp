@@ -7,6 +7,7 @@
 #include "stage/commands.hpp"
 #include "store/commands.hpp"
 #include "update/commands.hpp"
+#include "upload/commands.hpp"
 
 namespace orv::app {
 
@@ -18,6 +19,7 @@ void register_all_commands(bridge::CommandTable& table, ShellContext& context) {
     update::register_update_commands(table, context);
     hotkeys::register_hotkey_commands(table, context);
     hotkeys::register_system_shortcut_commands(table, context);
+    upload::register_upload_commands(table, context);
 }
 
 }  // namespace orv::app

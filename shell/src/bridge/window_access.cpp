@@ -16,7 +16,7 @@ struct Access {
 // The Stage is shared into the meeting and draws what the cockpit sends: it
 // reports that it runs and asks for its own fullscreen, and nothing more. It
 // never reads secrets, writes the record, touches stored files or installs.
-constexpr std::array<Access, 27> access{{
+constexpr std::array<Access, 28> access{{
     {"app_restart", true, false},
     {"blob_delete", true, false},
     {"blob_delete_item", true, false},
@@ -32,6 +32,7 @@ constexpr std::array<Access, 27> access{{
     {"secret_delete", true, false},
     {"secret_get", true, false},
     {"secret_set", true, false},
+    {"sha256_file", true, false},
     {"sha256_hex", true, false},
     {"shortcut_register", true, false},
     {"shortcut_unregister_all", true, false},

@@ -337,6 +337,17 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
                       if (link->lease.held()) link->registry->forget(link->id);
                   }),
                   Link{this, m_lease.token(), id});
+    connect_owned(view, "run-file-chooser",
+                  G_CALLBACK(+[](WebKitWebView* chooser_view, WebKitFileChooserRequest* request, gpointer data) {
+                      const auto* link = static_cast<Link*>(data);
+                      choose_files_for(chooser_view, request,
+                                       [registry = link->registry, lease = link->lease,
+                                        id = link->id](const std::vector<std::filesystem::path>& paths) {
+                                           if (lease.held()) registry->files_chosen(id, paths);
+                                       });
+                      return TRUE;
+                  }),
+                  Link{this, m_lease.token(), id});
     // A page (or the automation driver) closing the view closes its window.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
                          gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
@@ -346,7 +357,6 @@ AppWindow& WindowRegistry::create(const WindowSpec& window_spec, Automation auto
 }
 
 void WindowRegistry::show(AppWindow& window, const WindowSpec& window_spec) {
-    expect_main_thread();
     expect_main_thread();
     const NativeWindow& native = window.native();
     if (window_spec.fullscreen) gtk_window_fullscreen(native.window);
@@ -394,6 +404,13 @@ std::vector<AppWindow*> WindowRegistry::windows() {
     std::vector<AppWindow*> out;
     for (auto& [id, window] : m_windows) out.push_back(window.get());
     return out;
+}
+
+void WindowRegistry::files_chosen(std::uint64_t id, const std::vector<std::filesystem::path>& paths) {
+    expect_main_thread();
+    const auto found = m_windows.find(id);
+    if (found == m_windows.end()) return;
+    for (const auto& listener : m_files_chosen) listener(found->second->label(), paths);
 }
 
 void WindowRegistry::forget(std::uint64_t id) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -158,6 +159,7 @@ class WindowRegistry {
     // user scripts are in place when the page starts.
     using ViewSetup = std::function<void(PageContent& content, const std::string& label, std::uint64_t id)>;
     using Destroyed = std::function<void(const std::string& label)>;
+    using FilesChosen = std::function<void(const std::string& label, const std::vector<std::filesystem::path>& paths)>;
 
     WindowRegistry(const WebContext& context, ViewSetup setup);
     WindowRegistry(const WindowRegistry&) = delete;
@@ -178,6 +180,10 @@ class WindowRegistry {
     // Every listener hears of every window destroyed while the registry lives,
     // in the order they were added.
     void on_destroyed(Destroyed listener) { m_destroyed.push_back(std::move(listener)); }
+    // A page asking for files gets the shell's own file chooser; every listener hears the files
+    // the person picked in it, with the label of the window whose page asked, before WebKit
+    // hands them to the page.
+    void on_files_chosen(FilesChosen listener) { m_files_chosen.push_back(std::move(listener)); }
 
     [[nodiscard]] AppWindow* find(const std::string& label);
     [[nodiscard]] AppWindow* find(std::uint64_t id);
@@ -188,10 +194,12 @@ class WindowRegistry {
 
   private:
     void forget(std::uint64_t id);
+    void files_chosen(std::uint64_t id, const std::vector<std::filesystem::path>& paths);
 
     const WebContext& m_context;
     ViewSetup m_setup;
     std::vector<Destroyed> m_destroyed;
+    std::vector<FilesChosen> m_files_chosen;
     std::uint64_t m_next_id = 1;
     std::map<std::uint64_t, std::unique_ptr<AppWindow>> m_windows;
     // Windows may be destroyed after the registry, as the process ends.

@@ -7,7 +7,9 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/toolkit/gobject.hpp"
 
@@ -43,5 +45,12 @@ struct NativeWebContext {
 // never shows another origin, a frame loads only from that origin or an
 // embedded player's, and nothing opens a window.
 void keep_on_origin_of(WebKitWebView* view, std::string_view start_page);
+
+// Hears the files the person picked, just before WebKit hands them to the page; never hears a cancel.
+using FilesPicked = std::function<void(const std::vector<std::filesystem::path>& paths)>;
+
+// Answers the page's request for files with our own chooser, modal on the view's window, so the
+// shell knows which files the person picked. Main thread only.
+void choose_files_for(WebKitWebView* view, WebKitFileChooserRequest* request, FilesPicked picked);
 
 }  // namespace orv::platform

@@ -1,11 +1,13 @@
 import { vi } from "vitest";
 import type { ApiClient } from "../../api/client.ts";
+import { scriptSha256OfFile } from "../../platform/file-hash.ts";
 import type { Platform } from "../../platform/types.ts";
 import type { AppState } from "../../state/state.ts";
 import { reducer } from "../../state/reducer.ts";
 import type { PresenterStore } from "../../state/store/index.ts";
 import type { StudioHost } from "../../state/store/studio-reads.ts";
 import { studioOperations } from "../../state/store/studio.ts";
+import type { FileHashing } from "../../state/store/upload.ts";
 import { teamOperations } from "../../state/store/team.ts";
 
 /**
@@ -47,10 +49,11 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     for (const listener of listeners) listener();
   }
   let api = {} as ApiClient;
-  const host: StudioHost = {
+  const host: StudioHost & { platform: FileHashing } = {
     get api() {
       return api;
     },
+    platform: { sha256File: scriptSha256OfFile },
     epoch: 0,
     dispatch: (action) => set(reducer(state, action)),
   };

@@ -2,7 +2,6 @@ import { describe, expect, it } from "vitest";
 import type { ApiClient } from "../../api/client.ts";
 import { reducer } from "../reducer.ts";
 import { initialState, type AppState } from "../state.ts";
-import type { StudioHost } from "./studio-reads.ts";
 import { studioOperations } from "./studio.ts";
 import { teamOperations } from "./team.ts";
 
@@ -13,7 +12,10 @@ function studioWindow() {
   const api = {
     getJson: (path: string) => new Promise((answer, fail) => pending.push({ path, answer, fail })),
   } as unknown as ApiClient;
-  const host = { api, epoch: 0, dispatch: (action) => (state = reducer(state, action)) } satisfies StudioHost;
+  const platform = { sha256File: async () => "" };
+  const host = { api, platform, epoch: 0, dispatch: (action) => (state = reducer(state, action)) } satisfies Parameters<
+    typeof studioOperations
+  >[0];
   return { host, pending, studio: studioOperations(host), team: teamOperations(host), state: () => state.studio };
 }
 

@@ -7,7 +7,7 @@ import {
 } from "../../api/studio.ts";
 import type { PurgeResult } from "@orvane/shared";
 import { studioReader, type StudioHost } from "./studio-reads.ts";
-import { uploadArtifact, type UploadedArtifact, type UploadProgress } from "./upload.ts";
+import { uploadArtifact, type FileHashing, type UploadedArtifact, type UploadProgress } from "./upload.ts";
 
 export type { ItemPatch, StudioBoard, StudioItem, StudioItemDetail } from "../../api/studio.ts";
 export type { UploadedArtifact, UploadProgress } from "./upload.ts";
@@ -37,7 +37,7 @@ export function catalogueQueryKey(query: Record<string, string>): string {
 }
 
 /** The studio's reads and edits of the catalogue. */
-export function studioOperations(host: StudioHost): StudioOperations {
+export function studioOperations(host: StudioHost & { readonly platform: FileHashing }): StudioOperations {
   const read = studioReader(host);
   return {
     loadBoard: () => read("board", "Could not load the board", () => studioApi.board(host.api)),
@@ -56,6 +56,6 @@ export function studioOperations(host: StudioHost): StudioOperations {
     purgeItem: (itemId) => studioApi.purgeItem(host.api, itemId),
     createVersion: (itemId, version) => studioApi.createVersion(host.api, itemId, version),
     createItem: (item) => studioApi.createItem(host.api, item),
-    uploadArtifact: (itemId, versionId, file, onProgress) => uploadArtifact(host.api, itemId, versionId, file, onProgress),
+    uploadArtifact: (itemId, versionId, file, onProgress) => uploadArtifact(host.api, host.platform, itemId, versionId, file, onProgress),
   };
 }

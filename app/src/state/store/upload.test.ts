@@ -1,12 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ApiClient, type TokenStore } from "../../api/client.ts";
-import { uploadArtifact, type UploadProgress } from "./upload.ts";
+import { scriptSha256OfFile } from "../../platform/file-hash.ts";
+import { uploadArtifact, type FileHashing, type UploadProgress } from "./upload.ts";
 
 // Storage failing part-way through a transfer cannot be produced by a real server on cue;
 // the happy path runs against the reference server in a real browser.
 
 const BASE = "http://library.test";
 const MB = 1024 * 1024;
+
+const hashing: FileHashing = { sha256File: scriptSha256OfFile };
 
 const tokens: TokenStore = { read: async () => "token", write: async () => {}, clear: async () => {} };
 
@@ -80,7 +83,7 @@ describe("uploadArtifact", () => {
     };
     const reports: UploadProgress[] = [];
 
-    const result = await uploadArtifact(new ApiClient(BASE, tokens), "item-1", "ver-1", file(1000), (p) => reports.push(p));
+    const result = await uploadArtifact(new ApiClient(BASE, tokens), hashing, "item-1", "ver-1", file(1000), (p) => reports.push(p));
 
     expect(result.artifactId).toBe("art-1");
     expect(JSON.parse(calls[0]!.split(" ").slice(2).join(" "))).toMatchObject({
@@ -142,7 +145,7 @@ describe("uploadArtifact", () => {
     const calls = stubLibrary();
     FakeStorageRequest.script = script;
 
-    await expect(uploadArtifact(new ApiClient(BASE, tokens), "item-1", "ver-1", file(3 * MB))).rejects.toThrow(message);
+    await expect(uploadArtifact(new ApiClient(BASE, tokens), hashing, "item-1", "ver-1", file(3 * MB))).rejects.toThrow(message);
     expect(calls.filter((call) => call.includes("/commit"))).toEqual([]);
   });
 
@@ -151,7 +154,7 @@ describe("uploadArtifact", () => {
     FakeStorageRequest.script = (request) => request.answer(200, "");
     const reports: UploadProgress[] = [];
 
-    await uploadArtifact(new ApiClient(BASE, tokens), "item-1", "ver-1", file(0, "empty.png", "image/png"), (p) =>
+    await uploadArtifact(new ApiClient(BASE, tokens), hashing, "item-1", "ver-1", file(0, "empty.png", "image/png"), (p) =>
       reports.push(p),
     );
 

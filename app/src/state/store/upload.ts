@@ -1,8 +1,8 @@
 import { formatBytes, formatDurationMs, type Measurements } from "@orvane/shared";
 import type { ApiClient } from "../../api/client.ts";
 import { measureFile } from "../../lib/probe.ts";
-import { sha256OfBlob } from "../../lib/sha256.ts";
 import { studioApi } from "../../api/studio.ts";
+import type { Platform } from "../../platform/types.ts";
 
 export type UploadPhase = "reading" | "sending";
 
@@ -20,6 +20,9 @@ export interface UploadedArtifact {
   measurements: Measurements;
 }
 
+/** What an upload needs of the platform: a hash of the file read where it lies. */
+export type FileHashing = Pick<Platform, "sha256File">;
+
 const UNTYPED_FILE = "application/octet-stream";
 
 const wholePercent = (done: number, total: number) => Math.round((done / total) * 100);
@@ -31,6 +34,7 @@ const wholePercent = (done: number, total: number) => Math.round((done / total) 
  */
 export async function uploadArtifact(
   api: ApiClient,
+  platform: FileHashing,
   itemId: string,
   versionId: string,
   file: File,
@@ -42,10 +46,9 @@ export async function uploadArtifact(
   const measurements = await measureFile(file);
   // The bytes never pass through the library server, so this digest is the only proof
   // that what landed in storage is what this machine read.
-  const checksumSha256 = await sha256OfBlob(file, {
-    onProgress: (hashed) =>
-      onProgress?.({ phase: "reading", percent: total === 0 ? 100 : wholePercent(hashed, total), loaded: hashed, total }),
-  });
+  const checksumSha256 = await platform.sha256File(file, (hashed) =>
+    onProgress?.({ phase: "reading", percent: total === 0 ? 100 : wholePercent(hashed, total), loaded: hashed, total }),
+  );
   const mime = file.type || UNTYPED_FILE;
   const ticket = await studioApi.presignUpload(api, {
     itemId,

@@ -1,3 +1,4 @@
+import { scriptSha256OfFile } from "../../platform/file-hash.ts";
 import { keyLabel } from "../../platform/labels.ts";
 import type {
   DownloadOutcome,
@@ -129,6 +130,10 @@ export class MemoryPlatform implements Platform {
 
   async sha256Hex(bytes: Uint8Array): Promise<string> {
     return sha256(bytes);
+  }
+
+  sha256File(file: File, onProgress?: (hashedBytes: number) => void): Promise<string> {
+    return scriptSha256OfFile(file, onProgress);
   }
 
   async downloadAndStore(request: DownloadRequest, onProgress: ProgressHandler, signal?: AbortSignal): Promise<DownloadOutcome> {

@@ -14,7 +14,14 @@ const uploads = vi.hoisted(() => ({
   versions: [] as string[],
 }));
 vi.mock("../../../state/store/upload.ts", () => ({
-  uploadArtifact: (_api: unknown, _itemId: string, versionId: string, file: File, onProgress: (progress: UploadProgress) => void) => {
+  uploadArtifact: (
+    _api: unknown,
+    _platform: unknown,
+    _itemId: string,
+    versionId: string,
+    file: File,
+    onProgress: (progress: UploadProgress) => void,
+  ) => {
     uploads.versions.push(versionId);
     return uploads.run!(file, onProgress);
   },

@@ -29,3 +29,21 @@ export async function sha256OfBlob(file: Blob, options: HashOptions = {}): Promi
   }
   return hash.digest("hex");
 }
+
+/**
+ * Up to this size a file is read whole and hashed by the platform's digest, which runs at the
+ * processor's own speed; a larger one would hold too much of the machine's memory at once.
+ */
+export const WHOLE_FILE_DIGEST_BYTES = 256 * 1024 * 1024;
+
+const toHex = (digest: ArrayBuffer): string =>
+  [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, "0")).join("");
+
+/** The page's own hash of a file, for hosts that cannot read the file from disk themselves. */
+export async function scriptSha256OfFile(file: Blob, onProgress?: (hashedBytes: number) => void): Promise<string> {
+  if (file.size > WHOLE_FILE_DIGEST_BYTES) return sha256OfBlob(file, { onProgress });
+  onProgress?.(0);
+  const digest = toHex(await crypto.subtle.digest("SHA-256", await file.arrayBuffer()));
+  if (file.size > 0) onProgress?.(file.size);
+  return digest;
+}

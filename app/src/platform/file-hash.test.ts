@@ -1,6 +1,6 @@
 import { createHash } from "node:crypto";
 import { describe, expect, it } from "vitest";
-import { HASH_CHUNK_BYTES, sha256OfBlob } from "./sha256.ts";
+import { HASH_CHUNK_BYTES, scriptSha256OfFile, sha256OfBlob } from "./file-hash.ts";
 
 const MiB8 = 8 * 1024 * 1024;
 
@@ -34,5 +34,18 @@ describe("sha256OfBlob", () => {
     const digests = await Promise.all([1, 55, 64, 65, 999].map((chunkBytes) => sha256OfBlob(new Blob([bytes]), { chunkBytes })));
 
     expect(new Set(digests)).toEqual(new Set([reference(bytes)]));
+  });
+});
+
+describe("scriptSha256OfFile", () => {
+  it.each([
+    { size: 0, reports: [0] },
+    { size: MiB8 + 1, reports: [0, MiB8 + 1] },
+  ])("hashes a file of $size bytes that fits in memory whole, reporting $reports", async ({ size, reports }) => {
+    const bytes = patterned(size);
+    const seen: number[] = [];
+
+    expect(await scriptSha256OfFile(new Blob([bytes]), (hashed) => seen.push(hashed))).toBe(reference(bytes));
+    expect(seen).toEqual(reports);
   });
 });
