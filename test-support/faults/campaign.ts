@@ -261,8 +261,8 @@ async function diskFull(manifest: CatalogManifest): Promise<void> {
     await signIn(driver);
     await waitFor("the pass to stop short", async () => ((await isShown(driver, ".sync-gate button.btn--primary")) ? true : undefined), APP_DEADLINE_MS);
     const text = await driver.findElement(By.css(".sync-gate")).getText();
-    // The sentence names the part file's full path; its folder is this run's and says nothing.
-    sentence = (/file system error: .*?No space left on device/.exec(text)?.[0] ?? "").replace(/ \/\S*\/blobs\//, " …/blobs/");
+    // The rep reads what happened and what to do, not the shell's own "file system error" text.
+    sentence = /The file could not be saved on this laptop\. Make some room on its disk, then try again\./.exec(text)?.[0] ?? "";
     const whileFull = readState(session.dataHome).rows.filter((row) => !existsSync(row.handle)).length;
     run("mount", "-o", "remount,size=512m", blobs);
     await (await button(driver, "Try again")).click();
@@ -276,7 +276,7 @@ async function diskFull(manifest: CatalogManifest): Promise<void> {
   report(
     "disk full",
     sentence !== "" && resumed === true && mirrorGood(check),
-    `the transfer failed with "${sentence || "NO file-system sentence"}", next pass after space returned complete: ${resumed ? "yes" : "NO"}, ${mirrorLine(check, manifest.items.length)}`,
+    `the transfer failed, saying "${sentence || "NO sentence about the full disk"}", next pass after space returned complete: ${resumed ? "yes" : "NO"}, ${mirrorLine(check, manifest.items.length)}`,
   );
 }
 

@@ -21,13 +21,26 @@ describe("what the cockpit says about the keys", () => {
         pc,
       ),
     ).toEqual([
-      "This is a Wayland desktop.",
+      "This desktop runs Wayland.",
       "The desktop did not grant the system-wide keys: the request was cancelled on the desktop.",
       "On this desktop Ctrl → works only while Orvane is in front.",
       "Ctrl B works from every program (the desktop lists it as Super+B).",
       "Ctrl ← works from every program.",
       "On this desktop Shift F5 works only while Orvane is in front.",
     ]);
+  });
+
+  it.each([
+    ["every key reaches every program", [true, true, true], ["Every presenting key works from every program."]],
+    [
+      "one key only in front",
+      [false, true, true],
+      ["On this desktop Page Down works only while Orvane is in front.", "The other presenting keys work from every program."],
+    ],
+  ])("says it once when %s", (_case, systemWide, said) => {
+    const accelerators = ["PageDown", "PageUp", "Period"];
+    const keys = accelerators.map((accelerator, at) => ({ action: "stepForward" as const, accelerator, systemWide: systemWide[at]!, trigger: null }));
+    expect(reachLines({ backend: "x11", keys, error: null }, pc)).toEqual(["This desktop runs X11.", ...said]);
   });
 
   it("names the keys in this machine's words", () => {

@@ -158,7 +158,7 @@ describe("what the keys reach", () => {
       }),
     );
     const note = within(screen.getByRole("region", { name: "What the keys reach" }));
-    expect(note.getByText("This is a Wayland desktop.")).toBeTruthy();
+    expect(note.getByText("This desktop runs Wayland.")).toBeTruthy();
     expect(note.getByText(/works from every program \(the desktop lists it as Ctrl\+Right\)/)).toBeTruthy();
     expect(note.getByText(/works only while Orvane is in front/)).toBeTruthy();
   });
