@@ -127,7 +127,11 @@ void name_process(const std::string& program_name, const std::string& applicatio
 
 bool init_toolkit(int& argc, char**& argv) {
     expect_main_thread();
-    return gtk_init_check(&argc, &argv) != FALSE;
+    if (gtk_init_check(&argc, &argv) == FALSE) return false;
+    // Every screen is dark: the toolkit's own pop-ups (a select's list, the file chooser) and the
+    // pages' native controls follow, instead of flashing the desktop's light theme.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    return true;
 }
 
 void run_main_loop() {

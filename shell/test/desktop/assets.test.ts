@@ -95,3 +95,8 @@ it("plays and seeks an asset:// mp4 in a <video>", async () => {
   expect(outcome.played).toBeGreaterThan(0.3);
   expect(outcome.seekedTo).toBeCloseTo(3, 0);
 });
+
+it("draws the pages' native controls and the toolkit's pop-ups in the dark, as every screen is", async () => {
+  // A select's list and the file chooser are the toolkit's; the page learns the same choice.
+  expect(await shell.driver.executeScript("return window.matchMedia('(prefers-color-scheme: dark)').matches")).toBe(true);
+});
