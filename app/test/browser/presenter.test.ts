@@ -77,7 +77,7 @@ describe("the presenter screen in Chromium", () => {
     await expect.poll(() => said.textContent(), { timeout: DEADLINE_MS }).toBe("On the Stage: “Walkthrough 2”. Up next: “Walkthrough 3”.");
   });
 
-  it("keeps the keys panel and the private look as usable as the rest of the cockpit", async () => {
+  it("keeps the keys panel, the private look and the pointer as usable as the rest of the cockpit", async () => {
     const page = await openPresenter("two-window");
     await page.getByRole("button", { name: "Keys", exact: true }).click();
     await page.getByRole("dialog").waitFor({ timeout: DEADLINE_MS });
@@ -86,6 +86,10 @@ describe("the presenter screen in Chromium", () => {
     await page.getByRole("button", { name: "Look at Walkthrough 2 privately" }).click();
     await page.getByRole("button", { name: "Show on the Stage" }).waitFor({ timeout: DEADLINE_MS });
     expect(await blockingViolations(page, "look ahead")).toEqual([]);
+    await page.keyboard.press("Escape");
+    await page.getByRole("button", { name: "Pointer off" }).click();
+    await page.getByRole("button", { name: "Pointer on" }).waitFor({ timeout: DEADLINE_MS });
+    expect(await blockingViolations(page, "pointer on")).toEqual([]);
   });
 
   it("sends the Stage where the rep points in its copy, once the pointer key turned it on, and a dragged region", async () => {

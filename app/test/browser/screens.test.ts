@@ -309,6 +309,10 @@ describe("every screen for everybody", () => {
     await page.getByRole("button", { name: "Stop" }).waitFor({ timeout: DEADLINE_MS });
     found.push(...(await blockingViolations(page, "presenter")));
 
+    await page.getByRole("button", { name: "Stop" }).click();
+    await page.getByRole("dialog", { name: "The meeting in numbers" }).waitFor({ timeout: DEADLINE_MS });
+    found.push(...(await blockingViolations(page, "the meeting in numbers")));
+
     expect(found).toEqual([]);
   });
 
