@@ -1,4 +1,5 @@
-import { useWindowVirtualizer, type Range, type VirtualItem } from "@tanstack/react-virtual";
+import { useWindowVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
+import { rangeWithFocus } from "./rangeWithFocus.ts";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { useListPlace } from "./useListPlace.ts";
 
@@ -70,15 +71,7 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
     scrollMargin: margin,
     initialOffset: restore?.offset,
     initialMeasurementsCache: restore?.measured,
-    rangeExtractor: (range: Range) => {
-      const indexes: number[] = [];
-      const start = Math.max(0, range.startIndex - range.overscan);
-      const end = Math.min(range.count - 1, range.endIndex + range.overscan);
-      if (focusedRow !== null && focusedRow < start && focusedRow < range.count) indexes.push(focusedRow);
-      for (let index = start; index <= end; index += 1) indexes.push(index);
-      if (focusedRow !== null && focusedRow > end && focusedRow < range.count) indexes.push(focusedRow);
-      return indexes;
-    },
+    rangeExtractor: rangeWithFocus(focusedRow),
   });
 
   // Rows change height with their columns: what was measured at another width no longer holds.

@@ -1,5 +1,6 @@
 import { formatRelative, ROLE_LABELS } from "@orvane/shared";
-import { useWindowVirtualizer, type Range } from "@tanstack/react-virtual";
+import { useWindowVirtualizer } from "@tanstack/react-virtual";
+import { rangeWithFocus } from "../../components/rangeWithFocus.ts";
 import { useRef, useState, type FocusEvent } from "react";
 import { useListPlace } from "../../components/useListPlace.ts";
 import type { StudioUser } from "../../state/store/team.ts";
@@ -38,15 +39,7 @@ export function PeopleTable({ people, actor, working, onReset, onToggleActive, o
     overscan: OVERSCAN_ROWS,
     scrollMargin: margin,
     getItemKey: (index) => people[index]!.id,
-    rangeExtractor: (range: Range) => {
-      const indexes: number[] = [];
-      const start = Math.max(0, range.startIndex - range.overscan);
-      const end = Math.min(range.count - 1, range.endIndex + range.overscan);
-      if (focusedRow !== null && focusedRow < start && focusedRow < range.count) indexes.push(focusedRow);
-      for (let index = start; index <= end; index += 1) indexes.push(index);
-      if (focusedRow !== null && focusedRow > end && focusedRow < range.count) indexes.push(focusedRow);
-      return indexes;
-    },
+    rangeExtractor: rangeWithFocus(focusedRow),
   });
 
   function onFocus(event: FocusEvent<HTMLTableSectionElement>) {
