@@ -30,7 +30,7 @@ const WELL_FORMED: Record<string, unknown> = {
   download_artifact: { blob: storedBlob, thumbnailHandle: null },
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
   window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, minimised: false, monitor: 0, composited: true, backend: "x11" }],
-  shortcut_support: { backend: "x11", systemWide: "x11" },
+  shortcut_support: { backend: "x11", systemWide: "x11", triggerSettings: null },
 };
 
 /** Records commands and emits; lets a test fire shell events and script answers. */
@@ -71,7 +71,7 @@ class FakeBridge implements OrvaneBridge {
   }
 }
 
-const PORTAL_SUPPORT = { backend: "wayland", systemWide: "portal" };
+const PORTAL_SUPPORT = { backend: "wayland", systemWide: "portal", triggerSettings: "dialog" };
 
 const mainPage = (): PageContext => ({ location: { href: "app://ui/index.html" } });
 
@@ -390,6 +390,7 @@ describe("DesktopPlatform shortcuts", () => {
         { action: "toggleBlank", accelerator: "CommandOrControl+B", systemWide: false, trigger: null },
       ],
       error: null,
+      triggerSettings: "dialog",
     });
     bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Pressed" });
     expect(handler.mock.calls).toEqual([["nextItem"]]);
@@ -400,6 +401,36 @@ describe("DesktopPlatform shortcuts", () => {
     expect(reach.at(-1)?.keys.every((key) => !key.systemWide)).toBe(true);
     bridge.fire("global-shortcut", { accelerator: "CommandOrControl+Right", state: "Pressed" });
     expect(handler).toHaveBeenCalledTimes(1);
+  });
+
+  it("on a portal desktop follows the triggers the desktop reports later, and hears it end the session", async () => {
+    const { bridge, platform } = setup();
+    bridge.answers.set("shortcut_support", () => PORTAL_SUPPORT);
+    const reach: ShortcutReach[] = [];
+    platform.onShortcutReach((latest) => reach.push(latest));
+    await platform.refreshShortcutReach();
+    expect(bridge.commands("portal_shortcuts_list")).toEqual([]);
+
+    await platform.registerShortcuts(keys, vi.fn());
+    bridge.fire("portal-shortcuts", { keys: [{ accelerator: "CommandOrControl+Right", trigger: "CTRL+Right" }], error: null });
+    await platform.refreshShortcutReach();
+    expect(bridge.commands("portal_shortcuts_list")).toHaveLength(1);
+    // The rep changed the trigger in the desktop's dialog.
+    await platform.configureShortcutTriggers();
+    expect(bridge.commands("portal_shortcuts_configure")).toHaveLength(1);
+    bridge.fire("portal-shortcuts", { keys: [{ accelerator: "CommandOrControl+Right", trigger: "LOGO+n" }], error: null });
+    await settle();
+    expect(reach.at(-1)?.keys[0]).toMatchObject({ systemWide: true, trigger: "LOGO+n" });
+
+    bridge.fire("portal-shortcuts", { keys: [], error: "the desktop closed the session that held the system-wide keys" });
+    await settle();
+    expect(reach.at(-1)).toMatchObject({ error: expect.stringContaining("closed"), keys: [{ systemWide: false }, { systemWide: false }] });
+
+    // The next Present binds again.
+    await platform.unregisterShortcuts();
+    await platform.registerShortcuts(keys, vi.fn());
+    expect(bridge.commands("portal_shortcuts_bind")).toHaveLength(2);
+    expect(bridge.listenerCount("portal-shortcuts")).toBe(1);
   });
 
   it("on a portal desktop says why when the desktop refuses the keys", async () => {
@@ -414,8 +445,8 @@ describe("DesktopPlatform shortcuts", () => {
   });
 
   it.each([
-    ["a desktop that allows nothing system-wide", { backend: "wayland", systemWide: "none" }, []],
-    ["X11", { backend: "x11", systemWide: "x11" }, ["CommandOrControl+Right", "CommandOrControl+B"]],
+    ["a desktop that allows nothing system-wide", { backend: "wayland", systemWide: "none", triggerSettings: null }, []],
+    ["X11", { backend: "x11", systemWide: "x11", triggerSettings: null }, ["CommandOrControl+Right", "CommandOrControl+B"]],
   ])("on %s says so for every key and asks no portal", async (_desktop, support, grabbed) => {
     const { bridge, platform } = setup();
     bridge.answers.set("shortcut_support", () => support);
@@ -551,6 +582,8 @@ describe("the shell's command table", () => {
     bridge.answers.set("shortcut_support", () => PORTAL_SUPPORT);
     const onWayland = new DesktopPlatform(bridge, mainPage());
     await onWayland.registerShortcuts([{ action: "nextItem", accelerator: "CommandOrControl+Right", description: "Next" }], () => undefined);
+    await onWayland.refreshShortcutReach();
+    await onWayland.configureShortcutTriggers();
     await onWayland.unregisterShortcuts();
 
     expect([...new Set(bridge.calls.map((call) => call.command))].sort()).toEqual(table.map((command) => command.name).sort());

@@ -103,6 +103,7 @@ export class DesktopPlatform implements Platform {
   /** What the page registered, whether grabbed, lent by the desktop's portal, or heard in-window only. */
   private shortcutBindings: ShortcutBinding[] = [];
   private portalBound = false;
+  private stopPortalEvents: Unsubscribe | null = null;
   private reach: ShortcutReach | null = null;
   private readonly reachListeners = new Set<(reach: ShortcutReach) => void>();
 
@@ -340,6 +341,17 @@ export class DesktopPlatform implements Platform {
     return () => this.reachListeners.delete(handler);
   }
 
+  refreshShortcutReach(): Promise<void> {
+    return this.serializeShortcuts(async () => {
+      if (this.portalBound) await this.run("portal_shortcuts_list");
+    });
+  }
+
+  async configureShortcutTriggers(): Promise<void> {
+    await this.shortcutWork;
+    await this.run("portal_shortcuts_configure");
+  }
+
   /** Asked once: neither the desktop nor what it allows changes while the shell runs. */
   private shortcutSupport(): Promise<ShortcutSupport> {
     this.support ??= this.ask("shortcut_support");
@@ -380,8 +392,9 @@ export class DesktopPlatform implements Platform {
       await this.run("portal_shortcut_add", { accelerator, description });
     }
     this.portalBound = true;
-    const stopAnswer = this.listen(PORTAL_EVENT, SHELL_EVENTS[PORTAL_EVENT], (answer) => {
-      stopAnswer();
+    // Heard for as long as the keys are bound: the bind's answer, a list asked for later, a
+    // trigger the rep changed in the desktop's settings, and the desktop ending the session.
+    this.stopPortalEvents = this.listen(PORTAL_EVENT, SHELL_EVENTS[PORTAL_EVENT], (answer) => {
       if (this.portalBound && this.shortcutBindings === bindings) void this.onPortalAnswer(answer);
     });
     await this.run("portal_shortcuts_bind");
@@ -395,6 +408,8 @@ export class DesktopPlatform implements Platform {
     if (!this.portalBound) return;
     await this.run("portal_shortcuts_release");
     this.portalBound = false;
+    this.stopPortalEvents?.();
+    this.stopPortalEvents = null;
     this.tellReach(await this.shortcutSupport(), []);
   }
 
@@ -406,6 +421,7 @@ export class DesktopPlatform implements Platform {
         return { action, accelerator, systemWide: grant !== undefined, trigger: grant?.trigger ?? null };
       }),
       error,
+      triggerSettings: support.triggerSettings,
     };
     this.reach = reach;
     for (const listener of [...this.reachListeners]) listener(reach);

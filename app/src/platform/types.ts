@@ -25,6 +25,7 @@ export type {
   DisplayBackend,
   KeyReach,
   ShortcutReach,
+  TriggerSettings,
   DownloadOutcome,
   DownloadPhase,
   DownloadProgressEvent,
@@ -149,6 +150,14 @@ export interface Platform {
    * changes (a desktop's portal grants keys for a presentation and takes them back at its end).
    */
   onShortcutReach(handler: (reach: ShortcutReach) => void): Unsubscribe;
+  /**
+   * Asks the desktop again which triggers it gives the registered keys: the rep may have changed
+   * them in its settings. The answer arrives through `onShortcutReach`; nothing happens where the
+   * keys are ours alone.
+   */
+  refreshShortcutReach(): Promise<void>;
+  /** Opens the desktop's own dialog for the triggers, where the reach's `triggerSettings` is "dialog". */
+  configureShortcutTriggers(): Promise<void>;
 
   isStageWindow(): boolean;
   openStageWindow(): Promise<void>;

@@ -373,6 +373,7 @@ export class WebPlatform implements Platform {
       backend: null,
       keys: bindings.map(({ action, accelerator }) => ({ action, accelerator, systemWide: false, trigger: null })),
       error: null,
+      triggerSettings: null,
     };
     for (const listener of [...this.reachListeners]) listener(this.reach);
   }
@@ -386,6 +387,13 @@ export class WebPlatform implements Platform {
 
   async unregisterShortcuts(): Promise<void> {
     this.releaseKeys();
+  }
+
+  /** A tab's keys are its own: no desktop gives them triggers. */
+  async refreshShortcutReach(): Promise<void> {}
+
+  async configureShortcutTriggers(): Promise<void> {
+    throw new Error("could not open the desktop's key settings: a browser tab has none");
   }
 
   private releaseKeys(): void {

@@ -64,6 +64,10 @@ function movedOn(driver: WebDriver, first: string): Promise<string> {
   return waitFor("the next entry on the Stage", async () => (await shownItems(driver)).find((item) => item !== first) ?? undefined, DEADLINE_MS);
 }
 
+function saying(driver: WebDriver, what: string, xpath: string): Promise<true> {
+  return waitFor(what, async () => ((await driver.findElements(By.xpath(xpath))).length > 0 ? true : undefined), DEADLINE_MS);
+}
+
 async function stageWindow(driver: WebDriver): Promise<StageWindowInfo | undefined> {
   return (await invoke<StageWindowInfo[]>(driver, "window_report")).find((window) => window.label === "stage");
 }
@@ -111,5 +115,39 @@ describe("on a Wayland desktop", () => {
     DEADLINE_MS);
     await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ARROW_RIGHT).keyUp(Key.CONTROL).perform();
     await movedOn(driver, first);
+  });
+
+  it("shows in the keys panel the trigger the desktop gives a key, and asks the desktop's own dialog to change it", async () => {
+    app = await startOnWayland(true);
+    const { driver } = app;
+    await presentVideos(app);
+    await portal!.line("bound ");
+    // The rep picks another trigger in the desktop's settings while presenting.
+    portal!.retrigger("CommandOrControl+Right", "LOGO+n");
+    await portal!.line("changed ");
+
+    await (await buttonLabelled(driver, "Keys")).click();
+    await saying(driver, "the keys panel to show the desktop's trigger",
+      "//*[@role='dialog' and @aria-label='Keys']//li[.//*[normalize-space()='Next item in the run of show']]//kbd[normalize-space()='LOGO+n']");
+    // Opening the panel asks the desktop again, in case its settings changed without a word.
+    await portal!.line("listed");
+    await (await buttonLabelled(driver, "Change them on the desktop")).click();
+    expect(await portal!.line("configure")).toBe("configure");
+  });
+
+  it("says the keys work only in front once the desktop ends the session, and binds them again at the next Present", async () => {
+    app = await startOnWayland(true);
+    const { driver } = app;
+    await presentVideos(app);
+    await portal!.line("bound ");
+    portal!.closeSession();
+    await saying(driver, "the cockpit to say Ctrl+→ works only in front",
+      "//p[normalize-space()='On this desktop Ctrl → works only while Orvane is in front.']");
+
+    await (await buttonLabelled(driver, "Stop")).click();
+    await (await buttonLabelled(driver, "Present this run of show")).click();
+    await portal!.lines("bound ", 2);
+    await saying(driver, "the cockpit to say the keys reach every program again",
+      "//p[normalize-space()='Ctrl → works from every program (the desktop lists it as CTRL+Right).']");
   });
 });

@@ -334,14 +334,23 @@ export type DisplayBackend = (typeof DISPLAY_BACKENDS)[number];
  */
 export type SystemWideKeys = "x11" | "portal" | "none";
 
+/**
+ * Where the rep changes the trigger a desktop gave a system-wide key: a dialog of the desktop's
+ * own, which the host can open, or only the desktop's settings.
+ */
+export type TriggerSettings = "dialog" | "settings";
+
 /** What the desktop allows; the host's answer to `shortcut_support`. */
 export interface ShortcutSupport {
   backend: DisplayBackend;
   systemWide: SystemWideKeys;
+  /** Null where the keys are ours alone: grabbed on X11, or heard in our windows only. */
+  triggerSettings: TriggerSettings | null;
 }
 export const zShortcutSupport = z.object({
   backend: z.enum(DISPLAY_BACKENDS),
   systemWide: z.enum(["x11", "portal", "none"]),
+  triggerSettings: z.enum(["dialog", "settings"]).nullable(),
 }) satisfies z.ZodType<ShortcutSupport>;
 
 /** Whether one registered key works while another program, such as the meeting tool, has the focus. */
@@ -360,13 +369,18 @@ export interface ShortcutReach {
   keys: KeyReach[];
   /** Why the desktop granted none of them, as a sentence; null when nothing went wrong. */
   error: string | null;
+  /** Where the desktop lets the rep change the triggers it gave; null when it gives none. */
+  triggerSettings: TriggerSettings | null;
 }
 
-/** The desktop's answer to binding keys through its portal: the "portal-shortcuts" event. */
+/**
+ * What the desktop's portal gives the keys: the "portal-shortcuts" event, sent after a bind or a
+ * list, whenever the desktop changes a trigger, and when it ends the session by itself.
+ */
 export interface PortalShortcutsEvent {
   /** The keys it granted, each with the trigger it describes for it (null when it names none). */
   keys: { accelerator: string; trigger: string | null }[];
-  /** Why it granted nothing, as a sentence; null when it answered. */
+  /** Why it grants nothing (now), as a sentence; null when it answered. */
   error: string | null;
 }
 export const zPortalShortcutsEvent = z.object({
@@ -481,6 +495,8 @@ export const BRIDGE_COMMANDS = {
   open_stage_window: { args: noArgs, answer: zNothing },
   portal_shortcut_add: { args: z.object({ accelerator: z.string(), description: z.string() }), answer: zNothing },
   portal_shortcuts_bind: { args: noArgs, answer: zNothing },
+  portal_shortcuts_configure: { args: noArgs, answer: zNothing },
+  portal_shortcuts_list: { args: noArgs, answer: zNothing },
   portal_shortcuts_release: { args: noArgs, answer: zNothing },
   secret_delete: { args: z.object({ key: z.string() }), answer: zNothing },
   secret_get: { args: z.object({ key: z.string() }), answer: zStoredText },

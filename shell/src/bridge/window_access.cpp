@@ -16,7 +16,7 @@ struct Access {
 // The Stage is shared into the meeting and draws what the cockpit sends: it
 // reports that it runs and asks for its own fullscreen, and nothing more. It
 // never reads secrets, writes the record, touches stored files or installs.
-constexpr std::array<Access, 28> access{{
+constexpr std::array<Access, 30> access{{
     {"app_restart", true, false},
     {"blob_delete", true, false},
     {"blob_delete_item", true, false},
@@ -27,6 +27,8 @@ constexpr std::array<Access, 28> access{{
     {"open_stage_window", true, false},
     {"portal_shortcut_add", true, false},
     {"portal_shortcuts_bind", true, false},
+    {"portal_shortcuts_configure", true, false},
+    {"portal_shortcuts_list", true, false},
     {"portal_shortcuts_release", true, false},
     {"shortcut_support", true, false},
     {"secret_delete", true, false},

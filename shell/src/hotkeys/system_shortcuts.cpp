@@ -40,8 +40,11 @@ struct DesktopKeys {
         const auto backend = platform::display_backend();
         auto presence = platform::PortalPresence::absent;
         if (backend == platform::DisplayBackend::wayland) {
-            auto connected = platform::PortalShortcuts::connect(
-                [this](const std::string& id, platform::KeyState state) { deliver(id, state); });
+            auto connected = platform::PortalShortcuts::connect({
+                .key = [this](const std::string& id, platform::KeyState state) { deliver(id, state); },
+                .changed = [this](const std::vector<platform::BoundShortcut>& bound) { report(bound); },
+                .lost = [this](const std::string& reason) { report(fail(reason)); },
+            });
             if (connected) {
                 portal = std::move(*connected);
                 presence = platform::PortalPresence::present;
@@ -58,6 +61,32 @@ struct DesktopKeys {
     void deliver(const std::string& accelerator, platform::KeyState state) const {
         tell("global-shortcut", Json{{"accelerator", accelerator},
                                      {"state", state == platform::KeyState::pressed ? "Pressed" : "Released"}});
+    }
+
+    // What the desktop gives the keys now, or why it gives none.
+    void report(const Result<std::vector<platform::BoundShortcut>>& bound) const {
+        Json granted = Json::array();
+        if (bound) {
+            for (const auto& key : *bound) {
+                granted.push_back(
+                    {{"accelerator", key.id}, {"trigger", key.trigger.empty() ? Json() : Json(key.trigger)}});
+            }
+        }
+        tell(std::string(portal_event),
+             Json{{"keys", granted}, {"error", bound ? Json() : Json(bound.error().message)}});
+    }
+
+    // Where the rep changes the triggers the desktop gave; null where the keys are ours alone.
+    [[nodiscard]] Json trigger_settings() const {
+        if (!portal) return {};
+        return portal->can_configure() ? "dialog" : "settings";
+    }
+
+    [[nodiscard]] Status bound_from(const Caller& caller, const std::string& what) const {
+        if (!portal || wanted.empty() || window != caller.window_label) {
+            return fail("could not " + what + ": none were bound from this window");
+        }
+        return {};
     }
 
     void release() {
@@ -83,12 +112,14 @@ void register_system_shortcut_commands(bridge::CommandTable& table, ShellContext
     table.add({"shortcut_support",
                {},
                shape::object({{"backend", shape::one_of({"x11", "wayland"})},
-                              {"systemWide", shape::one_of({"x11", "portal", "none"})}}),
+                              {"systemWide", shape::one_of({"x11", "portal", "none"})},
+                              {"triggerSettings", shape::or_null(shape::one_of({"dialog", "settings"}))}}),
                CommandKind::immediate,
                [desktop](const Args&, const Caller&) -> Result<Json> {
                    const auto keys = desktop->system_keys();
                    return Json{{"backend", platform::backend_name(platform::display_backend())},
-                               {"systemWide", platform::system_keys_name(keys)}};
+                               {"systemWide", platform::system_keys_name(keys)},
+                               {"triggerSettings", desktop->trigger_settings()}};
                }});
     table.add({"portal_shortcut_add",
                {{"accelerator", ArgType::text}, {"description", ArgType::text}},
@@ -120,20 +151,36 @@ void register_system_shortcut_commands(bridge::CommandTable& table, ShellContext
                    if (!desktop->portal || desktop->wanted.empty() || desktop->window != caller.window_label) {
                        return fail("could not bind the system-wide keys: none were added from this window");
                    }
-                   desktop->portal->bind(desktop->wanted, [weak = std::weak_ptr<DesktopKeys>(desktop)](
-                                                              Result<std::vector<platform::BoundShortcut>> bound) {
-                       const auto keys = weak.lock();
-                       if (!keys) return;
-                       Json granted = Json::array();
-                       if (bound) {
-                           for (const auto& key : *bound) {
-                               granted.push_back({{"accelerator", key.id},
-                                                  {"trigger", key.trigger.empty() ? Json() : Json(key.trigger)}});
-                           }
-                       }
-                       keys->tell(std::string(portal_event),
-                                  Json{{"keys", granted}, {"error", bound ? Json() : Json(bound.error().message)}});
+                   desktop->portal->bind(desktop->wanted,
+                                         [weak = std::weak_ptr<DesktopKeys>(desktop)](
+                                             const Result<std::vector<platform::BoundShortcut>>& bound) {
+                                             if (const auto keys = weak.lock()) keys->report(bound);
+                                         });
+                   return Json();
+               }});
+    table.add({"portal_shortcuts_list",
+               {},
+               shape::nothing(),
+               CommandKind::immediate,
+               [desktop](const Args&, const Caller& caller) -> Result<Json> {
+                   if (auto bound = desktop->bound_from(caller, "ask the desktop for its keys"); !bound) {
+                       return bound.error();
+                   }
+                   desktop->portal->list([weak = std::weak_ptr<DesktopKeys>(desktop)](
+                                             const Result<std::vector<platform::BoundShortcut>>& listed) {
+                       if (const auto keys = weak.lock()) keys->report(listed);
                    });
+                   return Json();
+               }});
+    table.add({"portal_shortcuts_configure",
+               {},
+               shape::nothing(),
+               CommandKind::immediate,
+               [desktop](const Args&, const Caller& caller) -> Result<Json> {
+                   if (auto bound = desktop->bound_from(caller, "open the desktop's key settings"); !bound) {
+                       return bound.error();
+                   }
+                   if (auto shown = desktop->portal->configure(); !shown) return shown.error();
                    return Json();
                }});
     table.add({"portal_shortcuts_release",

@@ -20,6 +20,8 @@ constexpr const char* session_interface = "org.freedesktop.portal.Session";
 // A portal the bus starts on demand needs a moment; one that never answers
 // must not hold the window up for long.
 constexpr int probe_timeout_ms = 2000;
+// The interface's version from which the portal opens a dialog of its own for the triggers.
+constexpr guint32 configure_version = 2;
 
 using GVariantPtr = GOwned<GVariant, g_variant_unref>;
 
@@ -78,7 +80,9 @@ struct PortalShortcuts::State {
     // The portal's own connection: the only sender whose signals count.
     std::string owner;
     std::string our_path_part;
-    Listener listener;
+    PortalEvents events;
+    guint32 version = 0;
+    guint name_watch = 0;
     std::string session;
     std::vector<guint> session_signals;
     // Every bind and release starts a new one; an answer for an older one is dropped.
@@ -100,6 +104,14 @@ struct PortalShortcuts::State {
                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
         // The process may end right after this; the desktop must still hear it.
         g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    }
+
+    // The desktop ended the session: nothing is bound any more, and answers
+    // still on their way belong to it.
+    void lose(const std::string& reason) {
+        forget_session();
+        ++generation;
+        events.lost(reason);
     }
 };
 
@@ -196,13 +208,52 @@ void on_key_signal(GDBusConnection*, const char* sender, const char*, const char
     const char* id = nullptr;
     g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
     if (state->session.empty() || state->session != session) return;
-    state->listener(id, std::string_view(signal) == "Activated" ? KeyState::pressed : KeyState::released);
+    state->events.key(id, std::string_view(signal) == "Activated" ? KeyState::pressed : KeyState::released);
 }
 
 void on_session_closed(GDBusConnection*, const char* sender, const char* path, const char*, const char*, GVariant*,
                        gpointer data) {
     const auto state = static_cast<std::weak_ptr<State>*>(data)->lock();
-    if (state && state->from_portal(sender) && state->session == path) state->forget_session();
+    if (state && state->from_portal(sender) && state->session == path) {
+        state->lose("the desktop closed the session that held the system-wide keys");
+    }
+}
+
+std::vector<BoundShortcut> triggers_of(GVariant* list) {
+    std::vector<BoundShortcut> bound;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, list);
+    const char* id = nullptr;
+    GVariant* unowned_details = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &unowned_details)) {
+        const GVariantPtr details(unowned_details);
+        bound.push_back({id, lookup_text(details.get(), "trigger_description")});
+    }
+    return bound;
+}
+
+void on_shortcuts_changed(GDBusConnection*, const char* sender, const char*, const char*, const char*,
+                          GVariant* parameters, gpointer data) {
+    const auto state = static_cast<std::weak_ptr<State>*>(data)->lock();
+    if (!state || !state->from_portal(sender) || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oa(sa{sv}))"))) {
+        return;
+    }
+    const char* session = nullptr;
+    GVariant* unowned_list = nullptr;
+    g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &unowned_list);
+    const GVariantPtr list(unowned_list);
+    if (state->session.empty() || state->session != session) return;
+    state->events.changed(triggers_of(list.get()));
+}
+
+void on_portal_appeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
+    // A portal that restarted has a new connection; the next bind goes to it.
+    if (const auto state = static_cast<std::weak_ptr<State>*>(data)->lock()) state->owner = owner;
+}
+
+void on_portal_vanished(GDBusConnection*, const char*, gpointer data) {
+    const auto state = static_cast<std::weak_ptr<State>*>(data)->lock();
+    if (state && !state->session.empty()) state->lose("the desktop's portal left the bus");
 }
 
 void watch_session(const std::shared_ptr<State>& state) {
@@ -216,6 +267,10 @@ void watch_session(const std::shared_ptr<State>& state) {
     state->session_signals.push_back(g_dbus_connection_signal_subscribe(
         bus.get(), state->owner.c_str(), session_interface, "Closed", state->session.c_str(), nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, on_session_closed, release_to_glib(std::weak_ptr<State>(state)),
+        destroy_notify<std::weak_ptr<State>>));
+    state->session_signals.push_back(g_dbus_connection_signal_subscribe(
+        bus.get(), state->owner.c_str(), shortcuts_interface, "ShortcutsChanged", portal_path, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed, release_to_glib(std::weak_ptr<State>(state)),
         destroy_notify<std::weak_ptr<State>>));
 }
 
@@ -234,23 +289,13 @@ GVariant* shortcut_list(const std::vector<PortalShortcut>& shortcuts) {
 }
 
 std::vector<BoundShortcut> granted(GVariant* results) {
-    std::vector<BoundShortcut> bound;
     const GVariantPtr list(g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})")));
-    if (!list) return bound;
-    GVariantIter iter;
-    g_variant_iter_init(&iter, list.get());
-    const char* id = nullptr;
-    GVariant* unowned_details = nullptr;
-    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &unowned_details)) {
-        const GVariantPtr details(unowned_details);
-        bound.push_back({id, lookup_text(details.get(), "trigger_description")});
-    }
-    return bound;
+    return list ? triggers_of(list.get()) : std::vector<BoundShortcut>{};
 }
 
 }  // namespace
 
-Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(Listener listener) {
+Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(PortalEvents events) {
     expect_main_thread();
     GError* error = nullptr;
     auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
@@ -271,8 +316,14 @@ Result<std::unique_ptr<PortalShortcuts>> PortalShortcuts::connect(Listener liste
     g_variant_get(owner.get(), "(&s)", &owner_name);
     state->owner = owner_name;
     state->our_path_part = path_part(g_dbus_connection_get_unique_name(bus.get()));
+    const GVariantPtr version_number(g_variant_get_child_value(version.get(), 0));
+    const GVariantPtr number(g_variant_get_variant(version_number.get()));
+    state->version = g_variant_is_of_type(number.get(), G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(number.get()) : 0;
+    state->name_watch = g_bus_watch_name_on_connection(
+        bus.get(), portal_name, G_BUS_NAME_WATCHER_FLAGS_NONE, on_portal_appeared, on_portal_vanished,
+        release_to_glib(std::weak_ptr<State>(state)), destroy_notify<std::weak_ptr<State>>);
     state->bus = std::move(bus);
-    state->listener = std::move(listener);
+    state->events = std::move(events);
     return std::unique_ptr<PortalShortcuts>(new PortalShortcuts(std::move(state)));
 }
 
@@ -280,6 +331,7 @@ PortalShortcuts::PortalShortcuts(std::shared_ptr<State> state) : m_state(std::mo
 
 PortalShortcuts::~PortalShortcuts() {
     release();
+    if (m_state->name_watch != 0) g_bus_unwatch_name(m_state->name_watch);
 }
 
 void PortalShortcuts::bind(std::vector<PortalShortcut> shortcuts, Bound done) {
@@ -310,6 +362,39 @@ void PortalShortcuts::bind(std::vector<PortalShortcut> shortcuts, Bound done) {
                     (*shared_done)(granted(*results));
                 });
         });
+}
+
+void PortalShortcuts::list(Bound done) {
+    expect_main_thread();
+    if (m_state->session.empty()) return done(fail("could not ask the desktop for its keys: none are bound"));
+    const std::string session = m_state->session;
+    request(
+        m_state, "ListShortcuts",
+        [&session](GVariant* options) { return g_variant_new("(o@a{sv})", session.c_str(), options); },
+        [done = std::move(done)](State&, Result<GVariant*> results) {
+            if (!results) return done(fail("could not ask the desktop for its keys: " + results.error().message));
+            done(granted(*results));
+        });
+}
+
+bool PortalShortcuts::can_configure() const {
+    return m_state->version >= configure_version;
+}
+
+Status PortalShortcuts::configure() {
+    expect_main_thread();
+    const auto refuse = [](const std::string& reason) {
+        return fail("could not open the desktop's key settings: " + reason);
+    };
+    if (!can_configure()) return refuse("this desktop changes them in its own settings only");
+    if (m_state->session.empty()) return refuse("no keys are bound");
+    // The dialog is the desktop's; what the rep picks there comes back as ShortcutsChanged.
+    g_dbus_connection_call(m_state->bus.get(), m_state->owner.c_str(), portal_path, shortcuts_interface,
+                           "ConfigureShortcuts",
+                           g_variant_new("(os@a{sv})", m_state->session.c_str(), "",
+                                         g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0)),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    return {};
 }
 
 void PortalShortcuts::release() {

@@ -22,7 +22,7 @@ describe.each<DisplayBackend>(["x11", "wayland"])("on %s", (backend) => {
     const report = await invoke(shell.driver, "window_report");
     expect(report).toEqual({ ok: [expect.objectContaining({ label: "main", visible: true, backend })] });
     expect(await invoke(shell.driver, "shortcut_support")).toEqual({
-      ok: { backend, systemWide: backend === "x11" ? "x11" : "none" },
+      ok: { backend, systemWide: backend === "x11" ? "x11" : "none", triggerSettings: null },
     });
   });
 });

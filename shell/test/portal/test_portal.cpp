@@ -1,14 +1,19 @@
 // A stand-in for the desktop's GlobalShortcuts portal on a test's private
 // session bus, written from the interface's public description. It grants
-// every key as preferred. Lines on standard input drive it:
+// every key as preferred. "--version=1" makes it a portal from before the
+// desktop's own dialog for the keys. Lines on standard input drive it:
 //   activate ID           the desktop presses and releases the key
 //   activate-stranger ID  another program on the bus sends the same signals
-// and it reports on standard output: "ready", "bound ID,ID,...", "closed".
+//   retrigger ID TRIGGER  the rep gives the key another trigger in the desktop's settings
+//   close-session         the desktop ends the session by itself
+// and it reports on standard output: "ready", "bound ID,ID,...", "listed",
+// "configure", "changed ID", "closed" (at our request) and "ended by the desktop".
 #include <gio/gio.h>
 
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -34,6 +39,11 @@ constexpr const char* introspection = R"xml(<node>
       <arg type="a{sv}" name="options" direction="in"/>
       <arg type="o" name="request_handle" direction="out"/>
     </method>
+    <method name="ConfigureShortcuts">
+      <arg type="o" name="session_handle" direction="in"/>
+      <arg type="s" name="parent_window" direction="in"/>
+      <arg type="a{sv}" name="options" direction="in"/>
+    </method>
     <signal name="Activated">
       <arg type="o" name="session_handle"/><arg type="s" name="shortcut_id"/>
       <arg type="t" name="timestamp"/><arg type="a{sv}" name="options"/>
@@ -54,14 +64,21 @@ constexpr const char* introspection = R"xml(<node>
   </interface>
 </node>)xml";
 
+struct Bound {
+    std::string id;
+    std::string description;
+    std::string trigger;
+};
+
 struct Portal {
     GDBusConnection* bus = nullptr;
     GDBusNodeInfo* node = nullptr;
+    guint32 version = 2;
     // The one open session: its path, its owner and the keys bound in it.
     std::string session;
     std::string session_owner;
     guint session_object = 0;
-    std::vector<std::string> bound;
+    std::vector<Bound> bound;
 };
 
 Portal portal;
@@ -88,20 +105,55 @@ void respond(const char* sender, const std::string& request, GVariant* results) 
                                   g_variant_new("(u@a{sv})", 0U, results), nullptr);
 }
 
+void forget_session() {
+    g_dbus_connection_unregister_object(portal.bus, portal.session_object);
+    portal.session_object = 0;
+    portal.session.clear();
+    portal.bound.clear();
+}
+
 void session_call(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant*,
                   GDBusMethodInvocation* invocation, gpointer) {
     if (std::string(method) == "Close" && portal.session_object != 0) {
-        g_dbus_connection_unregister_object(portal.bus, portal.session_object);
-        portal.session_object = 0;
-        portal.session.clear();
-        portal.bound.clear();
+        forget_session();
         say("closed");
     }
     g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
 GVariant* get_version(GDBusConnection*, const char*, const char*, const char*, const char*, GError**, gpointer) {
-    return g_variant_new_uint32(1);
+    return g_variant_new_uint32(portal.version);
+}
+
+// The keys as the desktop describes them, in a results dictionary or a signal.
+GVariant* described_keys() {
+    GVariantBuilder keys;
+    g_variant_builder_init(&keys, G_VARIANT_TYPE("a(sa{sv})"));
+    for (const auto& key : portal.bound) {
+        GVariantBuilder described;
+        g_variant_builder_init(&described, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&described, "{sv}", "description", g_variant_new_string(key.description.c_str()));
+        g_variant_builder_add(&described, "{sv}", "trigger_description", g_variant_new_string(key.trigger.c_str()));
+        g_variant_builder_add(&keys, "(sa{sv})", key.id.c_str(), &described);
+    }
+    return g_variant_builder_end(&keys);
+}
+
+GVariant* keys_results() {
+    GVariantBuilder results;
+    g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&results, "{sv}", "shortcuts", described_keys());
+    return g_variant_builder_end(&results);
+}
+
+std::string request_path(const char* sender, GVariant* options) {
+    return std::string(portal_path) + "/request/" + path_part(sender) + "/" + option_text(options, "handle_token");
+}
+
+bool owns_session(const char* sender, const char* session, GDBusMethodInvocation* invocation) {
+    if (session == portal.session && portal.session_owner == sender) return true;
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound", "no such session");
+    return false;
 }
 
 const GDBusInterfaceVTable session_vtable{session_call, get_version, nullptr, {}};
@@ -113,7 +165,7 @@ void create_session(const char* sender, GVariant* parameters, GDBusMethodInvocat
     const std::string session =
         std::string(portal_path) + "/session/" + path_part(sender) + "/" + option_text(options, "session_handle_token");
     g_variant_unref(options);
-    if (portal.session_object != 0) g_dbus_connection_unregister_object(portal.bus, portal.session_object);
+    if (portal.session_object != 0) forget_session();
     portal.session_object = g_dbus_connection_register_object(portal.bus, session.c_str(), portal.node->interfaces[1],
                                                               &session_vtable, nullptr, nullptr, nullptr);
     portal.session = session;
@@ -131,42 +183,48 @@ void bind_shortcuts(const char* sender, GVariant* parameters, GDBusMethodInvocat
     const char* parent = nullptr;
     GVariant* options = nullptr;
     g_variant_get(parameters, "(&o@a(sa{sv})&s@a{sv})", &session, &shortcuts, &parent, &options);
-    const std::string request =
-        std::string(portal_path) + "/request/" + path_part(sender) + "/" + option_text(options, "handle_token");
+    const std::string request = request_path(sender, options);
     g_variant_unref(options);
-    if (session != portal.session || portal.session_owner != sender) {
+    if (!owns_session(sender, session, invocation)) {
         g_variant_unref(shortcuts);
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotFound",
-                                                   "no such session");
         return;
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
 
-    GVariantBuilder granted;
-    g_variant_builder_init(&granted, G_VARIANT_TYPE("a(sa{sv})"));
     std::string ids;
     GVariantIter iter;
     g_variant_iter_init(&iter, shortcuts);
     const char* id = nullptr;
     GVariant* details = nullptr;
     while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &details)) {
-        GVariantBuilder described;
-        g_variant_builder_init(&described, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&described, "{sv}", "description",
-                              g_variant_new_string(option_text(details, "description").c_str()));
-        g_variant_builder_add(&described, "{sv}", "trigger_description",
-                              g_variant_new_string(option_text(details, "preferred_trigger").c_str()));
-        g_variant_builder_add(&granted, "(sa{sv})", id, &described);
-        portal.bound.emplace_back(id);
+        portal.bound.push_back({id, option_text(details, "description"), option_text(details, "preferred_trigger")});
         ids += (ids.empty() ? "" : ",") + std::string(id);
         g_variant_unref(details);
     }
     g_variant_unref(shortcuts);
-    GVariantBuilder results;
-    g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&results, "{sv}", "shortcuts", g_variant_builder_end(&granted));
-    respond(sender, request, g_variant_builder_end(&results));
+    respond(sender, request, keys_results());
     say("bound " + ids);
+}
+
+void list_shortcuts(const char* sender, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    const char* session = nullptr;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&o@a{sv})", &session, &options);
+    const std::string request = request_path(sender, options);
+    g_variant_unref(options);
+    if (!owns_session(sender, session, invocation)) return;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
+    respond(sender, request, keys_results());
+    say("listed");
+}
+
+// The desktop would show its dialog now; the test plays the rep's choice with "retrigger".
+void configure_shortcuts(const char* sender, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    const char* session = nullptr;
+    g_variant_get(parameters, "(&o&sa{sv})", &session, nullptr, nullptr);
+    if (!owns_session(sender, session, invocation)) return;
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    say("configure");
 }
 
 void shortcuts_call(GDBusConnection*, const char* sender, const char*, const char*, const char* method,
@@ -174,8 +232,10 @@ void shortcuts_call(GDBusConnection*, const char* sender, const char*, const cha
     const std::string name(method);
     if (name == "CreateSession") return create_session(sender, parameters, invocation);
     if (name == "BindShortcuts") return bind_shortcuts(sender, parameters, invocation);
-    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.portal.Error.NotAllowed",
-                                               "this portal only creates sessions and binds keys");
+    if (name == "ListShortcuts") return list_shortcuts(sender, parameters, invocation);
+    if (name == "ConfigureShortcuts" && portal.version >= 2) return configure_shortcuts(sender, parameters, invocation);
+    g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                               ("this portal has no method " + name).c_str());
 }
 
 const GDBusInterfaceVTable shortcuts_vtable{shortcuts_call, get_version, nullptr, {}};
@@ -204,6 +264,32 @@ void press_as_stranger(const std::string& id) {
     g_object_unref(stranger);
 }
 
+void retrigger(const std::string& id, const std::string& trigger) {
+    bool found = false;
+    for (auto& key : portal.bound) {
+        if (key.id == id) {
+            key.trigger = trigger;
+            found = true;
+        }
+    }
+    if (!found) return say("no key " + id);
+    g_dbus_connection_emit_signal(portal.bus, portal.session_owner.c_str(), portal_path, shortcuts_interface,
+                                  "ShortcutsChanged",
+                                  g_variant_new("(o@a(sa{sv}))", portal.session.c_str(), described_keys()), nullptr);
+    g_dbus_connection_flush_sync(portal.bus, nullptr, nullptr);
+    say("changed " + id);
+}
+
+void close_by_desktop() {
+    if (portal.session.empty()) return say("no session");
+    g_dbus_connection_emit_signal(portal.bus, portal.session_owner.c_str(), portal.session.c_str(),
+                                  "org.freedesktop.portal.Session", "Closed", g_variant_new("(a{sv})", nullptr),
+                                  nullptr);
+    g_dbus_connection_flush_sync(portal.bus, nullptr, nullptr);
+    forget_session();
+    say("ended by the desktop");
+}
+
 GMainLoop* loop = nullptr;
 
 // Read through a channel of its own: a stream buffer could hold a second
@@ -221,13 +307,25 @@ gboolean read_command(GIOChannel* input, GIOCondition, gpointer) {
         press_as_stranger(line.substr(18));
     } else if (line.starts_with("activate ")) {
         press(portal.bus, line.substr(9));
+    } else if (line.starts_with("retrigger ")) {
+        const std::string rest = line.substr(10);
+        const auto space = rest.find(' ');
+        retrigger(rest.substr(0, space), space == std::string::npos ? "" : rest.substr(space + 1));
+    } else if (line == "close-session") {
+        close_by_desktop();
     }
     return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int at = 1; at < argc; ++at) {
+        const std::string_view arg(argv[at]);
+        if (arg.starts_with("--version=")) {
+            portal.version = static_cast<guint32>(std::stoul(std::string(arg.substr(10))));
+        }
+    }
     GError* error = nullptr;
     portal.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (portal.bus == nullptr) {

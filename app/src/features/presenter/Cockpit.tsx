@@ -5,12 +5,13 @@ import { selectBudget } from "../../state/selectors/plan.ts";
 import { selectCurrentItem } from "../../state/selectors/presenting.ts";
 import { selectStaleItemIds } from "../../state/selectors/sync.ts";
 import type { ManifestItem } from "@orvane/shared";
+import type { AppState } from "../../state/state.ts";
 import { sameElements, sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { SyncBadge } from "../sync/SyncBadge.tsx";
 import { classifyLink } from "../../lib/deck/links.ts";
 import { CockpitFoot } from "./CockpitFoot.tsx";
 import { CurrentItem } from "./CurrentItem.tsx";
-import { KeysPanel } from "./KeysPanel.tsx";
+import { KeysPanel, type DesktopTriggers } from "./KeysPanel.tsx";
 import { KeyReachNote } from "./KeyReachNote.tsx";
 import { RunList } from "./RunList.tsx";
 import { StageAnnouncer } from "./StageAnnouncer.tsx";
@@ -19,6 +20,13 @@ import { useStageReport } from "./useStageReport.ts";
 import { TimeBar } from "./TimeBar.tsx";
 
 const NO_ITEMS: readonly ManifestItem[] = [];
+
+// Only while the desktop lends at least one key: after it took them back there is nothing to change.
+function selectDesktopTriggers(state: AppState): DesktopTriggers | null {
+  const reach = state.stageLink.keyReach;
+  if (reach === null || reach.triggerSettings === null || !reach.keys.some((key) => key.systemWide)) return null;
+  return { keys: reach.keys, settings: reach.triggerSettings };
+}
 
 export interface CockpitProps {
   deckPageCount: number;
@@ -58,6 +66,7 @@ export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
   const keymap = useAppSelector(selectKeymap);
   const keyLabel = (accelerator: string) => store.platform.keyLabel(accelerator);
   const [keysOpen, setKeysOpen] = useState(false);
+  const desktopTriggers = useAppSelector(selectDesktopTriggers, sameFields);
   useEffect(() => {
     if (!keysOpen) return;
     store.setKeysPanelOpen(true);
@@ -131,6 +140,8 @@ export function Cockpit({ deckPageCount, zoomed, onLook }: CockpitProps) {
           onRemove={(action, accelerator) => void store.removeKey(action, accelerator)}
           onRestore={() => void store.restoreKeys()}
           onClose={() => setKeysOpen(false)}
+          desktop={desktopTriggers}
+          onChangeDesktopTriggers={() => void store.changeDesktopTriggers()}
         />
       )}
       <KeyReachNote keyLabel={keyLabel} />

@@ -1,5 +1,11 @@
-import { acceleratorOf, type KeyAction, type KeyBinding } from "@orvane/shared";
+import { acceleratorOf, type KeyAction, type KeyBinding, type KeyReach, type TriggerSettings } from "@orvane/shared";
 import { useEffect, useState } from "react";
+
+/** The keys the desktop lends from other programs, with the triggers it gave them. */
+export interface DesktopTriggers {
+  keys: readonly KeyReach[];
+  settings: TriggerSettings;
+}
 
 export interface KeysPanelProps {
   /** The actions the rep may change, with their keys as they stand. */
@@ -10,6 +16,9 @@ export interface KeysPanelProps {
   onRemove: (action: KeyAction, accelerator: string) => void;
   onRestore: () => void;
   onClose: () => void;
+  /** Null where the keys are ours alone: grabbed, or heard in this window only. */
+  desktop: DesktopTriggers | null;
+  onChangeDesktopTriggers: () => void;
 }
 
 const MODIFIER_KEYS = new Set(["Shift", "Control", "Alt", "Meta", "AltGraph", "CapsLock"]);
@@ -20,7 +29,7 @@ export const UNUSABLE_KEY = "That key cannot be used. Choose a letter, a digit, 
  * The rep's keys, changed or turned off on this laptop: a single-character key that fires by
  * accident (a "B" typed into the meeting's chat) can be taken away. Drawn in the cockpit only.
  */
-export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onClose }: KeysPanelProps) {
+export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onClose, desktop, onChangeDesktopTriggers }: KeysPanelProps) {
   const [recording, setRecording] = useState<KeyAction | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
 
@@ -67,6 +76,7 @@ export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onCl
         {bindings.map((binding) => (
           <li key={binding.action} className="keys-panel__row">
             <span className="keys-panel__what">{binding.description}</span>
+            <DesktopTriggerLine desktop={desktop} action={binding.action} />
             <span className="keys-panel__keys">
               {binding.keys.length === 0 && <span className="faint">Off</span>}
               {binding.keys.map((accelerator) => (
@@ -97,6 +107,17 @@ export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onCl
           </li>
         ))}
       </ul>
+      {desktop?.settings === "dialog" && (
+        <p className="keys-panel__desktop">
+          The desktop chooses the keys that work from other programs.{" "}
+          <button type="button" className="btn btn--ghost keys-panel__add" onClick={onChangeDesktopTriggers}>
+            Change them on the desktop
+          </button>
+        </p>
+      )}
+      {desktop?.settings === "settings" && (
+        <p className="keys-panel__desktop">The desktop's own settings hold the keys that work from other programs.</p>
+      )}
       {refusal && (
         <p className="keys-panel__refusal" role="alert">
           {refusal}
@@ -106,5 +127,21 @@ export function KeysPanel({ bindings, keyLabel, onAdd, onRemove, onRestore, onCl
         Restore the usual keys
       </button>
     </section>
+  );
+}
+
+/** The triggers the desktop actually gave this action's keys, which may not be the ones we asked for. */
+function DesktopTriggerLine({ desktop, action }: { desktop: DesktopTriggers | null; action: KeyAction }) {
+  const triggers = (desktop?.keys ?? []).filter((key) => key.action === action && key.systemWide && key.trigger !== null);
+  if (triggers.length === 0) return null;
+  return (
+    <span className="keys-panel__desktop">
+      From other programs:{" "}
+      {triggers.map(({ accelerator, trigger }) => (
+        <kbd key={accelerator} className="keycap">
+          {trigger}
+        </kbd>
+      ))}
+    </span>
   );
 }

@@ -17,6 +17,7 @@ describe("what the cockpit says about the keys", () => {
             { action: "presentFromSelection", accelerator: "Shift+F5", systemWide: false, trigger: null },
           ],
           error: "the desktop did not grant the system-wide keys: the request was cancelled on the desktop",
+          triggerSettings: "dialog",
         },
         pc,
       ),
@@ -40,12 +41,12 @@ describe("what the cockpit says about the keys", () => {
   ])("says it once when %s", (_case, systemWide, said) => {
     const accelerators = ["PageDown", "PageUp", "Period"];
     const keys = accelerators.map((accelerator, at) => ({ action: "stepForward" as const, accelerator, systemWide: systemWide[at]!, trigger: null }));
-    expect(reachLines({ backend: "x11", keys, error: null }, pc)).toEqual(["This desktop runs X11.", ...said]);
+    expect(reachLines({ backend: "x11", keys, error: null, triggerSettings: null }, pc)).toEqual(["This desktop runs X11.", ...said]);
   });
 
   it("names the keys in this machine's words", () => {
     const mac = (accelerator: string) => keyLabel(accelerator, true);
-    const reach = { backend: null, keys: [{ action: "nextItem" as const, accelerator: "CommandOrControl+Right", systemWide: true, trigger: null }], error: null };
+    const reach = { backend: null, keys: [{ action: "nextItem" as const, accelerator: "CommandOrControl+Right", systemWide: true, trigger: null }], error: null, triggerSettings: null };
     expect(reachLines(reach, mac)).toEqual(["⌘ → works from every program."]);
   });
 });

@@ -155,6 +155,7 @@ describe("what the keys reach", () => {
           { action: "previousItem", accelerator: "CommandOrControl+Left", systemWide: false, trigger: null },
         ],
         error: null,
+        triggerSettings: "settings",
       }),
     );
     const note = within(screen.getByRole("region", { name: "What the keys reach" }));
@@ -502,6 +503,42 @@ describe("the keys panel", () => {
     await key("ArrowRight");
     await key("ArrowLeft");
     expect(store.state.presenting.index).toBe(1);
+  });
+
+  const lent = (triggerSettings: "dialog" | "settings") => ({
+    backend: "wayland" as const,
+    keys: [
+      { action: "nextItem" as const, accelerator: "CommandOrControl+Right", systemWide: true, trigger: "LOGO+n" },
+      { action: "previousItem" as const, accelerator: "CommandOrControl+Left", systemWide: false, trigger: null },
+    ],
+    error: null,
+    triggerSettings,
+  });
+
+  it("shows the trigger the desktop gave a key and opens the desktop's own dialog to change it", async () => {
+    const platform = new MemoryPlatform();
+    await presentingOn(platform, ["intro", "atrium"]);
+    act(() => platform.setShortcutReach(lent("dialog")));
+    open();
+    const next = within(panel()).getByText("Next item in the run of show").closest("li")!;
+    expect(within(next).getByText("LOGO+n")).toBeTruthy();
+    const previous = within(panel()).getByText("Previous item in the run of show").closest("li")!;
+    expect(within(previous).queryByText(/From other programs/)).toBeNull();
+    fireEvent.click(within(panel()).getByRole("button", { name: "Change them on the desktop" }));
+    await settle();
+    expect(platform.triggerDialogs).toBe(1);
+  });
+
+  it.each([
+    ["a desktop without its own dialog names its settings", lent("settings"), true],
+    ["keys the desktop lends none of offer nothing to change", { ...lent("dialog"), keys: lent("dialog").keys.map((key) => ({ ...key, systemWide: false, trigger: null })) }, false],
+  ])("%s", async (_case, reach, named) => {
+    const platform = new MemoryPlatform();
+    await presentingOn(platform, ["intro"]);
+    act(() => platform.setShortcutReach(reach));
+    open();
+    expect(within(panel()).queryByRole("button", { name: "Change them on the desktop" })).toBeNull();
+    expect(within(panel()).queryByText("The desktop's own settings hold the keys that work from other programs.") !== null).toBe(named);
   });
 });
 

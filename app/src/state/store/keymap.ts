@@ -1,6 +1,6 @@
 import { keyTakenBy, KEYMAP, type KeyAction, type KeyOverrides } from "@orvane/shared";
 import { selectKeymap } from "../selectors/keymap.ts";
-import type { StoreCore } from "./core.ts";
+import { messageOf, type StoreCore } from "./core.ts";
 
 export interface KeymapOperations {
   /** Gives an action one more key; answers why not when the key already does something else. */
@@ -13,6 +13,8 @@ export interface KeymapOperations {
    * assign reaches the panel instead of acting on the Stage.
    */
   setKeysPanelOpen(open: boolean): void;
+  /** Opens the desktop's own dialog for the triggers it gave the system-wide keys. */
+  changeDesktopTriggers(): Promise<void>;
 }
 
 const sameKeys = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((key, i) => key === b[i]);
@@ -46,5 +48,13 @@ export function keymapOperations(core: StoreCore, onPanel: (open: boolean) => vo
       await core.persist().catch(() => undefined);
     },
     setKeysPanelOpen: onPanel,
+    async changeDesktopTriggers() {
+      try {
+        await core.platform.configureShortcutTriggers();
+      } catch (error) {
+        const reason = messageOf(error, "could not open the desktop's key settings");
+        core.notice(`${reason.charAt(0).toUpperCase()}${reason.slice(1)}.`);
+      }
+    },
   };
 }

@@ -7,7 +7,12 @@ import { messageOf } from "./core.ts";
 export type ShortcutHandlers = Partial<Record<KeyAction, () => Promise<void>>>;
 
 export interface PresentingShortcuts {
-  /** Lets the keys go while the keys panel is open, and takes them again once it closes. */
+  /**
+   * Quiets the keys while the keys panel is open, and lets them act again once it closes. Keys
+   * we grab are let go, so the key the rep presses to assign reaches the panel; keys the desktop
+   * lends stay bound, because the panel shows the triggers the desktop gave them and opens the
+   * desktop's own way to change those, which needs the binding.
+   */
   setPaused(paused: boolean): void;
 }
 
@@ -24,8 +29,13 @@ export function bindPresentingShortcuts(core: StoreCore, handlers: ShortcutHandl
   // What the shell was last asked to hold, as text; null when it holds nothing of ours.
   let held: string | null = null;
 
+  const desktopLendsKeys = () => {
+    const reach = core.state.stageLink.keyReach;
+    return reach !== null && reach.triggerSettings !== null && reach.keys.some((key) => key.systemWide);
+  };
+
   function wanted(): ShortcutBinding[] | null {
-    if (!core.state.presenting.active || paused) return null;
+    if (!core.state.presenting.active || (paused && !desktopLendsKeys())) return null;
     return bindingsIn("system", selectKeymap(core.state)).flatMap(({ action, keys, description }) =>
       keys.map((accelerator) => ({ action, accelerator, description })),
     );
@@ -41,7 +51,9 @@ export function bindPresentingShortcuts(core: StoreCore, handlers: ShortcutHandl
       return;
     }
     platform
-      .registerShortcuts(bindings, (action) => void handlers[action]?.())
+      .registerShortcuts(bindings, (action) => {
+        if (!paused) void handlers[action]?.();
+      })
       .catch((error: unknown) =>
         core.notice(`Some presenting keys work only while this window has the focus: ${messageOf(error, "the system refused them")}.`),
       );
@@ -56,6 +68,8 @@ export function bindPresentingShortcuts(core: StoreCore, handlers: ShortcutHandl
     setPaused(next) {
       paused = next;
       follow();
+      // The rep may have changed a trigger in the desktop's settings since the keys were bound.
+      if (paused && held !== null) platform.refreshShortcutReach().catch(() => undefined);
     },
   };
 }

@@ -561,6 +561,29 @@ describe("the clock and the keys", () => {
     const blankKeys = platform.shortcuts.filter((binding) => binding.action === "toggleBlank").map((binding) => binding.accelerator);
     expect(blankKeys).toEqual(["Period", "CommandOrControl+B"]);
   });
+
+  it("keeps the keys a desktop lends bound while the panel is open, quiet, and asks the desktop for their triggers again", async () => {
+    const { store, platform } = await windowWith();
+    await store.present(["video", "deck"], 0);
+    await vi.waitFor(() => expect(platform.shortcuts).not.toEqual([]));
+    const next = platform.shortcuts.find((binding) => binding.action === "nextItem")!;
+    platform.setShortcutReach({
+      backend: "wayland",
+      keys: [{ action: "nextItem", accelerator: next.accelerator, systemWide: true, trigger: "LOGO+n" }],
+      error: null,
+      triggerSettings: "dialog",
+    });
+    store.setKeysPanelOpen(true);
+    expect(platform.shortcuts).not.toEqual([]);
+    expect(platform.reachRefreshes).toBe(1);
+    platform.press("nextItem");
+    await Promise.resolve();
+    expect(store.state.presenting.index).toBe(0);
+
+    store.setKeysPanelOpen(false);
+    platform.press("nextItem");
+    await vi.waitFor(() => expect(store.state.presenting.index).toBe(1));
+  });
 });
 
 describe("the meeting in numbers", () => {

@@ -239,6 +239,18 @@ export class MemoryPlatform implements Platform {
     return () => this.reachListeners.delete(handler);
   }
 
+  /** How often the page asked the desktop again, and to open its dialog. */
+  reachRefreshes = 0;
+  triggerDialogs = 0;
+
+  async refreshShortcutReach(): Promise<void> {
+    this.reachRefreshes += 1;
+  }
+
+  async configureShortcutTriggers(): Promise<void> {
+    this.triggerDialogs += 1;
+  }
+
   /** Plays a system-wide key press. */
   press(action: ShortcutAction): void {
     if (this.shortcuts.some((binding) => binding.action === action)) this.shortcutHandler?.(action);

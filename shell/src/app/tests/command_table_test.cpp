@@ -123,7 +123,8 @@ TEST_F(RegisterAllCommands, EveryAnswerBuiltByHandFitsItsDeclaredShape) {
                                          {"main", "app://ui/index.html", true, "", true, std::nullopt}},
                                         orv::stage::Mounted::yes, orv::stage::Compositing::none,
                                         orv::platform::DisplayBackend::wayland)},
-        {"shortcut_support", orv::Json{{"backend", "wayland"}, {"systemWide", "portal"}}},
+        {"shortcut_support",
+         orv::Json{{"backend", "wayland"}, {"systemWide", "portal"}, {"triggerSettings", "dialog"}}},
     };
     for (const auto& [name, answer] : answers) {
         const auto* command = table.find(name);

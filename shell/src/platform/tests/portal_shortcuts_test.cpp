@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -135,10 +136,29 @@ class PortalShortcutsTest : public ::testing::Test {
 
     void TearDown() override { portal.stop(); }
 
-    void start_portal() {
-        portal = Child::start({ORV_TEST_PORTAL});
+    void start_portal(const std::string& version = "--version=2") {
+        portal = Child::start({ORV_TEST_PORTAL, version});
         ASSERT_TRUE(portal.line("ready"));
     }
+
+    // Connects, and binds one key whose trigger the desktop describes.
+    std::unique_ptr<PortalShortcuts> bound_next() {
+        auto connected = PortalShortcuts::connect(
+            {.key = [](const std::string&, KeyState) {},
+             .changed = [this](std::vector<BoundShortcut> keys) { changes.push_back(std::move(keys)); },
+             .lost = [this](const std::string& reason) { losses.push_back(reason); }});
+        EXPECT_TRUE(connected) << connected.error().message;
+        if (!connected) return nullptr;
+        auto shortcuts = std::move(*connected);
+        bool answered = false;
+        shortcuts->bind({{"next", "Next item in the run of show", "CTRL+Right"}},
+                        [&answered](const Result<std::vector<BoundShortcut>>&) { answered = true; });
+        EXPECT_TRUE(pump_until([&] { return answered; }));
+        return shortcuts;
+    }
+
+    std::vector<std::vector<BoundShortcut>> changes;
+    std::vector<std::string> losses;
 
     static Child bus_daemon;
     Child portal;
@@ -149,7 +169,7 @@ Child PortalShortcutsTest::bus_daemon;
 using Press = std::pair<std::string, KeyState>;
 
 TEST_F(PortalShortcutsTest, SaysSoWhenTheBusHasNoPortal) {
-    const auto connected = PortalShortcuts::connect([](const std::string&, KeyState) {});
+    const auto connected = PortalShortcuts::connect({});
     ASSERT_FALSE(connected);
     EXPECT_TRUE(connected.error().message.starts_with("the desktop's portal offers no global shortcuts: "))
         << connected.error().message;
@@ -159,7 +179,9 @@ TEST_F(PortalShortcutsTest, BindsHearsOnlyThePortalAndClosesTheSession) {
     start_portal();
     std::vector<Press> presses;
     auto connected = PortalShortcuts::connect(
-        [&presses](const std::string& id, KeyState state) { presses.emplace_back(id, state); });
+        {.key = [&presses](const std::string& id, KeyState state) { presses.emplace_back(id, state); },
+         .changed = [](const std::vector<BoundShortcut>&) {},
+         .lost = [](const std::string&) {}});
     ASSERT_TRUE(connected) << connected.error().message;
     auto& shortcuts = **connected;
 
@@ -186,6 +208,65 @@ TEST_F(PortalShortcutsTest, BindsHearsOnlyThePortalAndClosesTheSession) {
     portal.send("activate next");
     ASSERT_TRUE(portal.line("no session"));
     EXPECT_EQ(presses.size(), 2U);
+}
+
+TEST_F(PortalShortcutsTest, FollowsTheTriggersTheDesktopGivesAndOpensItsDialog) {
+    start_portal();
+    const auto shortcuts = bound_next();
+    ASSERT_TRUE(shortcuts);
+    ASSERT_TRUE(shortcuts->can_configure());
+
+    portal.send("retrigger next LOGO+n");
+    ASSERT_TRUE(pump_until([&] { return !changes.empty(); }));
+    ASSERT_EQ(changes[0].size(), 1U);
+    EXPECT_EQ(changes[0][0].id, "next");
+    EXPECT_EQ(changes[0][0].trigger, "LOGO+n");
+
+    std::optional<Result<std::vector<BoundShortcut>>> listed;
+    shortcuts->list([&listed](Result<std::vector<BoundShortcut>> keys) { listed.emplace(std::move(keys)); });
+    ASSERT_TRUE(pump_until([&] { return listed.has_value(); }));
+    ASSERT_TRUE(*listed) << listed->error().message;
+    ASSERT_EQ(listed->value().size(), 1U);
+    EXPECT_EQ(listed->value()[0].trigger, "LOGO+n");
+
+    ASSERT_TRUE(shortcuts->configure());
+    EXPECT_TRUE(portal.line("configure"));
+}
+
+TEST_F(PortalShortcutsTest, AnOlderPortalLeavesTheTriggersToTheDesktopsSettings) {
+    start_portal("--version=1");
+    const auto shortcuts = bound_next();
+    ASSERT_TRUE(shortcuts);
+    EXPECT_FALSE(shortcuts->can_configure());
+    const auto shown = shortcuts->configure();
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error().message,
+              "could not open the desktop's key settings: this desktop changes them in its own settings only");
+}
+
+TEST_F(PortalShortcutsTest, SaysSoWhenTheDesktopEndsTheSessionAndBindsAgainAfter) {
+    start_portal();
+    const auto shortcuts = bound_next();
+    ASSERT_TRUE(shortcuts);
+    portal.send("close-session");
+    ASSERT_TRUE(pump_until([&] { return !losses.empty(); }));
+    EXPECT_EQ(losses, std::vector<std::string>{"the desktop closed the session that held the system-wide keys"});
+    EXPECT_FALSE(shortcuts->configure());
+
+    std::optional<Result<std::vector<BoundShortcut>>> again;
+    shortcuts->bind({{"next", "Next item in the run of show", "CTRL+Right"}},
+                    [&again](Result<std::vector<BoundShortcut>> bound) { again.emplace(std::move(bound)); });
+    ASSERT_TRUE(pump_until([&] { return again.has_value(); }));
+    EXPECT_TRUE(*again) << again->error().message;
+}
+
+TEST_F(PortalShortcutsTest, SaysSoWhenThePortalLeavesTheBus) {
+    start_portal();
+    const auto shortcuts = bound_next();
+    ASSERT_TRUE(shortcuts);
+    portal.stop();
+    ASSERT_TRUE(pump_until([&] { return !losses.empty(); }));
+    EXPECT_EQ(losses, std::vector<std::string>{"the desktop's portal left the bus"});
 }
 
 }  // namespace
