@@ -91,15 +91,22 @@ function firstLine(child: ChildProcess, stream: NodeJS.ReadableStream, what: str
 
 export type DisplayBackend = "x11" | "wayland";
 
-/** The desktop's one screen; wider than the default where windows must sit side by side. */
+/** The desktop's screen; wider than the default where windows must sit side by side. */
 export interface DesktopOptions {
   /**
    * X11 (Xvfb with openbox) unless said otherwise; "wayland" runs weston without a screen, with no
    * X server beside it, so a program that works there is native to Wayland.
    */
   readonly backend?: DisplayBackend;
+  /** Of each monitor. */
   readonly width?: number;
   readonly height?: number;
+  /**
+   * Wayland only: 2 gives the desktop two monitors side by side. Weston's headless backend makes
+   * one output alone, so a second weston, whose Wayland backend makes one output per window,
+   * runs inside a headless one; the shell sees only the inner compositor and its two outputs.
+   */
+  readonly monitors?: 1 | 2;
   /**
    * Runs a compositing manager (xcompmgr), as every mainstream desktop does: a covered window then
    * keeps its picture, which is what a meeting tool sharing it sends.
@@ -125,26 +132,34 @@ async function startWeston(
   runtime: string,
   width: number,
   height: number,
+  monitors: 1 | 2,
   started: ChildProcess[],
 ): Promise<string> {
-  const socket = "orvane-wayland";
-  const args = [
-    "--backend=headless-backend.so",
-    "--use-pixman",
-    `--width=${width}`,
-    `--height=${height}`,
-    `--socket=${socket}`,
-    // Left idle, the desktop would blank and lock its one output halfway through a test.
-    "--idle-time=0",
-    "--no-config",
-  ];
-  const weston = spawn("weston", args, { env: { ...env, DISPLAY: undefined, WAYLAND_DISPLAY: undefined }, stdio: "ignore" });
-  started.push(weston);
-  await waitFor("the Wayland compositor", () => {
-    if (weston.exitCode !== null || weston.signalCode !== null) throw new Error("weston ended before it listened");
-    return existsSync(join(runtime, socket)) ? true : undefined;
-  });
-  return socket;
+  const startOne = async (socket: string, backend: string[], host: string | undefined): Promise<string> => {
+    const args = [
+      ...backend,
+      "--use-pixman",
+      `--socket=${socket}`,
+      // Left idle, the desktop would blank and lock its outputs halfway through a test.
+      "--idle-time=0",
+      "--no-config",
+    ];
+    const weston = spawn("weston", args, { env: { ...env, DISPLAY: undefined, WAYLAND_DISPLAY: host }, stdio: "ignore" });
+    started.push(weston);
+    await waitFor("the Wayland compositor", () => {
+      if (weston.exitCode !== null || weston.signalCode !== null) throw new Error("weston ended before it listened");
+      return existsSync(join(runtime, socket)) ? true : undefined;
+    });
+    return socket;
+  };
+  const headless = ["--backend=headless-backend.so", `--width=${width * monitors}`, `--height=${height}`];
+  if (monitors === 1) return startOne("orvane-wayland", headless, undefined);
+  const host = await startOne("orvane-wayland-host", headless, undefined);
+  return startOne(
+    "orvane-wayland",
+    ["--backend=wayland-backend.so", `--output-count=${monitors}`, `--width=${width}`, `--height=${height}`],
+    host,
+  );
 }
 
 async function startWindowManager(env: NodeJS.ProcessEnv, started: ChildProcess[]): Promise<void> {
@@ -192,9 +207,11 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
     const width = options.width ?? 1920;
     const height = options.height ?? 1080;
     const backend = options.backend ?? "x11";
+    const monitors = options.monitors ?? 1;
+    if (monitors !== 1 && backend !== "wayland") throw new Error("a test desktop has two monitors on Wayland only");
     const display =
       backend === "wayland"
-        ? await startWeston(baseEnv, runtime, width, height, started)
+        ? await startWeston(baseEnv, runtime, width, height, monitors, started)
         : await startXvfb(baseEnv, width, height, started);
 
     const bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1", `--address=unix:dir=${runtime}`], {

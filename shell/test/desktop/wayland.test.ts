@@ -40,3 +40,27 @@ it("gives the Stage a window class of its own, so a picker does not group it wit
     'WM_CLASS(STRING) = "com.orvanestudios.presenter.Stage", "com.orvanestudios.presenter.Stage"',
   );
 });
+
+it("opens the Stage fullscreen on the Wayland monitor the cockpit is not on", async () => {
+  session = await startDesktopSession({ backend: "wayland", monitors: 2, width: 1280, height: 720 });
+  shell = await startShellDriver(session);
+  const { driver } = shell;
+  const cockpit = await driver.getWindowHandle();
+  expect(await invoke(driver, "open_stage_window")).toEqual({ ok: null });
+  type Placed = { label: string; visible: boolean; monitor: number | null };
+  const placed = await waitFor("the Stage on a monitor", async () => {
+    const report = await invoke(driver, "window_report");
+    const windows = "ok" in report ? (report.ok as Placed[]) : [];
+    const stage = windows.find((window) => window.label === "stage");
+    return stage?.visible && stage.monitor !== null ? windows : undefined;
+  });
+  const monitorOf = (label: string) => placed.find((window) => window.label === label)?.monitor;
+  expect([monitorOf("main"), monitorOf("stage")].sort()).toEqual([0, 1]);
+
+  const stageHandle = (await driver.getAllWindowHandles()).find((handle) => handle !== cockpit)!;
+  await driver.switchTo().window(stageHandle);
+  // Fullscreen fills that monitor exactly; a windowed Stage would sit inside it.
+  await waitFor("the Stage to fill its monitor", async () =>
+    (await driver.executeScript<boolean>("return window.innerWidth === 1280 && window.innerHeight === 720;")) || undefined,
+  );
+});
