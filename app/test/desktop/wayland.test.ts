@@ -125,6 +125,11 @@ describe("on a Wayland desktop", () => {
     // The rep picks another trigger in the desktop's settings while presenting.
     portal!.retrigger("CommandOrControl+Right", "LOGO+n");
     await portal!.line("changed ");
+    // The desktop names only the key it changed; the others keep what it gave them.
+    await saying(driver, "the cockpit to name the new trigger",
+      "//p[normalize-space()='Ctrl → works from every program (the desktop lists it as LOGO+n).']");
+    await saying(driver, "the cockpit to keep the other keys",
+      "//p[normalize-space()='Ctrl B works from every program (the desktop lists it as CTRL+b).']");
 
     await (await buttonLabelled(driver, "Keys")).click();
     await saying(driver, "the keys panel to show the desktop's trigger",

@@ -1,5 +1,6 @@
 #include "hotkeys/system_shortcuts.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct DesktopKeys {
     std::unique_ptr<platform::PortalShortcuts> portal;
     std::string window;
     std::vector<platform::PortalShortcut> wanted;
+    // What the desktop gives the keys now, as it last said.
+    std::vector<platform::BoundShortcut> granted;
 
     explicit DesktopKeys(ShellContext& shell) : context(shell) {}
 
@@ -42,8 +45,8 @@ struct DesktopKeys {
         if (backend == platform::DisplayBackend::wayland) {
             auto connected = platform::PortalShortcuts::connect({
                 .key = [this](const std::string& id, platform::KeyState state) { deliver(id, state); },
-                .changed = [this](const std::vector<platform::BoundShortcut>& bound) { report(bound); },
-                .lost = [this](const std::string& reason) { report(fail(reason)); },
+                .changed = [this](const std::vector<platform::BoundShortcut>& changed) { retriggered(changed); },
+                .lost = [this](const std::string& reason) { refused(reason); },
             });
             if (connected) {
                 portal = std::move(*connected);
@@ -64,16 +67,37 @@ struct DesktopKeys {
     }
 
     // What the desktop gives the keys now, or why it gives none.
-    void report(const Result<std::vector<platform::BoundShortcut>>& bound) const {
-        Json granted = Json::array();
-        if (bound) {
-            for (const auto& key : *bound) {
-                granted.push_back(
-                    {{"accelerator", key.id}, {"trigger", key.trigger.empty() ? Json() : Json(key.trigger)}});
+    void report(const std::optional<std::string>& error = std::nullopt) const {
+        Json keys_now = Json::array();
+        for (const auto& key : granted) {
+            keys_now.push_back(
+                {{"accelerator", key.id}, {"trigger", key.trigger.empty() ? Json() : Json(key.trigger)}});
+        }
+        tell(std::string(portal_event), Json{{"keys", keys_now}, {"error", error ? Json(*error) : Json()}});
+    }
+
+    void grant(std::vector<platform::BoundShortcut> keys) {
+        granted = std::move(keys);
+        report();
+    }
+
+    void refused(const std::string& reason) {
+        granted.clear();
+        report(reason);
+    }
+
+    // The desktop may name only the keys whose trigger changed.
+    void retriggered(const std::vector<platform::BoundShortcut>& changed) {
+        for (const auto& key : changed) {
+            const auto known = std::find_if(granted.begin(), granted.end(),
+                                            [&key](const platform::BoundShortcut& held) { return held.id == key.id; });
+            if (known != granted.end()) {
+                known->trigger = key.trigger;
+            } else {
+                granted.push_back(key);
             }
         }
-        tell(std::string(portal_event),
-             Json{{"keys", granted}, {"error", bound ? Json() : Json(bound.error().message)}});
+        report();
     }
 
     // Where the rep changes the triggers the desktop gave; null where the keys are ours alone.
@@ -92,6 +116,7 @@ struct DesktopKeys {
     void release() {
         if (portal) portal->release();
         wanted.clear();
+        granted.clear();
     }
 };
 
@@ -151,11 +176,16 @@ void register_system_shortcut_commands(bridge::CommandTable& table, ShellContext
                    if (!desktop->portal || desktop->wanted.empty() || desktop->window != caller.window_label) {
                        return fail("could not bind the system-wide keys: none were added from this window");
                    }
-                   desktop->portal->bind(desktop->wanted,
-                                         [weak = std::weak_ptr<DesktopKeys>(desktop)](
-                                             const Result<std::vector<platform::BoundShortcut>>& bound) {
-                                             if (const auto keys = weak.lock()) keys->report(bound);
-                                         });
+                   desktop->portal->bind(desktop->wanted, [weak = std::weak_ptr<DesktopKeys>(desktop)](
+                                                              Result<std::vector<platform::BoundShortcut>> bound) {
+                       const auto keys = weak.lock();
+                       if (!keys) return;
+                       if (bound) {
+                           keys->grant(std::move(*bound));
+                       } else {
+                           keys->refused(bound.error().message);
+                       }
+                   });
                    return Json();
                }});
     table.add({"portal_shortcuts_list",
@@ -167,8 +197,10 @@ void register_system_shortcut_commands(bridge::CommandTable& table, ShellContext
                        return bound.error();
                    }
                    desktop->portal->list([weak = std::weak_ptr<DesktopKeys>(desktop)](
-                                             const Result<std::vector<platform::BoundShortcut>>& listed) {
-                       if (const auto keys = weak.lock()) keys->report(listed);
+                                             Result<std::vector<platform::BoundShortcut>> listed) {
+                       // A list the desktop could not answer leaves the keys as it last gave them.
+                       const auto keys = weak.lock();
+                       if (keys && listed) keys->grant(std::move(*listed));
                    });
                    return Json();
                }});

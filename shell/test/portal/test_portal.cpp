@@ -125,11 +125,13 @@ GVariant* get_version(GDBusConnection*, const char*, const char*, const char*, c
     return g_variant_new_uint32(portal.version);
 }
 
-// The keys as the desktop describes them, in a results dictionary or a signal.
-GVariant* described_keys() {
+// The keys as the desktop describes them, in a results dictionary or a
+// signal; `only` names the one key a change signal is about.
+GVariant* described_keys(const std::string& only = {}) {
     GVariantBuilder keys;
     g_variant_builder_init(&keys, G_VARIANT_TYPE("a(sa{sv})"));
     for (const auto& key : portal.bound) {
+        if (!only.empty() && key.id != only) continue;
         GVariantBuilder described;
         g_variant_builder_init(&described, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&described, "{sv}", "description", g_variant_new_string(key.description.c_str()));
@@ -275,7 +277,7 @@ void retrigger(const std::string& id, const std::string& trigger) {
     if (!found) return say("no key " + id);
     g_dbus_connection_emit_signal(portal.bus, portal.session_owner.c_str(), portal_path, shortcuts_interface,
                                   "ShortcutsChanged",
-                                  g_variant_new("(o@a(sa{sv}))", portal.session.c_str(), described_keys()), nullptr);
+                                  g_variant_new("(o@a(sa{sv}))", portal.session.c_str(), described_keys(id)), nullptr);
     g_dbus_connection_flush_sync(portal.bus, nullptr, nullptr);
     say("changed " + id);
 }
