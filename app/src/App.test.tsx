@@ -72,6 +72,13 @@ describe("App", () => {
     expect(platform.setMainFullscreen.mock.calls).toEqual([[false], [true]]);
   });
 
+  it("flips it with the key the rep put in F11's place, and no longer with F11", () => {
+    const { platform } = renderApp({ ...initialState(), status: "signed-out", keyOverrides: { toggleWindowFullscreen: ["F10"] } });
+    fireEvent.keyDown(window, { key: "F11" });
+    fireEvent.keyDown(window, { key: "F10" });
+    expect(platform.setMainFullscreen.mock.calls).toEqual([[false]]);
+  });
+
   it("leaves F11 in the Stage window to the Stage's own fullscreen", () => {
     const stage = stagePlatform();
     const main = fakeStore(signedIn(ITEMS), { isStageWindow: true });

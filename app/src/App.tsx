@@ -1,3 +1,4 @@
+import { actionForPress } from "@orvane/shared";
 import { useEffect, useRef, useState } from "react";
 import { Snackbar } from "./components/Snackbar.tsx";
 import { useLibraryPlace } from "./features/library/libraryPlace.ts";
@@ -10,7 +11,7 @@ import { MeetingSummary } from "./features/presenter/MeetingSummary.tsx";
 import { usePresentKeys } from "./features/presenter/usePresentKeys.ts";
 import { StageWindow } from "./features/stage/StageWindow.tsx";
 import { SyncGate } from "./features/sync/SyncGate.tsx";
-import type { Platform } from "./platform/types.ts";
+import { selectKeymap } from "./state/selectors/keymap.ts";
 import { selectMirrorDone, selectMirrorProgress } from "./state/selectors/sync.ts";
 import type { AppState } from "./state/state.ts";
 import { PROGRESS_INTERVAL_MS } from "./state/store/progress-frames.ts";
@@ -39,21 +40,24 @@ export function chooseScreen({ isStageWindow, state, mirrorDone, gatePassed }: S
   return "library";
 }
 
-/** F11 flips the main window's fullscreen on every screen; Escape belongs to the dialogs. */
-function useFullscreenKey(platform: Platform, enabled: boolean) {
+/** The fullscreen key flips the main window's fullscreen on every screen; Escape belongs to the dialogs. */
+function useFullscreenKey(enabled: boolean) {
+  const store = usePresenterStore();
   // The main window opens fullscreen.
   const fullscreen = useRef(true);
   useEffect(() => {
     if (!enabled) return;
     function onKey(event: KeyboardEvent) {
-      if (event.key !== "F11") return;
+      // Read at the press, so a key the rep just changed applies at once.
+      const bindings = selectKeymap(store.state).filter(({ action }) => action === "toggleWindowFullscreen");
+      if (actionForPress(bindings, event) === null) return;
       event.preventDefault();
       fullscreen.current = !fullscreen.current;
-      platform.setMainFullscreen(fullscreen.current).catch(() => undefined);
+      store.platform.setMainFullscreen(fullscreen.current).catch(() => undefined);
     }
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [platform, enabled]);
+  }, [enabled, store]);
 }
 
 /** The window's two message slots, shown beside whatever screen is up. */
@@ -118,7 +122,7 @@ function GateScreen({ onContinue }: { onContinue: () => void }) {
 export function App() {
   const store = usePresenterStore();
   const isStageWindow = store.platform.isStageWindow();
-  useFullscreenKey(store.platform, !isStageWindow);
+  useFullscreenKey(!isStageWindow);
 
   // Somebody else signing in on this laptop has not agreed to open a partial library, so passing
   // the gate belongs to the account that passed it and lapses when the account changes. The gate

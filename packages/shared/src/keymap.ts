@@ -28,6 +28,7 @@ export const KEY_ACTIONS = [
   "stagePageBack",
   "leaveFullscreen",
   "toggleFullscreen",
+  "toggleWindowFullscreen",
 ] as const;
 export type KeyAction = (typeof KEY_ACTIONS)[number];
 
@@ -69,6 +70,8 @@ export const KEYMAP: readonly KeyBinding[] = Object.freeze([
   // what the client sees.
   { action: "leaveLookAhead", keys: ["Escape"], scope: "look-ahead", description: "Stop looking ahead and return to what the Stage shows", hint: "Back" },
   { action: "togglePointer", keys: ["P"], scope: "cockpit", description: "Turn the pointer the client sees on or off", hint: "Pointer" },
+  // Heard on every screen of the main window, the sign-in screen included.
+  { action: "toggleWindowFullscreen", keys: ["F11"], scope: "cockpit", description: "Fill the laptop's screen with this window, or give it back", hint: "Fullscreen" },
   { action: "stagePageForward", keys: ["Right", "PageDown"], scope: "stage", description: "Next page of the deck on the Stage", hint: "Page" },
   { action: "stagePageBack", keys: ["Left", "PageUp"], scope: "stage", description: "Previous page of the deck on the Stage", hint: "Page" },
   { action: "leaveFullscreen", keys: ["Escape"], scope: "stage", description: "Leave fullscreen", hint: "Window" },
