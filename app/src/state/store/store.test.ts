@@ -15,6 +15,7 @@ import { openStudio } from "../testing/library-server.ts";
 import type { PresenterStore } from "./index.ts";
 import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
+import { PROGRESS_INTERVAL_MS } from "./progress-frames.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
 import { parseRecord } from "./persisted.ts";
 
@@ -713,7 +714,8 @@ describe("a refresh during a pass", () => {
     await store.refreshCatalogue();
     expect(store.state.manifest).toBe(changed);
     expect(store.state.sync.running).toBe(true);
-    await vi.advanceTimersByTimeAsync(0);
+    // A transfer enters the state with the next progress frame.
+    await vi.advanceTimersByTimeAsync(PROGRESS_INTERVAL_MS);
     expect(store.state.downloads["b:b-v1"]).toBeDefined();
     release();
     await vi.advanceTimersByTimeAsync(1_200);

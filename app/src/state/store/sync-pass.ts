@@ -45,19 +45,19 @@ export function syncPasses(
     records.flush();
   });
 
-  const progress = new ProgressFrames((report) => core.dispatch({ type: "download-progress", ...report }));
+  const progress = new ProgressFrames({
+    enter: (entry) => core.dispatch({ type: "download-queued", entry }),
+    report: (report) => core.dispatch({ type: "download-progress", ...report }),
+  });
   const coordinator = new DownloadCoordinator(core.platform, core.api, {
-    onQueued(entry) {
-      progress.forget(entry.key);
-      core.dispatch({ type: "download-queued", entry });
-    },
+    onQueued: (entry) => progress.start(entry),
     onProgress: (key, phase, bytesDone, totalBytes) => progress.report({ key, phase, bytesDone, totalBytes }),
     onDone(key, blob, thumbnailHandle, thumbnailUrl) {
       progress.forget(key);
       completions.add({ key, blob, thumbnailHandle, thumbnailUrl });
     },
     onFailed(key, error) {
-      progress.forget(key);
+      progress.enterNow(key);
       core.dispatch({ type: "download-failed", key, error });
     },
   });
