@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bridge/bridge_script.hpp"
+#include "bridge/raw_json.hpp"
 #include "bridge/window_access.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
@@ -52,6 +53,15 @@ class PendingReply {
 }  // namespace
 
 std::string encode_outcome(const Result<Json>& outcome) {
+    if (outcome) {
+        if (const auto text = raw_json_text(*outcome)) {
+            std::string envelope = R"({"ok":)";
+            envelope.reserve(envelope.size() + text->size() + 1);
+            envelope += *text;
+            envelope += '}';
+            return envelope;
+        }
+    }
     Json envelope = Json::object();
     if (outcome) {
         envelope["ok"] = *outcome;

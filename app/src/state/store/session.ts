@@ -6,7 +6,7 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
 import { reconcileStoredFiles } from "../stored-files.ts";
-import { emptyRecord, parseRecord, unreadableRecordNotice } from "./persisted.ts";
+import { emptyRecord, readRecord, unreadableRecordNotice } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 
 /** The version of the running build; the server records it on the device. */
@@ -74,7 +74,7 @@ export function sessionOperations(
       // would run a second sync, telemetry owner and record writer.
       if (core.platform.isStageWindow()) return;
 
-      const reading = parseRecord(await core.platform.readLocalState());
+      const reading = readRecord(await core.platform.readLocalState());
       if (!reading.ok) unreadable = unreadableRecordNotice(reading.reason);
       const restored = reading.ok ? reading.record : emptyRecord();
       core.restoreRecord(restored);
@@ -95,6 +95,14 @@ export function sessionOperations(
       let { user } = stored;
       const { device } = stored;
       core.takeAccount(user.id);
+      // The laptop holds this account's catalogue: the library opens from it at once, and the
+      // server's word on the account and on the catalogue follows behind.
+      const own = core.keptManifestOf(user.id);
+      if (own && !user.mustChangePassword) {
+        openKept(user, device, own);
+        void checkAccount();
+        return;
+      }
       // Ask who the account is now before anything else: an account reset while the laptop slept
       // must come up on the first-password screen, not on a library whose every request is refused.
       let unreachable = false;
@@ -111,7 +119,7 @@ export function sessionOperations(
       // No network is a state the library is in, not a screen the rep is stuck on: what the
       // laptop holds presents, and the account is checked once the server answers.
       const kept = core.keptManifest;
-      if (unreachable && kept && !user.mustChangePassword) openOffline(user, device, kept);
+      if (unreachable && kept && !user.mustChangePassword) openKept(user, device, kept);
       else await openSession(user, device);
     } catch (error) {
       core.leaveAccount();
@@ -127,7 +135,7 @@ export function sessionOperations(
     }
   }
 
-  function openOffline(user: SessionUser, device: SessionDevice, manifest: CatalogManifest): void {
+  function openKept(user: SessionUser, device: SessionDevice, manifest: CatalogManifest): void {
     core.newSession();
     owed = null;
     accountUnchecked = true;
