@@ -54,6 +54,13 @@ describe("the persisted record", () => {
     expect(read(written)).toEqual(restored);
   });
 
+  it("takes parts that keep the rule as the shell handed them, without a copy", () => {
+    const handed = stored(written);
+    const reading = readRecord(handed);
+    expect(reading.ok && reading.record.manifest).toBe((handed.catalogue as { manifest: unknown }).manifest);
+    expect(reading.ok && reading.record.blobs).toBe((handed.library as { blobs: unknown }).blobs);
+  });
+
   it("keeps the rep's keys, an action turned off included, and drops what this version cannot use", () => {
     const keys = { toggleBlank: ["Period"], stepBack: [] };
     const withKeys = recordParts({ ...contents, keys });

@@ -4,6 +4,7 @@ import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { RecordPartTexts, StoredBlob, StoredRecord } from "../../platform/types.ts";
 import type { MeetingRecord } from "../meeting.ts";
+import { keepsRule } from "./record-check.ts";
 
 export const STORAGE_VERSION = 3;
 
@@ -228,6 +229,9 @@ function checkPart<T>(name: keyof RecordPartTexts, value: unknown, rule: z.ZodTy
   const version = versionProblem(value, STORAGE_VERSION);
   if (version) return refused(version);
   if (value.version !== STORAGE_VERSION) return refused(`no build ever wrote version ${String(value.version)}`);
+  // A part as it was written keeps the rule and is taken as read; only one that does not is
+  // copied through the rule's parse, which also words why it is refused.
+  if (keepsRule(rule, value)) return { ok: true, value: value as T };
   const checked = rule.safeParse(value);
   return checked.success ? { ok: true, value: checked.data } : refused(firstProblem(checked.error));
 }
