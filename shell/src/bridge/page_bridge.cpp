@@ -119,7 +119,7 @@ void PageBridge::handle(std::string_view message, const Caller& caller, const Re
         m_events.deliver_waiting();
         answer(outcome);
     };
-    const Json parsed = Json::parse(message, nullptr, false);
+    Json parsed = Json::parse(message, nullptr, false);
     if (!same_key(parsed, m_trust.launch_key)) return;
     if (parsed.contains("event")) {
         const auto& event = parsed["event"];
@@ -132,7 +132,7 @@ void PageBridge::handle(std::string_view message, const Caller& caller, const Re
         reply(Json());
         return;
     }
-    auto invocation = parse_invocation(message);
+    auto invocation = invocation_of(std::move(parsed));
     if (!invocation) {
         reply(invocation.error());
         return;
