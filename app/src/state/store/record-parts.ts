@@ -5,16 +5,24 @@ import { accountsText, catalogueText, libraryText } from "./persisted.ts";
 
 /** What the shell holds, as the values it was written from; absent until known. */
 interface Stored {
-  manifest?: CatalogManifest | null;
+  catalogue?: string;
   manifestAccountId?: string | null;
   local?: LocalLibraryState;
   blobs?: Record<string, StoredBlob>;
 }
 
 /**
+ * Which catalogue it is. Every change on the server moves the revision, so an answer with the
+ * stored revision and content is the stored catalogue read again, whatever its time of making;
+ * the writer keeps this rather than the catalogue, so a replaced one is not held in memory.
+ */
+const catalogueKey = (manifest: CatalogManifest | null): string =>
+  manifest === null ? "" : JSON.stringify([manifest.workspaceId, manifest.revision, manifest.contentHash]);
+
+/**
  * Writes the parts of the record that changed since the last write the shell took. The state's
  * records are replaced, never changed in place, so an unchanged part is the same object: the
- * catalogue (the largest part by far) is serialised only when a new one was applied, and the
+ * catalogue (the largest part by far) is serialised only when another one was applied, and the
  * library only when a file or a version record changed. The accounts part is small and goes
  * with every write, so every write asked for is made.
  */
@@ -25,12 +33,13 @@ export class RecordWriter {
 
   /** The parts just read are what the shell holds; a record of an earlier build is not yet in parts. */
   restored(record: RestoredRecord): void {
-    this.stored = record.inParts ? { manifest: record.manifest, manifestAccountId: record.manifestAccountId } : {};
+    this.stored = record.inParts ? { catalogue: catalogueKey(record.manifest), manifestAccountId: record.manifestAccountId } : {};
   }
 
   async write(contents: RecordContents): Promise<void> {
     const { stored } = this;
-    const catalogueChanged = stored.manifest !== contents.manifest || stored.manifestAccountId !== contents.manifestAccountId;
+    const catalogue = catalogueKey(contents.manifest);
+    const catalogueChanged = stored.catalogue !== catalogue || stored.manifestAccountId !== contents.manifestAccountId;
     const libraryChanged = stored.local !== contents.local || stored.blobs !== contents.blobs;
     const parts: RecordPartTexts = {
       catalogue: catalogueChanged ? catalogueText(contents) : null,
@@ -38,7 +47,7 @@ export class RecordWriter {
       accounts: accountsText(contents),
     };
     await this.platform.writeLocalState(parts);
-    const { manifest, manifestAccountId, local, blobs } = contents;
-    this.stored = { manifest, manifestAccountId, local, blobs };
+    const { manifestAccountId, local, blobs } = contents;
+    this.stored = { catalogue, manifestAccountId, local, blobs };
   }
 }

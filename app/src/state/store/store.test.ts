@@ -126,13 +126,20 @@ describe("sign-in and the automatic pass", () => {
 
   it("writes the catalogue once, when it was applied: the mirror's writes carry the library and the accounts only", async () => {
     const write = vi.spyOn(MemoryPlatform.prototype, "writeLocalState");
-    const { store } = await signedIn();
+    const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     const [first, ...mirroring] = write.mock.calls.map(([parts]) => parts);
     expect(first).toMatchObject({ catalogue: expect.any(String), library: expect.any(String) });
     expect(mirroring.length).toBeGreaterThan(0);
     expect(mirroring.map((parts) => parts.catalogue)).toEqual(mirroring.map(() => null));
     expect(mirroring.some((parts) => parts.library?.includes(`"state":"ready"`))).toBe(true);
+
+    // The next start reads the same catalogue from the server again: it is not written again.
+    store.dispose();
+    write.mockClear();
+    const restarted = await launch(platform.disk);
+    await until(() => restarted.store.state.sync.passes === 1 && !restarted.store.state.sync.running, "the pass after restart");
+    expect(write.mock.calls.map(([parts]) => parts.catalogue)).toEqual(write.mock.calls.map(() => null));
   });
 
   /** How a window comes up: `prepare` readies the laptop and answers how to start the window. */
