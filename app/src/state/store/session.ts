@@ -5,9 +5,24 @@ import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
+import { mirrorKey } from "../state.ts";
 import { reconcileStoredFiles } from "../stored-files.ts";
 import { emptyRecord, readRecord, unreadableRecordNotice } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
+
+/** The window's next drawn frame, or a moment later where none is drawn (a hidden window). */
+function afterFirstFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const late = setTimeout(resolve, 500);
+    if (typeof requestAnimationFrame !== "function") return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(late);
+        resolve();
+      }),
+    );
+  });
+}
 
 /** The version of the running build; the server records it on the device. */
 export const APP_VERSION = __APP_VERSION__;
@@ -139,8 +154,18 @@ export function sessionOperations(
     core.newSession();
     owed = null;
     accountUnchecked = true;
+    // This catalogue's pass is started here, once the library has been drawn: reading and
+    // applying a large catalogue would otherwise land between the grid and its first frame.
+    core.dispatch({ type: "mirrored", key: mirrorKey(user.id, device.id, manifest.contentHash) });
     // Not applied: applying records a contact with the server that did not happen.
     core.dispatch({ type: "signed-in", user, device, manifest });
+    const epoch = core.epoch;
+    void afterFirstFrame().then(() => {
+      if (core.epoch !== epoch || core.state.status !== "ready") return;
+      // The end of the presentation reads the catalogue again, which brings the pass back.
+      if (core.state.presenting.active) core.dispatch({ type: "mirrored", key: "" });
+      else void catalogue.syncNow();
+    });
   }
 
   /**
