@@ -161,7 +161,8 @@ export function sessionOperations(
     core.dispatch({ type: "signed-in", user, device, manifest });
     const epoch = core.epoch;
     void afterFirstFrame().then(() => {
-      if (core.epoch !== epoch || core.state.status !== "ready") return;
+      // Gone to the first-password screen meanwhile: that account may read no catalogue.
+      if (core.epoch !== epoch || core.state.status !== "ready" || core.state.manifest === null) return;
       // The end of the presentation reads the catalogue again, which brings the pass back.
       if (core.state.presenting.active) core.dispatch({ type: "mirrored", key: "" });
       else void catalogue.syncNow();
