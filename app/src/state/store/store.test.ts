@@ -239,6 +239,24 @@ describe("sign-in and the automatic pass", () => {
     expect(await viewings(server.accounts.other!.id)).toBe(0);
   });
 
+  it("carries the single record of the last build forward into the parts, keeping the library and each account's run of show", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const itemId = store.state.manifest!.items[0]!.itemId;
+    await store.setPlan([itemId]);
+    store.dispose();
+    const { local, blobs, manifest: kept, accounts } = record(platform.disk);
+    platform.disk.parts = { catalogue: null, library: null, accounts: null };
+    platform.disk.record = JSON.stringify({ version: 2, local, blobs, manifest: kept, accounts });
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({ status: "ready", planned: [itemId], blobs: store.state.blobs });
+    await until(() => platform.disk.record === null, "the parts to take the record's place");
+    const versions = (written: Record<string, unknown>) => (written.local as { versions: object }).versions;
+    expect(record(platform.disk)).toMatchObject({ version: 3, blobs, manifest: { contentHash: store.state.manifest!.contentHash } });
+    expect(versions(record(platform.disk))).toEqual(versions({ local }));
+  });
+
   it("gives the run of show of a record from before accounts had their own to the account signed in", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
