@@ -44,7 +44,7 @@ export function readState(dataHome: string): { rows: BlobRow[]; planned: string[
   const db = new Database(file, { readonly: true, fileMustExist: true });
   try {
     const rows = db.prepare("SELECT handle, artifact_id, size_bytes, checksum_sha256 FROM blobs").all() as BlobRow[];
-    const state = db.prepare("SELECT json FROM app_state WHERE id = 1").get() as { json: string } | undefined;
+    const state = db.prepare("SELECT json FROM app_state_parts WHERE name = 'accounts'").get() as { json: string } | undefined;
     // Each account keeps its own run of show; the campaigns sign in one rep, whose it is.
     const accounts = state ? Object.values((JSON.parse(state.json) as { accounts?: Record<string, { planned?: string[] }> }).accounts ?? {}) : null;
     const planned = accounts ? accounts.flatMap((account) => account.planned ?? []) : null;

@@ -31,7 +31,10 @@ const WELL_FORMED: Record<string, unknown> = {
   update_install: { kind: "installer", filename: "orvane-presenter_0.1.29_amd64.deb", path: "/data/updates/orvane-presenter_0.1.29_amd64.deb" },
   window_report: [{ label: "main", url: "app://ui/index.html", visible: true, title: "Orvane Presenter", mounted: true, minimised: false, monitor: 0, composited: true, backend: "x11" }],
   shortcut_support: { backend: "x11", systemWide: "x11", triggerSettings: null },
+  state_read: { catalogue: null, library: { version: 3 }, accounts: null, record: null },
 };
+
+const libraryPart = { catalogue: null, library: "{}", accounts: null };
 
 /** Records commands and emits; lets a test fire shell events and script answers. */
 class FakeBridge implements OrvaneBridge {
@@ -119,7 +122,7 @@ describe("DesktopPlatform commands", () => {
     ["secureSet", (p) => p.secureSet("tokens", "v"), "secret_set", { key: "tokens", value: "v" }],
     ["secureDelete", (p) => p.secureDelete("tokens"), "secret_delete", { key: "tokens" }],
     ["readLocalState", (p) => p.readLocalState(), "state_read", undefined],
-    ["writeLocalState", (p) => p.writeLocalState("{}"), "state_write", { json: "{}" }],
+    ["writeLocalState", (p) => p.writeLocalState(libraryPart), "state_write", libraryPart],
     ["sha256Hex", (p) => p.sha256Hex(new Uint8Array([0, 127, 255])), "sha256_hex", { payload: [0, 127, 255] }],
     ["deleteBlob", (p) => p.deleteBlob(blob()), "blob_delete", { handle: blob().handle }],
     ["purgeItemFiles", (p) => p.purgeItemFiles("item-1"), "blob_delete_item", { itemId: "item-1" }],
@@ -142,6 +145,7 @@ describe("DesktopPlatform commands", () => {
     ["purgeItemFiles", (p) => p.purgeItemFiles("item-1"), "blob_delete_item", { files: 1, bytes: 3 }, "filesLeft"],
     ["closeStageWindow", (p) => p.closeStageWindow(), "close_stage_window", null, ""],
     ["sha256Hex", (p) => p.sha256Hex(new Uint8Array([1])), "sha256_hex", "ABC", ""],
+    ["readLocalState", (p) => p.readLocalState(), "state_read", { catalogue: null, library: null, accounts: null, record: 1 }, "record"],
   ])("%s fails with a sentence when the shell answers %s with another shape", async (_name, operation, command, answer, field) => {
     const { bridge, platform } = setup();
     bridge.answers.set(command, () => answer);
@@ -151,7 +155,7 @@ describe("DesktopPlatform commands", () => {
   it("fails with the command's own error text", async () => {
     const { bridge, platform } = setup();
     bridge.answers.set("state_write", () => Promise.reject("database error: disk I/O error"));
-    await expect(platform.writeLocalState("{}")).rejects.toThrow(new Error("database error: disk I/O error"));
+    await expect(platform.writeLocalState(libraryPart)).rejects.toThrow(new Error("database error: disk I/O error"));
   });
 
   it("resolves a stored file to a percent-encoded asset address", async () => {
@@ -555,7 +559,7 @@ describe("the shell's command table", () => {
     await platform.secureSet("tokens", "v");
     await platform.secureDelete("tokens");
     await platform.readLocalState();
-    await platform.writeLocalState("{}");
+    await platform.writeLocalState(libraryPart);
     await platform.sha256Hex(new Uint8Array([0, 127, 255]));
     await platform.sha256File(new File(["abc"], "master.mp4"));
     await platform.deleteBlob(blob());

@@ -26,6 +26,7 @@ import type {
   PlatformCapabilities,
   ProgressHandler,
   PublishedBuild,
+  RecordPartTexts,
   ShortcutAction,
   ShortcutBinding,
   ShortcutReach,
@@ -37,6 +38,7 @@ import type {
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
+  StoredRecord,
   Unsubscribe,
   UpdateCheck,
   UpdateOutcome,
@@ -199,12 +201,12 @@ export class DesktopPlatform implements Platform {
     await this.run("secret_delete", { key });
   }
 
-  readLocalState(): Promise<string | null> {
+  readLocalState(): Promise<StoredRecord> {
     return this.ask("state_read");
   }
 
-  async writeLocalState(json: string): Promise<void> {
-    await this.run("state_write", { json });
+  async writeLocalState(parts: RecordPartTexts): Promise<void> {
+    await this.run("state_write", parts);
   }
 
   sha256Hex(bytes: Uint8Array): Promise<string> {

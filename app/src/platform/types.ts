@@ -17,6 +17,8 @@ import type {
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
+  StoredRecord,
+  RecordPartTexts,
   UpdateCheck,
   UpdateOutcome,
 } from "@orvane/shared";
@@ -44,6 +46,8 @@ export type {
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
+  StoredRecord,
+  RecordPartTexts,
   UpdateCheck,
   UpdateOutcome,
 } from "@orvane/shared";
@@ -104,8 +108,10 @@ export interface Platform {
   secureSet(key: string, value: string): Promise<void>;
   secureDelete(key: string): Promise<void>;
 
-  readLocalState(): Promise<string | null>;
-  writeLocalState(json: string): Promise<void>;
+  /** The laptop's record, in the parts the store keeps it in. */
+  readLocalState(): Promise<StoredRecord>;
+  /** Replaces the parts given, all of them or none. */
+  writeLocalState(parts: RecordPartTexts): Promise<void>;
 
   /** SHA-256 as 64 lowercase hexadecimal digits. */
   sha256Hex(bytes: Uint8Array): Promise<string>;

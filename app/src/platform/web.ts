@@ -1,6 +1,7 @@
 import { matchesKeyPress, parseAccelerator } from "@orvane/shared";
 import { scriptSha256OfFile } from "./file-hash.ts";
 import { pageIsStageWindow } from "./bridge.ts";
+import { RECORD_PARTS, storedRecord } from "./record-parts.ts";
 import { keyLabel } from "./labels.ts";
 import { SecretBox } from "./web-secrets.ts";
 import { WebStore } from "./web-store.ts";
@@ -11,6 +12,7 @@ import type {
   Platform,
   PlatformCapabilities,
   ProgressHandler,
+  RecordPartTexts,
   ShortcutAction,
   ShortcutBinding,
   ShortcutReach,
@@ -21,6 +23,7 @@ import type {
   StagePointer,
   StageWindowInfo,
   StoredBlob,
+  StoredRecord,
   Unsubscribe,
   UpdateCheck,
   UpdateOutcome,
@@ -40,7 +43,9 @@ const WEB_CAPABILITIES: Readonly<PlatformCapabilities> = Object.freeze({
 });
 
 const CHANNEL_NAME = "orvane-presenter";
+/** The single record of earlier builds; this build keeps the record in parts beside it. */
 const LOCAL_STATE_RECORD = "local-state";
+const partKey = (name: (typeof RECORD_PARTS)[number]): string => `${LOCAL_STATE_RECORD}.${name}`;
 const DOWNLOAD_CANCELLED = "download cancelled";
 
 type StageEvent =
@@ -135,19 +140,30 @@ export class WebPlatform implements Platform {
     await (await this.secretBox()).delete(key);
   }
 
-  async readLocalState(): Promise<string | null> {
+  async readLocalState(): Promise<StoredRecord> {
     const store = await this.store();
     try {
-      return (await store.get<string>("records", LOCAL_STATE_RECORD)) ?? null;
+      const [catalogue, library, accounts, record] = await Promise.all(
+        [...RECORD_PARTS.map(partKey), LOCAL_STATE_RECORD].map(async (key) => (await store.get<string>("records", key)) ?? null),
+      );
+      return storedRecord({ catalogue: catalogue ?? null, library: library ?? null, accounts: accounts ?? null }, record ?? null);
     } catch (error) {
       throw new Error(`database error: ${reason(error)}`);
     }
   }
 
-  async writeLocalState(json: string): Promise<void> {
+  async writeLocalState(parts: RecordPartTexts): Promise<void> {
     const store = await this.store();
     try {
-      await store.put("records", LOCAL_STATE_RECORD, json);
+      await store.update(["records"], (tx) => {
+        const records = tx.objectStore("records");
+        for (const name of RECORD_PARTS) {
+          const text = parts[name];
+          if (text !== null) records.put(text, partKey(name));
+        }
+        // The first write of this build gives every part, which then say all the single record said.
+        if (RECORD_PARTS.every((name) => parts[name] !== null)) records.delete(LOCAL_STATE_RECORD);
+      });
     } catch (error) {
       throw new Error(`database error: ${reason(error)}`);
     }

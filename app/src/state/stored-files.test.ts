@@ -37,6 +37,12 @@ describe("reconcileStoredFiles", () => {
     expect(next).toEqual({ local: { ...emptyLocalState(), versions: {} }, blobs: {} });
   });
 
+  it("gives back the record itself when the shell lists every file it names as named", () => {
+    const record = recordOf({ a: ready("a"), b: ready("b") });
+    expect(reconcileStoredFiles(record, [blob("b"), blob("a"), blob("c")])).toBe(record);
+    expect(reconcileStoredFiles(record, [blob("a"), { ...blob("b"), verifiedAt: "1767312000" }])).not.toBe(record);
+  });
+
   it("leaves records of files never stored as they are", () => {
     const failed: LocalVersionState = { versionId: "a-v1", state: "failed" };
     const next = reconcileStoredFiles({ local: { ...emptyLocalState(), versions: { a: failed } }, blobs: {} }, []);

@@ -17,11 +17,18 @@ const versionKey = (itemId: string, versionId: string): string => JSON.stringify
  */
 export function reconcileStoredFiles(record: StoredFilesRecord, onDisk: readonly StoredBlob[]): StoredFilesRecord {
   const listed = new Map(onDisk.map((blob) => [versionKey(blob.itemId, blob.versionId), blob]));
+  let changed = false;
 
   const blobs: Record<string, StoredBlob> = {};
   for (const [itemId, blob] of Object.entries(record.blobs)) {
     const found = listed.get(versionKey(blob.itemId, blob.versionId));
-    if (found && found.artifactId === blob.artifactId) blobs[itemId] = found;
+    if (found && found.artifactId === blob.artifactId) {
+      const same = sameBlob(found, blob);
+      blobs[itemId] = same ? blob : found;
+      changed ||= !same;
+    } else {
+      changed = true;
+    }
   }
 
   const versions: Record<string, LocalVersionState> = {};
@@ -32,7 +39,24 @@ export function reconcileStoredFiles(record: StoredFilesRecord, onDisk: readonly
     }
     const found = listed.get(versionKey(itemId, version.versionId));
     if (found) versions[itemId] = found.handle === version.path ? version : { ...version, path: found.handle };
+    changed ||= !found || found.handle !== version.path;
   }
 
-  return { local: { ...record.local, versions }, blobs };
+  // What the shell confirms is kept as read, so the first write after a start need not carry the
+  // library again.
+  return changed ? { local: { ...record.local, versions }, blobs } : record;
+}
+
+function sameBlob(a: StoredBlob, b: StoredBlob): boolean {
+  return (
+    a.itemId === b.itemId &&
+    a.versionId === b.versionId &&
+    a.artifactId === b.artifactId &&
+    a.handle === b.handle &&
+    a.sizeBytes === b.sizeBytes &&
+    a.checksumSha256 === b.checksumSha256 &&
+    a.mime === b.mime &&
+    a.filename === b.filename &&
+    a.verifiedAt === b.verifiedAt
+  );
 }

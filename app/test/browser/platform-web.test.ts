@@ -226,7 +226,8 @@ describe("browser adapter storage", () => {
     const first = await openPage();
     await first.evaluate(async (secret) => {
       const platform = (window as unknown as PageWindow).platform;
-      await platform.writeLocalState('{"version":1}');
+      await platform.writeLocalState({ catalogue: null, library: '{"version":3}', accounts: null });
+      await platform.writeLocalState({ catalogue: "not json", library: null, accounts: null });
       await platform.secureSet("tokens", secret);
       await platform.secureSet("pending", "gone soon");
       await platform.secureDelete("pending");
@@ -254,7 +255,8 @@ describe("browser adapter storage", () => {
         rawText,
       };
     });
-    expect(read).toMatchObject({ state: '{"version":1}', tokens: secret, pending: null });
+    // Text that is not JSON comes back as that text, which the record's rule refuses.
+    expect(read).toMatchObject({ state: { catalogue: "not json", library: { version: 3 }, accounts: null, record: null }, tokens: secret, pending: null });
     expect(read.rawText).not.toContain(secret);
     await first.close();
   });

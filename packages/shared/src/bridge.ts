@@ -11,8 +11,38 @@ const zCount = z.number().int().nonnegative();
 /** The rule of one record; what the page checks an answer or an event payload with. */
 export type BridgeRule<T> = z.ZodType<T>;
 
-/** A secret or the local state record: text, or null when nothing is stored under the name. */
+/** A secret: text, or null when nothing is stored under the name. */
 export const zStoredText = z.string().nullable();
+
+/**
+ * The laptop's record as the shell keeps it. Each part is the JSON value the page wrote, handed
+ * back as it is rather than as a string of it, or null before its first write. `record` is the
+ * single text of earlier builds, there only while no part has been written.
+ */
+export interface StoredRecord {
+  catalogue: unknown;
+  library: unknown;
+  accounts: unknown;
+  record: string | null;
+}
+export const zStoredRecord = z.object({
+  catalogue: z.unknown().nullable(),
+  library: z.unknown().nullable(),
+  accounts: z.unknown().nullable(),
+  record: z.string().nullable(),
+}) satisfies z.ZodType<StoredRecord>;
+
+/** The parts to replace, each as its JSON text; null keeps what is stored. Written all or none. */
+export interface RecordPartTexts {
+  catalogue: string | null;
+  library: string | null;
+  accounts: string | null;
+}
+export const zRecordPartTexts = z.object({
+  catalogue: z.string().nullable(),
+  library: z.string().nullable(),
+  accounts: z.string().nullable(),
+}) satisfies z.ZodType<RecordPartTexts>;
 
 export const zSha256Hex = z.string().regex(/^[0-9a-f]{64}$/, "expected 64 lowercase hexadecimal digits");
 
@@ -509,8 +539,8 @@ export const BRIDGE_COMMANDS = {
   stage_mounted: { args: noArgs, answer: zNothing },
   stage_move_to_monitor: { args: z.object({ monitor: zCount }), answer: zNothing },
   stage_set_fullscreen: { args: z.object({ fullscreen: z.boolean() }), answer: zNothing },
-  state_read: { args: noArgs, answer: zStoredText },
-  state_write: { args: z.object({ json: z.string() }), answer: zNothing },
+  state_read: { args: noArgs, answer: zStoredRecord },
+  state_write: { args: zRecordPartTexts, answer: zNothing },
   update_check: { args: z.object({ baseUrl: z.string() }), answer: zUpdateCheck },
   update_install: { args: z.object({ build: zPublishedBuild }), answer: zUpdateOutcome },
   window_report: { args: noArgs, answer: z.array(zStageWindowInfo) },

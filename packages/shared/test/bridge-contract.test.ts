@@ -7,7 +7,7 @@ import { BRIDGE_COMMANDS, SHELL_EVENTS } from "../src/index.ts";
 // here the page's rules are held against the same file.
 
 interface Shape {
-  type: "nothing" | "text" | "boolean" | "integer" | "number" | "object" | "array";
+  type: "nothing" | "text" | "boolean" | "integer" | "number" | "object" | "array" | "json";
   nullable?: boolean;
   values?: string[];
   fields?: Field[];
@@ -35,6 +35,8 @@ function shapeOf(rule: z.ZodType): RuleShape {
       return { ...shapeOf(def.innerType as z.ZodType), nullable: true };
     case "null":
       return { type: "nothing" };
+    case "unknown":
+      return { type: "json" };
     case "string":
       return { type: "text" };
     case "enum":

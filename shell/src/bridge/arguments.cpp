@@ -110,17 +110,20 @@ Args Args::object(std::string_view name) const {
 }
 
 Result<Invocation> parse_invocation(std::string_view message) {
-    const Json parsed = Json::parse(message, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return fail("invalid bridge message: not JSON");
-    if (!parsed.is_object()) return fail("invalid bridge message: not an object");
-    const auto command = parsed.find("command");
-    if (command == parsed.end() || !command->is_string()) {
+    return invocation_of(Json::parse(message, nullptr, /*allow_exceptions=*/false));
+}
+
+Result<Invocation> invocation_of(Json message) {
+    if (message.is_discarded()) return fail("invalid bridge message: not JSON");
+    if (!message.is_object()) return fail("invalid bridge message: not an object");
+    const auto command = message.find("command");
+    if (command == message.end() || !command->is_string()) {
         return fail("invalid bridge message: the command name must be text");
     }
     Json args = Json::object();
-    if (const auto found = parsed.find("args"); found != parsed.end() && !found->is_null()) {
+    if (const auto found = message.find("args"); found != message.end() && !found->is_null()) {
         if (!found->is_object()) return fail("invalid bridge message: the arguments must be an object");
-        args = *found;
+        args = std::move(*found);
     }
     return Invocation{command->get<std::string>(), std::move(args)};
 }

@@ -53,6 +53,9 @@ struct Invocation {
 // Fails with the bridge's own error text when the message is not an
 // invocation; says nothing yet about whether the command exists.
 Result<Invocation> parse_invocation(std::string_view message);
+// The same for a message already parsed: a state write carries megabytes of
+// text, and parsing it a second time held the main loop for as long again.
+Result<Invocation> invocation_of(Json message);
 
 // Checks arguments against parameters before any of a command's own work.
 Result<Args> decode_args(std::string_view command, const Json& args, const std::vector<Param>& params);

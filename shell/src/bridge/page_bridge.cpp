@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bridge/bridge_script.hpp"
+#include "bridge/raw_json.hpp"
 #include "bridge/window_access.hpp"
 #include "platform/gtk_window.hpp"
 #include "platform/main_thread.hpp"
@@ -52,6 +53,15 @@ class PendingReply {
 }  // namespace
 
 std::string encode_outcome(const Result<Json>& outcome) {
+    if (outcome) {
+        if (const auto text = raw_json_text(*outcome)) {
+            std::string envelope = R"({"ok":)";
+            envelope.reserve(envelope.size() + text->size() + 1);
+            envelope += *text;
+            envelope += '}';
+            return envelope;
+        }
+    }
     Json envelope = Json::object();
     if (outcome) {
         envelope["ok"] = *outcome;
@@ -109,7 +119,7 @@ void PageBridge::handle(std::string_view message, const Caller& caller, const Re
         m_events.deliver_waiting();
         answer(outcome);
     };
-    const Json parsed = Json::parse(message, nullptr, false);
+    Json parsed = Json::parse(message, nullptr, false);
     if (!same_key(parsed, m_trust.launch_key)) return;
     if (parsed.contains("event")) {
         const auto& event = parsed["event"];
@@ -122,7 +132,7 @@ void PageBridge::handle(std::string_view message, const Caller& caller, const Re
         reply(Json());
         return;
     }
-    auto invocation = parse_invocation(message);
+    auto invocation = invocation_of(std::move(parsed));
     if (!invocation) {
         reply(invocation.error());
         return;

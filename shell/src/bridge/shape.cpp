@@ -44,6 +44,10 @@ Shape or_null(Shape shape) {
     return shape;
 }
 
+Shape json() {
+    return {.type = Shape::Type::json};
+}
+
 }  // namespace shape
 
 namespace {
@@ -62,6 +66,8 @@ std::string_view type_word(Shape::Type type) {
             return "object";
         case Shape::Type::array:
             return "array";
+        case Shape::Type::json:
+            return "json";
     }
     return "unknown";
 }
@@ -80,6 +86,8 @@ std::string_view type_sentence(Shape::Type type) {
             return "an object";
         case Shape::Type::array:
             return "an array";
+        case Shape::Type::json:
+            return "a JSON value";
     }
     return "a value";
 }
@@ -111,6 +119,8 @@ bool has_type(const Json& value, const Shape& shape) {
             return value.is_object();
         case Shape::Type::array:
             return value.is_array();
+        case Shape::Type::json:
+            return true;
     }
     return false;
 }

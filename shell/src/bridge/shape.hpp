@@ -13,7 +13,9 @@ namespace orv::bridge {
 // rules. Records carry exactly their fields; a field typed "or null" is
 // present with null, never left out.
 struct Shape {
-    enum class Type { nothing, text, boolean, integer, object, array };
+    // `json` is any JSON value, for text the page wrote and the shell hands back
+    // as it is without reading it.
+    enum class Type { nothing, text, boolean, integer, object, array, json };
     enum class Null { refused, allowed };
 
     Type type = Type::nothing;
@@ -40,6 +42,7 @@ Shape integer();
 Shape object(std::vector<ShapeField> fields);
 Shape array_of(Shape items);
 Shape or_null(Shape shape);
+Shape json();
 
 }  // namespace shape
 

@@ -1,5 +1,6 @@
 #include "store/commands.hpp"
 
+#include "bridge/raw_json.hpp"
 #include "store/blob_files.hpp"
 #include "store/shell_store.hpp"
 
@@ -22,6 +23,31 @@ bridge::Shape stored_blob_shape() {
                           {"filename", shape::text()},
                           {"verifiedAt", shape::text()}});
 }
+
+namespace {
+
+// The parts are JSON the page wrote (the store refuses anything else), so they
+// are spliced in as they are; the single record of earlier builds was never
+// checked and goes as text.
+std::string state_answer(const StoredState& state) {
+    const auto part = [](const std::optional<std::string>& text) -> std::string_view {
+        return text ? std::string_view(*text) : std::string_view("null");
+    };
+    const std::string record =
+        state.record ? Json(*state.record).dump(-1, ' ', false, Json::error_handler_t::replace) : "null";
+    std::string answer = R"({"catalogue":)";
+    answer += part(state.parts.catalogue);
+    answer += R"(,"library":)";
+    answer += part(state.parts.library);
+    answer += R"(,"accounts":)";
+    answer += part(state.parts.accounts);
+    answer += R"(,"record":)";
+    answer += record;
+    answer += '}';
+    return answer;
+}
+
+}  // namespace
 
 void register_store_commands(bridge::CommandTable& table, ShellContext& context) {
     ShellStore& store = context.store;
@@ -58,19 +84,27 @@ void register_store_commands(bridge::CommandTable& table, ShellContext& context)
          }});
     table.add({"state_read",
                {},
-               shape::or_null(shape::text()),
+               shape::object({{"catalogue", shape::or_null(shape::json())},
+                              {"library", shape::or_null(shape::json())},
+                              {"accounts", shape::or_null(shape::json())},
+                              {"record", shape::or_null(shape::text())}}),
                CommandKind::record,
                [&store](const Args&, const Caller&) -> Result<Json> {
                    auto state = store.read_state();
                    if (!state) return state.error();
-                   return *state ? Json(**state) : Json();
+                   return bridge::raw_json(state_answer(*state));
                }});
     table.add({"state_write",
-               {{"json", ArgType::text}},
+               {{"catalogue", ArgType::nullable_text},
+                {"library", ArgType::nullable_text},
+                {"accounts", ArgType::nullable_text}},
                shape::nothing(),
                CommandKind::record,
                [&store](const Args& args, const Caller&) -> Result<Json> {
-                   if (auto written = store.write_state(args.text("json")); !written) return written.error();
+                   const StateParts changed{.catalogue = args.nullable_text("catalogue"),
+                                            .library = args.nullable_text("library"),
+                                            .accounts = args.nullable_text("accounts")};
+                   if (auto written = store.write_state(changed); !written) return written.error();
                    return Json();
                }});
 }

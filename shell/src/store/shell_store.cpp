@@ -20,6 +20,10 @@ CREATE TABLE IF NOT EXISTS app_state (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   json TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS app_state_parts (
+  name TEXT PRIMARY KEY CHECK (name IN ('catalogue', 'library', 'accounts')),
+  json TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS pending_secret_deletions (
   account TEXT PRIMARY KEY
 );
@@ -35,9 +39,6 @@ constexpr const char* record_sql =
     "verified_at = excluded.verified_at";
 constexpr const char* forget_blob_sql = "DELETE FROM blobs WHERE handle = ?1";
 constexpr const char* forget_item_sql = "DELETE FROM blobs WHERE item_id = ?1";
-constexpr const char* read_state_sql = "SELECT json FROM app_state WHERE id = 1";
-constexpr const char* write_state_sql =
-    "INSERT INTO app_state (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json = excluded.json";
 
 // Every commit reaches the disk before it returns, except a file's row (below).
 constexpr const char* fully_synced = "PRAGMA synchronous = FULL";
@@ -54,8 +55,6 @@ struct ShellStore::Statements {
     Statement record;
     Statement forget_blob;
     Statement forget_item;
-    Statement read_state;
-    Statement write_state;
 };
 
 Json to_json(const StoredBlob& blob) {
@@ -104,15 +103,12 @@ Result<std::unique_ptr<ShellStore>> ShellStore::open(const std::filesystem::path
     auto record = db->prepare(record_sql);
     auto forget_blob = db->prepare(forget_blob_sql);
     auto forget_item = db->prepare(forget_item_sql);
-    auto read_state = db->prepare(read_state_sql);
-    auto write_state = db->prepare(write_state_sql);
-    for (const Error* failed : {error_of(list), error_of(record), error_of(forget_blob), error_of(forget_item),
-                                error_of(read_state), error_of(write_state)}) {
+    for (const Error* failed : {error_of(list), error_of(record), error_of(forget_blob), error_of(forget_item)}) {
         if (failed != nullptr) return *failed;
     }
-    auto statements = std::make_unique<Statements>(
-        Statements{std::move(list).value(), std::move(record).value(), std::move(forget_blob).value(),
-                   std::move(forget_item).value(), std::move(read_state).value(), std::move(write_state).value()});
+    auto statements =
+        std::make_unique<Statements>(Statements{std::move(list).value(), std::move(record).value(),
+                                                std::move(forget_blob).value(), std::move(forget_item).value()});
     return std::unique_ptr<ShellStore>(new ShellStore(blob_dir, std::move(db).value(), std::move(statements)));
 }
 
@@ -169,23 +165,6 @@ Status ShellStore::forget_item(const std::string& item_id) {
     const std::lock_guard lock(m_lock);
     m_statements->forget_item.bind(1, item_id);
     return m_statements->forget_item.run();
-}
-
-Result<std::optional<std::string>> ShellStore::read_state() {
-    const std::lock_guard lock(m_lock);
-    auto& stmt = m_statements->read_state;
-    auto stepped = stmt.step();
-    if (!stepped) return stepped.error();
-    std::optional<std::string> json;
-    if (*stepped) json = stmt.column_text(0);
-    stmt.reset();
-    return json;
-}
-
-Status ShellStore::write_state(const std::string& json) {
-    const std::lock_guard lock(m_lock);
-    m_statements->write_state.bind(1, json);
-    return m_statements->write_state.run();
 }
 
 Status ShellStore::remember_pending_deletion(const std::string& account) {

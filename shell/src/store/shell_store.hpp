@@ -29,6 +29,17 @@ struct StoredBlob {
 
 Json to_json(const StoredBlob& blob);
 
+struct StateParts {
+    std::optional<std::string> catalogue = std::nullopt;
+    std::optional<std::string> library = std::nullopt;
+    std::optional<std::string> accounts = std::nullopt;
+};
+
+struct StoredState {
+    StateParts parts;
+    std::optional<std::string> record;
+};
+
 // Keys of cancelled transfers. Each operation takes the lock for one insert,
 // removal or membership test, never across a transfer.
 class CancelSet {
@@ -61,8 +72,14 @@ class ShellStore {
     Status forget_blob(const std::string& handle);
     Status forget_item(const std::string& item_id);
 
-    Result<std::optional<std::string>> read_state();
-    Status write_state(const std::string& json);
+    // The record of the laptop's library, kept by the page in these parts so
+    // that a write during a mirror does not carry the catalogue. Each part is
+    // the JSON text the page wrote, refused when it is not JSON, so it can be
+    // handed back as it is. `record` is the single text of earlier builds,
+    // read only while no part has been written and dropped once all have.
+    Result<StoredState> read_state();
+    // Replaces the parts given, all of them or none; a part not given keeps its text.
+    Status write_state(const StateParts& changed);
 
     // Credentials the keyring kept when asked to delete them, by account, to
     // delete once it answers again.

@@ -63,15 +63,25 @@ describe("the command bridge", () => {
     ],
     ["sha256_hex", {}, { error: "invalid call to sha256_hex: missing argument payload" }],
     ["no_such_command", {}, { error: "unknown command: no_such_command" }],
-    ["state_write", { json: 5 }, { error: "invalid call to state_write: argument json must be text" }],
+    [
+      "state_write",
+      { catalogue: 5, library: null, accounts: null },
+      { error: "invalid call to state_write: argument catalogue must be text or null" },
+    ],
   ])("%s %j answers %j", async (command, args, expected) => {
     expect(await call(command, args)).toEqual(expected);
   });
 
-  it("keeps the state record exactly as written", async () => {
-    expect(await call("state_read")).toEqual({ ok: null });
-    expect(await call("state_write", { json: "not json, kept as is ✓" })).toEqual({ ok: null });
-    expect(await call("state_read")).toEqual({ ok: "not json, kept as is ✓" });
+  it("hands each part of the state back as the JSON it was written, keeping a part not given", async () => {
+    const none = { catalogue: null, library: null, accounts: null, record: null };
+    expect(await call("state_read")).toEqual({ ok: none });
+    expect(await call("state_write", { catalogue: '{"items":["kept as is ✓"]}', library: "[1,2]", accounts: null })).toEqual({ ok: null });
+    expect(await call("state_write", { catalogue: null, library: "[3]", accounts: null })).toEqual({ ok: null });
+    expect(await call("state_read")).toEqual({ ok: { ...none, catalogue: { items: ["kept as is ✓"] }, library: [3] } });
+    expect(await call("state_write", { catalogue: null, library: "not json", accounts: null })).toEqual({
+      error: "could not store the state: a part is not JSON",
+    });
+    expect(await call("state_read")).toEqual({ ok: { ...none, catalogue: { items: ["kept as is ✓"] }, library: [3] } });
   });
 
   it("stores, replaces and deletes secrets in the session's keyring", async () => {

@@ -129,7 +129,7 @@ describe("the Stage window's commands", () => {
   it.each([
     ["secret_get", { key: "tokens" }],
     ["secret_set", { key: "tokens", value: "stolen" }],
-    ["state_write", { json: "{}" }],
+    ["state_write", { catalogue: null, library: "{}", accounts: null }],
     ["blob_delete_item", { itemId: "item-1" }],
     ["download_artifact", { request: {} }],
     ["update_install", { build: {} }],

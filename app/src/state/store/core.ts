@@ -7,7 +7,8 @@ import { reducer } from "../reducer.ts";
 import type { AppState } from "../state.ts";
 import { initialState, ownEntry } from "../state.ts";
 import type { AccountRecord, RestoredRecord } from "./persisted.ts";
-import { emptyAccountRecord, serializeRecord } from "./persisted.ts";
+import { emptyAccountRecord } from "./persisted.ts";
+import { RecordWriter } from "./record-parts.ts";
 
 export type Watcher = (previous: AppState, next: AppState) => void;
 export type Listener = () => void;
@@ -40,13 +41,18 @@ export class StoreCore {
   /** Whose run of show and telemetry the window holds; nobody's while signed out. */
   private owner: string | null = null;
   private lastManifest: CatalogManifest | null = null;
+  /** Whose catalogue `lastManifest` is. */
+  private lastManifestAccount: string | null = null;
   private heardManifest: CatalogManifest | null = null;
+  private readonly writer: RecordWriter;
 
   constructor(
     readonly platform: Platform,
     readonly api: ApiClient,
     readonly telemetry: TelemetryQueue,
-  ) {}
+  ) {
+    this.writer = new RecordWriter(platform);
+  }
 
   get state(): AppState {
     return this.current;
@@ -66,6 +72,8 @@ export class StoreCore {
     this.accounts = record.accounts;
     this.unclaimed = record.unclaimed;
     this.lastManifest = record.manifest;
+    this.lastManifestAccount = record.manifestAccountId;
+    this.writer.restored(record);
     this.dispatch({ type: "keys-changed", overrides: record.keys });
   }
 
@@ -84,6 +92,11 @@ export class StoreCore {
   /** The catalogue last applied on this laptop, whoever was signed in. */
   get keptManifest(): CatalogManifest | null {
     return this.current.manifest ?? this.lastManifest;
+  }
+
+  /** The catalogue the laptop holds for this account, read from disk at boot. */
+  keptManifestOf(userId: string): CatalogManifest | null {
+    return this.lastManifestAccount === userId ? this.lastManifest : null;
   }
 
   /** Puts the account's own run of show and telemetry into the window. */
@@ -152,22 +165,24 @@ export class StoreCore {
   }
 
   /**
-   * Writes the whole record, one write at a time; a failed write is not fatal, the next one
-   * replaces the record. A write asked for while another is under way is answered by the next
-   * write, which reads the state when it starts and so carries this change and every later one:
-   * a mirror completing files faster than the disk takes the record pays for one write per
-   * round instead of one per file.
+   * Writes the record, one write at a time; a failed write is not fatal, the next one replaces
+   * the record. A write asked for while another is under way is answered by the next write, which
+   * reads the state when it starts and so carries this change and every later one: a mirror
+   * completing files faster than the disk takes the record pays for one write per round instead
+   * of one per file. Each write carries only the parts that changed since the last one stored.
    */
   persist(): Promise<void> {
     if (this.nextWrite) return this.nextWrite;
     const write = this.writes.then(() => {
       this.nextWrite = null;
-      const { local, blobs } = this.current;
+      const { local, blobs, manifest: held, user } = this.current;
       const manifest = this.keptManifest;
+      // A catalogue in the window is the signed-in account's; one only kept keeps its owner.
+      if (held !== null) this.lastManifestAccount = user?.id ?? null;
       this.lastManifest = manifest;
       const accounts = this.owner === null ? this.accounts : { ...this.accounts, [this.owner]: this.ownerRecord() };
       const keys = this.current.keyOverrides;
-      return this.platform.writeLocalState(serializeRecord({ local, blobs, manifest, accounts, unclaimed: this.unclaimed, keys }));
+      return this.writer.write({ local, blobs, manifest, manifestAccountId: this.lastManifestAccount, accounts, unclaimed: this.unclaimed, keys });
     });
     this.nextWrite = write;
     this.writes = write.catch(() => undefined);

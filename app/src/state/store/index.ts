@@ -27,7 +27,7 @@ import { teamOperations, type TeamOperations } from "./team.ts";
 import { UpdateNoticeModel } from "./update-notice.ts";
 
 export { APP_VERSION, passwordChangedNotice, type SignInOutcome } from "./session.ts";
-export { STORAGE_VERSION, type PersistedState } from "./persisted.ts";
+export { STORAGE_VERSION } from "./persisted.ts";
 export { PENDING_DEVICE_KEY, PENDING_USER_KEY, tokenKey } from "./secure.ts";
 export type { DeckCoverRenderer } from "./covers.ts";
 export type { RemovalResult, SyncOptions } from "./catalogue.ts";

@@ -2,10 +2,11 @@ import type { CatalogManifest, KeyOverrides, LocalLibraryState, LocalVersionStat
 import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManifest, zItemKind, zStoredBlob } from "@orvane/shared";
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
-import type { StoredBlob } from "../../platform/types.ts";
+import type { RecordPartTexts, StoredBlob, StoredRecord } from "../../platform/types.ts";
 import type { MeetingRecord } from "../meeting.ts";
+import { keepsRule } from "./record-check.ts";
 
-export const STORAGE_VERSION = 2;
+export const STORAGE_VERSION = 3;
 
 const zCount = z.number().int().nonnegative();
 const zId = z.string();
@@ -70,13 +71,40 @@ const zLocalLibraryState = z.object({
   lastSyncAt: z.string().nullable(),
 }) satisfies z.ZodType<LocalLibraryState>;
 
-/** The laptop's record, one JSON object whose keys stand in this order. */
-const zPersistedState = z.object({
+/**
+ * The laptop's record as the last single-text build wrote it. It is read once, when a laptop
+ * first starts this build, and carried forward into the parts below.
+ */
+const zSingleRecord = z.object({
+  version: z.literal(2),
+  local: zLocalLibraryState,
+  blobs: z.record(zId, zStoredBlob),
+  manifest: zCatalogManifest.nullable(),
+  accounts: z.record(zId, zAccountRecord),
+  keys: z.unknown().optional(),
+  unclaimed: zAccountRecord.optional(),
+});
+
+/**
+ * The record is kept in three parts, so that what changes often (a file mirrored) is written
+ * without what is large and changes seldom (the catalogue). Each part carries the version.
+ */
+const zCataloguePart = z.object({
+  version: z.literal(STORAGE_VERSION),
+  /** The catalogue last applied, so a laptop started without a network still has a library. */
+  manifest: zCatalogManifest.nullable(),
+  /** Whose catalogue it is: the account signed in when it was applied. */
+  accountId: zId.nullable(),
+});
+
+const zLibraryPart = z.object({
   version: z.literal(STORAGE_VERSION),
   local: zLocalLibraryState,
   blobs: z.record(zId, zStoredBlob),
-  /** The catalogue last applied, so a laptop started without a network still has a library. */
-  manifest: zCatalogManifest.nullable(),
+});
+
+const zAccountsPart = z.object({
+  version: z.literal(STORAGE_VERSION),
   /** By account id. */
   accounts: z.record(zId, zAccountRecord),
   /**
@@ -90,14 +118,13 @@ const zPersistedState = z.object({
    */
   unclaimed: zAccountRecord.optional(),
 });
-export type PersistedState = z.infer<typeof zPersistedState>;
 
 type Json = Record<string, unknown>;
 
 /**
- * Each step turns a record of one version into the next, oldest first, so a record of any earlier
- * version is carried forward and never dropped. Only the newest version has a rule: a step takes
- * what its version's writer wrote and leaves checking the result to that rule.
+ * Each step turns a single record of one version into the next, oldest first, so a record of any
+ * earlier version is carried forward and never dropped. A step takes what its version's writer
+ * wrote and leaves checking the result to the last single record's rule.
  */
 const MIGRATIONS: readonly { from: number; upgrade(record: Json): Json }[] = [
   {
@@ -120,9 +147,13 @@ export interface RestoredRecord {
   local: LocalLibraryState;
   blobs: Record<string, StoredBlob>;
   manifest: CatalogManifest | null;
+  /** Whose catalogue `manifest` is; null when nobody's is known. */
+  manifestAccountId: string | null;
   accounts: Record<string, AccountRecord>;
   unclaimed: AccountRecord | null;
   keys: KeyOverrides;
+  /** Read from the parts this build writes, so the catalogue as read is what the shell holds. */
+  inParts: boolean;
 }
 
 /** The record as read, or why it could not be: a record is taken whole or not at all. */
@@ -130,37 +161,56 @@ export type RecordReading = { ok: true; record: RestoredRecord } | { ok: false; 
 
 export const emptyAccountRecord = (): AccountRecord => ({ planned: [], telemetry: { pending: [], droppedCount: 0 } });
 
-export const emptyRecord = (): RestoredRecord => ({ local: emptyLocalState(), blobs: {}, manifest: null, accounts: {}, unclaimed: null, keys: {} });
+export const emptyRecord = (): RestoredRecord => ({
+  local: emptyLocalState(),
+  blobs: {},
+  manifest: null,
+  manifestAccountId: null,
+  accounts: {},
+  unclaimed: null,
+  keys: {},
+  inParts: false,
+});
 
-type Recorded = Omit<RestoredRecord, "unclaimed" | "keys"> & { unclaimed?: AccountRecord | null; keys?: KeyOverrides };
-
-export function serializeRecord(record: Recorded): string {
-  const ordered: PersistedState = {
-    version: STORAGE_VERSION,
-    local: record.local,
-    blobs: record.blobs,
-    manifest: record.manifest,
-    accounts: record.accounts,
-  };
-  if (record.keys && Object.keys(record.keys).length > 0) ordered.keys = record.keys;
-  if (record.unclaimed) ordered.unclaimed = record.unclaimed;
-  return JSON.stringify(ordered);
+/** What the parts are written from. */
+export interface RecordContents {
+  local: LocalLibraryState;
+  blobs: Record<string, StoredBlob>;
+  manifest: CatalogManifest | null;
+  manifestAccountId: string | null;
+  accounts: Record<string, AccountRecord>;
+  unclaimed?: AccountRecord | null;
+  keys?: KeyOverrides;
 }
+
+export const catalogueText = ({ manifest, manifestAccountId }: Pick<RecordContents, "manifest" | "manifestAccountId">): string =>
+  JSON.stringify({ version: STORAGE_VERSION, manifest, accountId: manifestAccountId });
+
+export const libraryText = ({ local, blobs }: Pick<RecordContents, "local" | "blobs">): string =>
+  JSON.stringify({ version: STORAGE_VERSION, local, blobs });
+
+export function accountsText({ accounts, keys, unclaimed }: Pick<RecordContents, "accounts" | "keys" | "unclaimed">): string {
+  const part: z.input<typeof zAccountsPart> = { version: STORAGE_VERSION, accounts };
+  if (keys && Object.keys(keys).length > 0) part.keys = keys;
+  if (unclaimed) part.unclaimed = unclaimed;
+  return JSON.stringify(part);
+}
+
+/** Every part of the record, as a laptop's first write of this build stores them. */
+export const recordParts = (contents: RecordContents): RecordPartTexts => ({
+  catalogue: catalogueText(contents),
+  library: libraryText(contents),
+  accounts: accountsText(contents),
+});
 
 const isObject = (value: unknown): value is Json => typeof value === "object" && value !== null && !Array.isArray(value);
 
-function upgraded(value: Json): { ok: true; record: Json } | { ok: false; reason: string } {
+/** The version test every part and the single record share. */
+function versionProblem(value: Json, newest: number): string | null {
   const { version } = value;
-  if (typeof version !== "number") return { ok: false, reason: "it names no version" };
-  if (version > STORAGE_VERSION) {
-    return { ok: false, reason: `a newer build wrote it (version ${version}; this build reads up to ${STORAGE_VERSION})` };
-  }
-  let record = value;
-  for (const step of MIGRATIONS) {
-    if (record.version === step.from) record = { ...step.upgrade(record), version: step.from + 1 };
-  }
-  if (record.version !== STORAGE_VERSION) return { ok: false, reason: `no build ever wrote version ${version}` };
-  return { ok: true, record };
+  if (typeof version !== "number") return "it names no version";
+  if (version > newest) return `a newer build wrote it (version ${version}; this build reads up to ${newest})`;
+  return null;
 }
 
 function firstProblem(error: z.ZodError): string {
@@ -170,14 +220,47 @@ function firstProblem(error: z.ZodError): string {
   return where ? `${where}: ${issue.message}` : issue.message;
 }
 
-/**
- * Reads what `serializeRecord` wrote, or an earlier version of it, upgraded. A record that is not
- * JSON, that a later build wrote, or that breaks the rule anywhere is refused with the reason:
- * an empty library is better than a misread one, and the next write replaces it. No record at
- * all is a laptop that never kept one, and reads as empty.
- */
-export function parseRecord(text: string | null): RecordReading {
-  if (text === null) return { ok: true, record: emptyRecord() };
+type Checked<T> = { ok: true; value: T } | { ok: false; reason: string };
+
+function checkPart<T>(name: keyof RecordPartTexts, value: unknown, rule: z.ZodType<T>): Checked<T> {
+  const refused = (reason: string): Checked<T> => ({ ok: false, reason: `its ${name}: ${reason}` });
+  if (value === null) return refused("it is missing");
+  if (!isObject(value)) return refused("it is not a JSON object");
+  const version = versionProblem(value, STORAGE_VERSION);
+  if (version) return refused(version);
+  if (value.version !== STORAGE_VERSION) return refused(`no build ever wrote version ${String(value.version)}`);
+  // A part as it was written keeps the rule and is taken as read; only one that does not is
+  // copied through the rule's parse, which also words why it is refused.
+  if (keepsRule(rule, value)) return { ok: true, value: value as T };
+  const checked = rule.safeParse(value);
+  return checked.success ? { ok: true, value: checked.data } : refused(firstProblem(checked.error));
+}
+
+function readParts(stored: StoredRecord): RecordReading {
+  const catalogue = checkPart("catalogue", stored.catalogue, zCataloguePart);
+  if (!catalogue.ok) return catalogue;
+  const library = checkPart("library", stored.library, zLibraryPart);
+  if (!library.ok) return library;
+  const accounts = checkPart("accounts", stored.accounts, zAccountsPart);
+  if (!accounts.ok) return accounts;
+  const { local, blobs } = library.value;
+  return {
+    ok: true,
+    record: {
+      local,
+      blobs,
+      manifest: catalogue.value.manifest,
+      manifestAccountId: catalogue.value.accountId,
+      accounts: accounts.value.accounts,
+      unclaimed: accounts.value.unclaimed ?? null,
+      keys: readKeyOverrides(accounts.value.keys),
+      inParts: true,
+    },
+  };
+}
+
+/** The single record earlier builds wrote, upgraded to what this build holds. */
+function readSingleRecord(text: string): RecordReading {
   let value: unknown;
   try {
     value = JSON.parse(text);
@@ -185,12 +268,34 @@ export function parseRecord(text: string | null): RecordReading {
     return { ok: false, reason: "it is not JSON" };
   }
   if (!isObject(value)) return { ok: false, reason: "it is not a JSON object" };
-  const upgrade = upgraded(value);
-  if (!upgrade.ok) return upgrade;
-  const checked = zPersistedState.safeParse(upgrade.record);
+  const version = versionProblem(value, STORAGE_VERSION);
+  if (version) return { ok: false, reason: version };
+  let record = value;
+  for (const step of MIGRATIONS) {
+    if (record.version === step.from) record = { ...step.upgrade(record), version: step.from + 1 };
+  }
+  if (record.version !== 2) return { ok: false, reason: `no build ever wrote version ${String(value.version)}` };
+  const checked = zSingleRecord.safeParse(record);
   if (!checked.success) return { ok: false, reason: firstProblem(checked.error) };
   const { local, blobs, manifest, accounts, unclaimed, keys } = checked.data;
-  return { ok: true, record: { local, blobs, manifest, accounts, unclaimed: unclaimed ?? null, keys: readKeyOverrides(keys) } };
+  return {
+    ok: true,
+    // Version 2 kept one catalogue for the laptop without saying whose; the account check and
+    // the catalogue read at the next sign-in decide.
+    record: { local, blobs, manifest, manifestAccountId: null, accounts, unclaimed: unclaimed ?? null, keys: readKeyOverrides(keys), inParts: false },
+  };
+}
+
+/**
+ * Reads what the parts hold, or the single record of an earlier build, upgraded. A part that is
+ * not a JSON object, that a later build wrote, or that breaks the rule anywhere refuses the whole
+ * record with the reason: an empty library is better than a misread one, and the next write
+ * replaces it. No record at all is a laptop that never kept one, and reads as empty.
+ */
+export function readRecord(stored: StoredRecord): RecordReading {
+  const noPart = stored.catalogue === null && stored.library === null && stored.accounts === null;
+  if (!noPart) return readParts(stored);
+  return stored.record === null ? { ok: true, record: emptyRecord() } : readSingleRecord(stored.record);
 }
 
 /** Said once boot is done, so the rep knows why the library starts empty. */

@@ -631,7 +631,7 @@ describe("the meeting in numbers", () => {
       ],
     });
     expect(store.state.meetingSummaryOpen).toBe(true);
-    await vi.waitFor(() => expect(JSON.parse(platform.disk.record ?? "{}").accounts?.["rep-1"]?.meetings).toEqual([meeting]));
+    await vi.waitFor(() => expect(JSON.parse(platform.disk.parts.accounts ?? "{}").accounts?.["rep-1"]?.meetings).toEqual([meeting]));
   });
 
   it("keeps the last ten meetings, newest first", async () => {

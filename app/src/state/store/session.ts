@@ -5,9 +5,24 @@ import type { CatalogueOperations } from "./catalogue.ts";
 import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
+import { mirrorKey } from "../state.ts";
 import { reconcileStoredFiles } from "../stored-files.ts";
-import { emptyRecord, parseRecord, unreadableRecordNotice } from "./persisted.ts";
+import { emptyRecord, readRecord, unreadableRecordNotice } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
+
+/** The window's next drawn frame, or a moment later where none is drawn (a hidden window). */
+function afterFirstFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const late = setTimeout(resolve, 500);
+    if (typeof requestAnimationFrame !== "function") return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(late);
+        resolve();
+      }),
+    );
+  });
+}
 
 /** The version of the running build; the server records it on the device. */
 export const APP_VERSION = __APP_VERSION__;
@@ -74,7 +89,7 @@ export function sessionOperations(
       // would run a second sync, telemetry owner and record writer.
       if (core.platform.isStageWindow()) return;
 
-      const reading = parseRecord(await core.platform.readLocalState());
+      const reading = readRecord(await core.platform.readLocalState());
       if (!reading.ok) unreadable = unreadableRecordNotice(reading.reason);
       const restored = reading.ok ? reading.record : emptyRecord();
       core.restoreRecord(restored);
@@ -95,6 +110,14 @@ export function sessionOperations(
       let { user } = stored;
       const { device } = stored;
       core.takeAccount(user.id);
+      // The laptop holds this account's catalogue: the library opens from it at once, and the
+      // server's word on the account and on the catalogue follows behind.
+      const own = core.keptManifestOf(user.id);
+      if (own && !user.mustChangePassword) {
+        openKept(user, device, own);
+        void checkAccount();
+        return;
+      }
       // Ask who the account is now before anything else: an account reset while the laptop slept
       // must come up on the first-password screen, not on a library whose every request is refused.
       let unreachable = false;
@@ -111,7 +134,7 @@ export function sessionOperations(
       // No network is a state the library is in, not a screen the rep is stuck on: what the
       // laptop holds presents, and the account is checked once the server answers.
       const kept = core.keptManifest;
-      if (unreachable && kept && !user.mustChangePassword) openOffline(user, device, kept);
+      if (unreachable && kept && !user.mustChangePassword) openKept(user, device, kept);
       else await openSession(user, device);
     } catch (error) {
       core.leaveAccount();
@@ -127,12 +150,23 @@ export function sessionOperations(
     }
   }
 
-  function openOffline(user: SessionUser, device: SessionDevice, manifest: CatalogManifest): void {
+  function openKept(user: SessionUser, device: SessionDevice, manifest: CatalogManifest): void {
     core.newSession();
     owed = null;
     accountUnchecked = true;
+    // This catalogue's pass is started here, once the library has been drawn: reading and
+    // applying a large catalogue would otherwise land between the grid and its first frame.
+    core.dispatch({ type: "mirrored", key: mirrorKey(user.id, device.id, manifest.contentHash) });
     // Not applied: applying records a contact with the server that did not happen.
     core.dispatch({ type: "signed-in", user, device, manifest });
+    const epoch = core.epoch;
+    void afterFirstFrame().then(() => {
+      // Gone to the first-password screen meanwhile: that account may read no catalogue.
+      if (core.epoch !== epoch || core.state.status !== "ready" || core.state.manifest === null) return;
+      // The end of the presentation reads the catalogue again, which brings the pass back.
+      if (core.state.presenting.active) core.dispatch({ type: "mirrored", key: "" });
+      else void catalogue.syncNow();
+    });
   }
 
   /**

@@ -12,12 +12,13 @@ import { MemoryDisk, MemoryPlatform } from "../testing/memory-platform.ts";
 import type { Studio } from "../testing/library-server.ts";
 import { blob, item, manifest } from "../testing/fixtures.ts";
 import { openStudio } from "../testing/library-server.ts";
+import type { RecordPartTexts } from "../../platform/types.ts";
 import type { PresenterStore } from "./index.ts";
 import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
 import { PROGRESS_INTERVAL_MS } from "./progress-frames.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
-import { parseRecord } from "./persisted.ts";
+import { readRecord } from "./persisted.ts";
 
 let server: TestServer;
 let studio: Studio;
@@ -77,7 +78,10 @@ async function signedIn(account: "rep" | "other" | "reset" | "closed" | "paused"
 const mirrored = (store: PresenterStore) => () =>
   !store.state.sync.running && store.state.sync.passes > 0 && Object.keys(store.state.blobs).length === store.state.manifest?.items.length;
 
-const record = (disk: MemoryDisk) => JSON.parse(disk.record ?? "null") as Record<string, unknown>;
+const part = (text: string | null) => (text === null ? {} : JSON.parse(text)) as Record<string, unknown>;
+
+/** The record's parts read as one object, as the single record of earlier builds was. */
+const record = (disk: MemoryDisk): Record<string, unknown> => ({ ...part(disk.parts.catalogue), ...part(disk.parts.library), ...part(disk.parts.accounts) });
 
 /** The account's own part of the record: its run of show and its telemetry. */
 const accountOnDisk = (disk: MemoryDisk, userId: string) =>
@@ -111,13 +115,32 @@ describe("sign-in and the automatic pass", () => {
     }
     expect(store.state.downloads).toEqual({});
     const saved = record(platform.disk);
-    expect(Object.keys(saved)).toEqual(["version", "local", "blobs", "manifest", "accounts"]);
-    expect(saved.version).toBe(2);
+    expect(Object.keys(saved)).toEqual(["version", "manifest", "accountId", "local", "blobs", "accounts"]);
+    expect(saved.version).toBe(3);
     expect(saved.manifest).toEqual(store.state.manifest);
+    expect(saved.accountId).toBe(server.accounts.rep!.id);
     expect(Object.keys((saved.local as { versions: object }).versions)).toHaveLength(items.length);
     expect(JSON.parse(platform.disk.secrets.get("pendingUser")!)).toEqual({
       id: server.accounts.rep!.id, name: "Riley Rep", email: server.accounts.rep!.email, role: "rep", mustChangePassword: false,
     });
+  });
+
+  it("writes the catalogue once, when it was applied: the mirror's writes carry the library and the accounts only", async () => {
+    const write = vi.spyOn(MemoryPlatform.prototype, "writeLocalState");
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const [first, ...mirroring] = write.mock.calls.map(([parts]) => parts);
+    expect(first).toMatchObject({ catalogue: expect.any(String), library: expect.any(String) });
+    expect(mirroring.length).toBeGreaterThan(0);
+    expect(mirroring.map((parts) => parts.catalogue)).toEqual(mirroring.map(() => null));
+    expect(mirroring.some((parts) => parts.library?.includes(`"state":"ready"`))).toBe(true);
+
+    // The next start reads the same catalogue from the server again: it is not written again.
+    store.dispose();
+    write.mockClear();
+    const restarted = await launch(platform.disk);
+    await until(() => restarted.store.state.sync.passes === 1 && !restarted.store.state.sync.running, "the pass after restart");
+    expect(write.mock.calls.map(([parts]) => parts.catalogue)).toEqual(write.mock.calls.map(() => null));
   });
 
   /** How a window comes up: `prepare` readies the laptop and answers how to start the window. */
@@ -157,7 +180,7 @@ describe("sign-in and the automatic pass", () => {
     await until(mirrored(store), "the first pass");
     store.dispose();
     // The process ended after the shell recorded every file and before the record was written.
-    platform.disk.record = JSON.stringify({ ...record(platform.disk), local: emptyLocalState(), blobs: {} });
+    platform.disk.parts.library = JSON.stringify({ version: 3, local: emptyLocalState(), blobs: {} });
     const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
 
     const restarted = await launch(platform.disk);
@@ -192,11 +215,11 @@ describe("sign-in and the automatic pass", () => {
     const viewings = async (userId: string) =>
       (await server.ctx.db.get<{ n: number }>("SELECT COUNT(*) AS n FROM events WHERE user_id = ? AND started_at = '2026-03-02T10:00:00.000Z'", [userId]))!.n;
     const firstKey = store.state.mirroredKey;
-    const saved = platform.disk.record;
+    const saved = platform.disk.parts;
     await store.signOut();
     expect(store.state.status).toBe("signed-out");
     expect(store.state.planned).toEqual([]);
-    expect(platform.disk.record).toBe(saved);
+    expect(platform.disk.parts).toEqual(saved);
     expect([...platform.disk.secrets.keys()]).toEqual([]);
 
     await store.signIn(server.accounts.other!.email, server.accounts.other!.password, "Test laptop");
@@ -217,17 +240,37 @@ describe("sign-in and the automatic pass", () => {
     expect(await viewings(server.accounts.other!.id)).toBe(0);
   });
 
+  it("carries the single record of the last build forward into the parts, keeping the library and each account's run of show", async () => {
+    const { store, platform } = await signedIn();
+    await until(mirrored(store), "the first pass");
+    const itemId = store.state.manifest!.items[0]!.itemId;
+    await store.setPlan([itemId]);
+    store.dispose();
+    const { local, blobs, manifest: kept, accounts } = record(platform.disk);
+    platform.disk.parts = { catalogue: null, library: null, accounts: null };
+    platform.disk.record = JSON.stringify({ version: 2, local, blobs, manifest: kept, accounts });
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({ status: "ready", planned: [itemId], blobs: store.state.blobs });
+    await until(() => platform.disk.record === null, "the parts to take the record's place");
+    const versions = (written: Record<string, unknown>) => (written.local as { versions: object }).versions;
+    expect(record(platform.disk)).toMatchObject({ version: 3, blobs, manifest: { contentHash: store.state.manifest!.contentHash } });
+    expect(versions(record(platform.disk))).toEqual(versions({ local }));
+  });
+
   it("gives the run of show of a record from before accounts had their own to the account signed in", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     const itemId = store.state.manifest!.items[0]!.itemId;
     store.dispose();
     const { local, blobs } = record(platform.disk);
+    platform.disk.parts = { catalogue: null, library: null, accounts: null };
     platform.disk.record = JSON.stringify({ version: 1, local, blobs, planned: [itemId], telemetry: { pending: [], droppedCount: 0 } });
 
     const restarted = await launch(platform.disk);
     expect(restarted.store.state).toMatchObject({ status: "ready", planned: [itemId] });
-    await until(() => record(platform.disk).version === 2, "the upgraded record");
+    await until(() => record(platform.disk).version === 3, "the upgraded record");
+    expect(platform.disk.record).toBeNull();
     expect((record(platform.disk).accounts as Record<string, { planned: string[] }>)[server.accounts.rep!.id]?.planned).toEqual([itemId]);
     expect(restarted.store.state.blobs).toEqual(store.state.blobs);
   });
@@ -236,15 +279,15 @@ describe("sign-in and the automatic pass", () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     store.dispose();
-    const broken = record(platform.disk) as { blobs: Record<string, Record<string, unknown>> };
+    const broken = part(platform.disk.parts.library) as { blobs: Record<string, Record<string, unknown>> };
     for (const blob of Object.values(broken.blobs)) delete blob.handle;
-    platform.disk.record = JSON.stringify(broken);
+    platform.disk.parts.library = JSON.stringify(broken);
 
     const restarted = await launch(platform.disk);
-    expect(restarted.store.state.notice).toMatch(/^The record of this laptop's library could not be read \(blobs\.[^.]+\.handle: .+\), so the library starts empty/);
+    expect(restarted.store.state.notice).toMatch(/^The record of this laptop's library could not be read \(its library: blobs\.[^.]+\.handle: .+\), so the library starts empty/);
     expect(restarted.store.state.status).toBe("ready");
     await until(mirrored(restarted.store), "the mirror to fill again");
-    expect(parseRecord(platform.disk.record).ok).toBe(true);
+    expect(readRecord(await platform.readLocalState()).ok).toBe(true);
   });
 
   it("signs out on the laptop when the keyring will not delete the token, and says the keyring kept it", async () => {
@@ -297,15 +340,43 @@ describe("boot", () => {
     expect(store.state).toMatchObject({ status: "signed-out", error: null, notice: null });
   });
 
-  it("asks who the account is before the catalogue: an account reset while asleep lands on the password screen", async () => {
+  it("opens the library the laptop holds before the server answers, then lands on the password screen of an account reset while asleep", async () => {
     const { store, platform } = await signedIn("reset");
+    await until(mirrored(store), "the first pass");
     await server.ctx.db.run("UPDATE users SET must_change_password = 1 WHERE id = ?", [server.accounts.reset!.id]);
     store.dispose();
+    let answer = () => {};
+    const answered = new Promise<void>((resolve) => (answer = resolve));
+    const ask = ApiClient.prototype.refreshSession;
+    vi.spyOn(ApiClient.prototype, "refreshSession").mockImplementation(async function (this: ApiClient) {
+      await answered;
+      return ask.call(this);
+    });
+
+    const restarted = await launch(platform.disk);
+    expect(restarted.store.state).toMatchObject({
+      status: "ready",
+      user: { mustChangePassword: false },
+      manifest: { contentHash: store.state.manifest!.contentHash },
+    });
+    expect(Object.keys(restarted.store.state.blobs)).toHaveLength(store.state.manifest!.items.length);
+    answer();
+    await until(() => restarted.store.state.user?.mustChangePassword === true, "the server's word on the account");
+    expect(restarted.store.state).toMatchObject({ status: "ready", manifest: null });
+    expect(JSON.parse(platform.disk.secrets.get("pendingUser")!).mustChangePassword).toBe(true);
+  });
+
+  it("waits for the server when the catalogue the laptop holds is another account's", async () => {
+    await server.ctx.db.run("UPDATE users SET must_change_password = 0 WHERE id = ?", [server.accounts.reset!.id]);
+    const { store, platform } = await signedIn("reset");
+    await until(mirrored(store), "the first pass");
+    store.dispose();
+    platform.disk.parts.catalogue = JSON.stringify({ ...part(platform.disk.parts.catalogue), accountId: "a-colleague" });
+    await server.ctx.db.run("UPDATE users SET must_change_password = 1 WHERE id = ?", [server.accounts.reset!.id]);
     const manifest = vi.spyOn(ApiClient.prototype, "getManifest");
     const restarted = await launch(platform.disk);
     expect(restarted.store.state).toMatchObject({ status: "ready", manifest: null, user: { mustChangePassword: true } });
     expect(manifest).not.toHaveBeenCalled();
-    expect(JSON.parse(platform.disk.secrets.get("pendingUser")!).mustChangePassword).toBe(true);
   });
 
   it("signs a closed account out with the server's sentence as a notice and forgets its tokens", async () => {
@@ -313,6 +384,7 @@ describe("boot", () => {
     await server.ctx.db.run("UPDATE users SET active = 0 WHERE id = ?", [server.accounts.closed!.id]);
     store.dispose();
     const restarted = await launch(platform.disk);
+    await until(() => restarted.store.state.status === "signed-out", "the server's refusal");
     expect(restarted.store.state).toMatchObject({ status: "signed-out", error: null, notice: expect.any(String) });
     expect(platform.disk.secrets.has("token.refreshToken")).toBe(false);
     expect(platform.disk.secrets.has("token.accessToken")).toBe(false);
@@ -597,6 +669,7 @@ describe("starting without the server", () => {
     yesterday.store.dispose();
     await relay.stop();
     const today = await launch(yesterday.platform.disk, relay.baseUrl);
+    await until(() => today.store.state.connection.reachable === false, "the account check to find the server gone");
     return { ...today, yesterday: yesterday.store.state, plan };
   }
 
@@ -646,7 +719,7 @@ describe("starting without the server", () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     store.dispose();
-    platform.disk.record = null;
+    platform.disk.parts = { catalogue: null, library: null, accounts: null };
     const tokens = platform.disk.secrets.get("token.refreshToken");
     const offline = await launch(platform.disk, await deadAddress());
     expect(offline.store.state).toMatchObject({ status: "signed-out", error: SERVER_UNREACHABLE });
@@ -834,11 +907,12 @@ describe("run of show edits", () => {
     store.core.takeAccount("u");
     let release = () => {};
     const firstWriteHeld = new Promise<void>((resolve) => (release = resolve));
-    const written: string[] = [];
-    const write = vi.spyOn(platform, "writeLocalState").mockImplementation(async (json) => {
+    const written: RecordPartTexts[] = [];
+    const keep = platform.writeLocalState.bind(platform);
+    const write = vi.spyOn(platform, "writeLocalState").mockImplementation(async (parts) => {
       if (written.length === 0) await firstWriteHeld;
-      written.push(json);
-      platform.disk.record = json;
+      written.push(parts);
+      await keep(parts);
     });
     const first = store.addManyToPlan(["a"]);
     await until(() => write.mock.calls.length === 1, "the first write to start");

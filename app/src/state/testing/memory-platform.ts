@@ -1,5 +1,6 @@
 import { scriptSha256OfFile } from "../../platform/file-hash.ts";
 import { keyLabel } from "../../platform/labels.ts";
+import { RECORD_PARTS, storedRecord } from "../../platform/record-parts.ts";
 import type {
   DownloadOutcome,
   DownloadRequest,
@@ -8,6 +9,7 @@ import type {
   PlatformCapabilities,
   ProgressHandler,
   PublishedBuild,
+  RecordPartTexts,
   ShortcutAction,
   ShortcutBinding,
   ShortcutReach,
@@ -19,6 +21,7 @@ import type {
   StageWindowInfo,
   StageWindowState,
   StoredBlob,
+  StoredRecord,
   Unsubscribe,
   UpdateCheck,
   UpdateOutcome,
@@ -34,6 +37,9 @@ export interface MemoryPlatformOptions {
 /** What outlives one window: the record, the secrets and the stored files. */
 export class MemoryDisk {
   readonly secrets = new Map<string, string>();
+  /** The record's parts as the store wrote them. */
+  parts: RecordPartTexts = { catalogue: null, library: null, accounts: null };
+  /** The single record of earlier builds. */
   record: string | null = null;
   readonly files = new Map<string, { blob: StoredBlob; bytes: Uint8Array }>();
   /** Item ids whose files a player holds open, so a purge cannot delete them. */
@@ -120,12 +126,18 @@ export class MemoryPlatform implements Platform {
     this.disk.secrets.delete(key);
   }
 
-  async readLocalState(): Promise<string | null> {
-    return this.disk.record;
+  async readLocalState(): Promise<StoredRecord> {
+    return storedRecord(this.disk.parts, this.disk.record);
   }
 
-  async writeLocalState(json: string): Promise<void> {
-    this.disk.record = json;
+  async writeLocalState(parts: RecordPartTexts): Promise<void> {
+    const { disk } = this;
+    disk.parts = {
+      catalogue: parts.catalogue ?? disk.parts.catalogue,
+      library: parts.library ?? disk.parts.library,
+      accounts: parts.accounts ?? disk.parts.accounts,
+    };
+    if (RECORD_PARTS.every((name) => disk.parts[name] !== null)) disk.record = null;
   }
 
   async sha256Hex(bytes: Uint8Array): Promise<string> {

@@ -2,6 +2,7 @@
 
 #include "bridge/events.hpp"
 #include "bridge/page_bridge.hpp"
+#include "bridge/raw_json.hpp"
 
 namespace {
 
@@ -19,6 +20,9 @@ TEST(EventScript, PayloadTextCannotBreakOutOfTheScript) {
 TEST(EncodeOutcome, CarriesValueOrErrorText) {
     EXPECT_EQ(orv::bridge::encode_outcome(Json{{"a", 1}}), R"({"ok":{"a":1}})");
     EXPECT_EQ(orv::bridge::encode_outcome(Json()), R"({"ok":null})");
+    // Held JSON goes as it is, not as a string of it.
+    EXPECT_EQ(orv::bridge::encode_outcome(orv::bridge::raw_json(R"({"a":[1,"\u00e9"]})")),
+              R"({"ok":{"a":[1,"\u00e9"]}})");
     EXPECT_EQ(orv::bridge::encode_outcome(orv::fail("database error: disk I/O error")),
               R"({"error":"database error: disk I/O error"})");
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "store/shell_store.hpp"
+#include "store/sqlite.hpp"
 #include "temp_dir.hpp"
 
 namespace {
@@ -44,12 +45,12 @@ TEST(ShellStore, ReopeningKeepsRowsBecauseTheSchemaIsIdempotent) {
         auto store = ShellStore::open(temp.path());
         ASSERT_TRUE(store.ok());
         ASSERT_TRUE((*store)->record_blob(blob("/h1", "100")).ok());
-        ASSERT_TRUE((*store)->write_state("{}").ok());
+        ASSERT_TRUE((*store)->write_state({.library = "{}"}).ok());
     }
     auto reopened = ShellStore::open(temp.path());
     ASSERT_TRUE(reopened.ok()) << reopened.error().message;
     EXPECT_EQ((*reopened)->list_blobs()->size(), 1U);
-    EXPECT_EQ(*(*reopened)->read_state().value(), "{}");
+    EXPECT_EQ((*reopened)->read_state()->parts.library, "{}");
 }
 
 TEST(ShellStore, AFileThatIsNotADatabaseFailsAndIsLeftAlone) {
@@ -103,14 +104,39 @@ TEST(ShellStore, ListsNewestVerificationFirstAndForgets) {
     EXPECT_TRUE(store->list_blobs()->empty());
 }
 
-TEST(ShellStore, StateIsNullUntilWrittenThenExactlyTheText) {
+TEST(ShellStore, StatePartsAreWrittenTogetherAndKeptWhenNotGiven) {
     TempDir temp;
     auto store = std::move(ShellStore::open(temp.path()).value());
-    EXPECT_FALSE(store->read_state()->has_value());
-    ASSERT_TRUE(store->write_state("not json at all \xc3\xa9").ok());
-    EXPECT_EQ(*store->read_state().value(), "not json at all \xc3\xa9");
-    ASSERT_TRUE(store->write_state("{\"a\":1}").ok());
-    EXPECT_EQ(*store->read_state().value(), "{\"a\":1}");
+    auto empty = store->read_state();
+    EXPECT_FALSE(empty->parts.catalogue || empty->parts.library || empty->parts.accounts || empty->record);
+
+    ASSERT_TRUE(store->write_state({.catalogue = R"({"items":[]})", .library = "{}", .accounts = "{}"}).ok());
+    ASSERT_TRUE(store->write_state({.library = R"({"blobs":{"\u00e9":1}})"}).ok());
+    auto read = store->read_state();
+    EXPECT_EQ(read->parts.catalogue, R"({"items":[]})");
+    EXPECT_EQ(read->parts.library, R"({"blobs":{"\u00e9":1}})");
+    EXPECT_EQ(read->parts.accounts, "{}");
+
+    // One part that is not JSON refuses the whole write, so the parts never disagree.
+    auto refused = store->write_state({.catalogue = R"({"items":[1]})", .library = "{not json"});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "could not store the state: a part is not JSON");
+    EXPECT_EQ(store->read_state()->parts.catalogue, R"({"items":[]})");
+}
+
+TEST(ShellStore, TheSingleRecordOfEarlierBuildsIsReadUntilThePartsAreWrittenThenDropped) {
+    TempDir temp;
+    auto store = std::move(ShellStore::open(temp.path()).value());
+    {
+        auto db = orv::store::Database::open(temp.path() / "presenter.db");
+        ASSERT_TRUE(db->exec(R"(INSERT INTO app_state (id, json) VALUES (1, '{"version":2}'))").ok());
+    }
+    EXPECT_EQ(store->read_state()->record, R"({"version":2})");
+    ASSERT_TRUE(store->write_state({.catalogue = "null", .library = "{}", .accounts = "{}"}).ok());
+    auto db = orv::store::Database::open(temp.path() / "presenter.db");
+    auto left = db->prepare("SELECT COUNT(*) FROM app_state");
+    ASSERT_TRUE(left->step().value());
+    EXPECT_EQ(left->column_int(0), 0);
 }
 
 TEST(CancelSet, AddRemoveContains) {
