@@ -146,11 +146,13 @@ export function allItemRows(db: Db): Promise<ItemRow[]> {
   return db.all<ItemRow>("SELECT * FROM items ORDER BY seq");
 }
 
-/** Removals recorded after `after` and up to `upTo`, oldest first; every one when `after` is below the first revision. */
-export async function removals(db: Db, after = -1, upTo = Number.MAX_SAFE_INTEGER): Promise<ManifestRemoval[]> {
+/** Every removal, oldest first; only those recorded after revision `after` and up to `upTo` when a range is given. */
+export async function removals(db: Db, range?: { after: number; upTo: number }): Promise<ManifestRemoval[]> {
   const rows = await db.all<{ item_id: string; title: string; purged_at: string }>(
-    "SELECT item_id, title, purged_at FROM removals WHERE revision > ? AND revision <= ? ORDER BY seq",
-    [after, upTo],
+    range
+      ? "SELECT item_id, title, purged_at FROM removals WHERE revision > ? AND revision <= ? ORDER BY seq"
+      : "SELECT item_id, title, purged_at FROM removals ORDER BY seq",
+    range ? [range.after, range.upTo] : [],
   );
   return rows.map((row) => ({ itemId: row.item_id, title: row.title, purgedAt: row.purged_at }));
 }

@@ -213,7 +213,7 @@ export class ManifestCache {
     }
     const changed = await changedItemIds(this.db, from.revision);
     // A removal is counted once, at its own revision, even when it landed after this build began.
-    const removedSince = await removals(this.db, from.revision, revision);
+    const removedSince = await removals(this.db, { after: from.revision, upTo: revision });
     const gone = new Set([...changed, ...removedSince.map((removal) => removal.itemId)]);
     const fresh = project(await publishedItems(this.db, from.revision));
     const listed = merge({ seqs: before.seqs, items: from.items, digests: before.digests }, gone, fresh);
@@ -228,7 +228,7 @@ export class ManifestCache {
   async delta(snapshot: ManifestSnapshot, since: number, workspaceId: string): Promise<ManifestDelta | null> {
     const { manifest } = snapshot;
     if (workspaceId !== manifest.workspaceId || since < snapshot.deltaFloor || since > manifest.revision) return null;
-    const removed = await removals(this.db, since, manifest.revision);
+    const removed = await removals(this.db, { after: since, upTo: manifest.revision });
     const changed: ManifestDelta["changed"] = [];
     const unlisted = removed.map((removal) => removal.itemId);
     for (const itemId of await changedItemIds(this.db, since)) {
