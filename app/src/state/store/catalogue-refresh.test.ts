@@ -10,13 +10,15 @@ import { createPresenterStore } from "./index.ts";
 
 let server: TestServer;
 let studio: Studio;
+let platform: MemoryPlatform;
 let store: PresenterStore;
 
 beforeAll(async () => {
   server = await startTestServer({ accounts: { admin: { role: "admin", name: "Alex Admin" }, rep: { role: "rep", name: "Riley Rep" } } });
   studio = await openStudio(server, server.accounts.admin!);
   for (const title of ["Harbour credentials", "Airport walkthrough", "Quay at dusk"]) await studio.addDeck(title);
-  store = createPresenterStore({ platform: new MemoryPlatform(), baseUrl: server.baseUrl });
+  platform = new MemoryPlatform();
+  store = createPresenterStore({ platform, baseUrl: server.baseUrl });
   await store.booted;
   await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
 }, 60_000);
@@ -27,6 +29,15 @@ afterAll(async () => {
 });
 
 afterEach(() => vi.restoreAllMocks());
+
+/** Polls until the condition holds; the store's work is asynchronous and runs at its own pace. */
+async function until(condition: () => boolean, what: string): Promise<void> {
+  const deadline = Date.now() + 4_000;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
 
 async function wholeManifest(): Promise<CatalogManifest> {
   const { manifests } = server.ctx;
@@ -77,4 +88,26 @@ it.each([
 
   expect(requests.map((url) => url.searchParams.has("since"))).toEqual([true, false]);
   expect(store.state.manifest).toEqual(await wholeManifest());
+});
+
+it("shows a changed catalogue while the record of the one before is still being written", async () => {
+  const [first, second] = store.state.manifest!.items;
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  const write = platform.writeLocalState.bind(platform);
+  vi.spyOn(platform, "writeLocalState").mockImplementation(async (text) => {
+    await held;
+    return write(text);
+  });
+  const titleOf = (itemId: string) => store.state.manifest!.items.find((item) => item.itemId === itemId)?.title;
+
+  await rename(first!.itemId, "Harbour, held on disk");
+  const writing = store.refreshCatalogue();
+  await until(() => titleOf(first!.itemId) === "Harbour, held on disk", "the first change");
+  await rename(second!.itemId, "Airport, shown at once");
+  const next = store.refreshCatalogue();
+  await until(() => titleOf(second!.itemId) === "Airport, shown at once", "the second change, with the first record unwritten");
+
+  release();
+  await Promise.all([writing, next]);
 });
