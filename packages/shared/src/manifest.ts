@@ -172,7 +172,9 @@ export function itemDigest(item: ManifestItem, digest: TextDigest = portableSha2
 
 /** The content hash from the items' digests, in the manifest's order. */
 export function contentHashOfDigests(itemDigests: readonly string[], removed: readonly ManifestRemoval[], digest: TextDigest = portableSha256): string {
-  return digest(canonicalJson({ items: itemDigests, removed }));
+  // The canonical form of `{ items, removed }`, written out: a list of texts is its own canonical
+  // form, and walking tens of thousands of digests one by one is most of a large catalogue's hash.
+  return digest(`{"items":${JSON.stringify(itemDigests)},"removed":${canonicalJson(removed)}}`);
 }
 
 function canonicalJson(value: unknown): string {
