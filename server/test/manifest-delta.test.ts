@@ -107,9 +107,13 @@ describe("a manifest since a revision", () => {
     await edit("tower", { title: "Tower at night" });
     await edit("tower", { summary: "Lit from below" });
     await edit("quay", { status: "archived" });
+    // Back among the items it was listed between.
+    await edit("ferry", { status: "published" });
     const whole = await wholeManifest();
     const delta = await deltaSince(held);
     expect(applyManifestDelta(held, delta)).toEqual(whole);
+    expect(whole.items.map((item) => item.itemId).indexOf(ids.ferry!)).toBeLessThan(whole.items.length - 1);
+    expect((await new ManifestCache(server.ctx.db, () => clock).current()).manifest).toEqual(whole);
     expect(await deltaSince(whole)).toMatchObject({ since: whole.revision, revision: whole.revision, changed: [], unlisted: [], removed: [] });
   });
 

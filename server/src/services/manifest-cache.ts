@@ -154,7 +154,33 @@ function merge(held: Listed, gone: ReadonlySet<string>, fresh: Listed): Listed {
   return merged;
 }
 
-function snapshotOf(id: string, revision: number, deltaFloor: number, generatedAt: string, listed: Listed, removed: ManifestRemoval[]): ManifestSnapshot {
+/**
+ * The usual change (a title, tags, a new version) lists the same items as before, each in its
+ * place: the lists are then copied with the fresh items put over the old, and the places kept.
+ * Null when an item entered or left the list.
+ */
+function replacedInPlace(held: Listed, places: ReadonlyMap<string, number>, gone: ReadonlySet<string>, fresh: Listed): Listed | null {
+  let listedGone = 0;
+  for (const itemId of gone) if (places.has(itemId)) listedGone += 1;
+  if (listedGone !== fresh.items.length || !fresh.items.every((item) => places.has(item.itemId))) return null;
+  const replaced: Listed = { seqs: held.seqs, items: held.items.slice(), digests: held.digests.slice() };
+  for (const [index, item] of fresh.items.entries()) {
+    const at = places.get(item.itemId)!;
+    replaced.items[at] = item;
+    replaced.digests[at] = fresh.digests[index]!;
+  }
+  return replaced;
+}
+
+function snapshotOf(
+  id: string,
+  revision: number,
+  deltaFloor: number,
+  generatedAt: string,
+  listed: Listed,
+  removed: ManifestRemoval[],
+  places = new Map(listed.items.map((item, at) => [item.itemId, at])),
+): ManifestSnapshot {
   return {
     manifest: {
       revision,
@@ -168,7 +194,7 @@ function snapshotOf(id: string, revision: number, deltaFloor: number, generatedA
     deltaFloor,
     seqs: listed.seqs,
     digests: listed.digests,
-    places: new Map(listed.items.map((item, at) => [item.itemId, at])),
+    places,
     json: null,
     gzipped: null,
   };
@@ -216,8 +242,11 @@ export class ManifestCache {
     const removedSince = await removals(this.db, { after: from.revision, upTo: revision });
     const gone = new Set([...changed, ...removedSince.map((removal) => removal.itemId)]);
     const fresh = project(await publishedItems(this.db, from.revision));
-    const listed = merge({ seqs: before.seqs, items: from.items, digests: before.digests }, gone, fresh);
-    return snapshotOf(id, revision, deltaFloor, generatedAt, listed, [...from.removed, ...removedSince]);
+    const removed = [...from.removed, ...removedSince];
+    const held: Listed = { seqs: before.seqs, items: from.items, digests: before.digests };
+    const replaced = replacedInPlace(held, before.places, gone, fresh);
+    if (replaced) return snapshotOf(id, revision, deltaFloor, generatedAt, replaced, removed, before.places);
+    return snapshotOf(id, revision, deltaFloor, generatedAt, merge(held, gone, fresh), removed);
   }
 
   /**
