@@ -125,6 +125,9 @@ export function buildCatalogManifest(
  */
 export function applyManifestDelta(held: CatalogManifest, delta: ManifestDelta): CatalogManifest | null {
   if (held.workspaceId !== delta.workspaceId || held.revision !== delta.since) return null;
+  // The same catalogue stays the same record, so nothing derived from it is worked out again.
+  const unchanged = delta.changed.length === 0 && delta.unlisted.length === 0 && delta.removed.length === 0;
+  if (unchanged && delta.revision === held.revision && delta.contentHash === held.contentHash) return held;
   if (held.removed.length + delta.removed.length !== delta.removedCount) return null;
   const replaced = new Set(delta.unlisted);
   for (const { item } of delta.changed) replaced.add(item.itemId);

@@ -76,6 +76,13 @@ it("makes the whole manifest from what changed since the catalogue it holds", as
   expect(store.state.manifest!.items[0]).toBe(held.items[0]);
 });
 
+it("keeps the catalogue it holds when nothing changed since", async () => {
+  await store.refreshCatalogue();
+  const held = store.state.manifest;
+  await store.refreshCatalogue();
+  expect(store.state.manifest).toBe(held);
+});
+
 it.each([
   { answer: "skips a revision", alter: (delta: ManifestDelta) => ({ ...delta, since: delta.since - 1 }) },
   { answer: "is of another workspace", alter: (delta: ManifestDelta) => ({ ...delta, workspaceId: "wsp_rebuilt" }) },
