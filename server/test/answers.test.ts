@@ -3,7 +3,7 @@ import {
   zAccountCreated,
   zAccountRemoved,
   zArtifactCommitted,
-  zCatalogManifest,
+  zManifestAnswer,
   zDownloadGrant,
   zDownloadGrants,
   zFacetAddition,
@@ -93,7 +93,7 @@ beforeAll(async () => {
   await answer("GET /api/items", zStudioItemList, "/api/items?take=10", { token: admin });
   await answer("GET /api/publish-board", zStudioBoard, "/api/publish-board", { token: admin });
 
-  await answer("GET /api/sync/manifest", zCatalogManifest, "/api/sync/manifest", { token: rep });
+  await answer("GET /api/sync/manifest", zManifestAnswer, "/api/sync/manifest", { token: rep });
   await answer("GET /api/artifacts/:id/download", zDownloadGrant, `/api/artifacts/${artifactId}/download`, { token: rep });
   await answer("POST /api/artifacts/download-grants", zDownloadGrants, "/api/artifacts/download-grants", {
     token: rep,

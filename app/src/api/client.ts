@@ -1,5 +1,7 @@
 import {
+  applyManifestDelta,
   zCatalogManifest,
+  zManifestAnswer,
   zDownloadGrant,
   zDownloadGrants,
   zLoginResult,
@@ -174,13 +176,27 @@ export class ApiClient {
     return (await this.refreshSession()).accessToken;
   }
 
-  async getManifest(): Promise<CatalogManifest> {
+  /**
+   * The whole catalogue. Given the one the window holds, only what changed since is asked for and
+   * the whole manifest made from it, so a change costs the same in a large library as in a small
+   * one; a delta that does not follow on from it (a gap, another workspace) is no catalogue, and
+   * the whole manifest is read instead.
+   */
+  async getManifest(held?: CatalogManifest | null): Promise<CatalogManifest> {
+    if (!held) return this.manifestAnswer("/api/sync/manifest", zCatalogManifest);
+    const query = new URLSearchParams({ since: String(held.revision), workspace: held.workspaceId });
+    const answer = await this.manifestAnswer(`/api/sync/manifest?${query}`, zManifestAnswer);
+    if (!("since" in answer)) return answer;
+    return applyManifestDelta(held, answer) ?? (await this.manifestAnswer("/api/sync/manifest", zCatalogManifest));
+  }
+
+  private async manifestAnswer<T>(path: string, rule: AnswerRule<T>): Promise<T> {
     const sentence = "Could not fetch the portfolio catalog";
-    const response = await this.authorizedFetch("/api/sync/manifest");
+    const response = await this.authorizedFetch(path);
     // A closed account is told so in the server's words; "could not fetch" sends a rep hunting
     // for a network fault that is not there.
     if (!response.ok) throw refusal(response.status, parseJson(await response.text()), `${sentence} (${response.status})`);
-    return this.readOwnAnswer(response, zCatalogManifest, sentence);
+    return this.readOwnAnswer(response, rule, sentence);
   }
 
   async getDownloadGrant(artifactId: string): Promise<DownloadGrant> {

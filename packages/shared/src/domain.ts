@@ -278,6 +278,35 @@ export interface CatalogManifest {
   removed: ManifestRemoval[];
 }
 
+/** An item of the whole manifest, with its place in the whole manifest's `items`. */
+export interface PlacedManifestItem {
+  at: number;
+  item: ManifestItem;
+}
+
+/**
+ * What changed in a workspace's catalogue since a revision a device holds, with what the whole
+ * manifest at the new revision is known by, so the device can make it from the one it holds.
+ */
+export interface ManifestDelta {
+  /** The revision the device holds, which this starts from. */
+  since: number;
+  revision: number;
+  generatedAt: Timestamp;
+  workspaceId: string;
+  /** The whole manifest's at `revision`. */
+  contentHash: string;
+  /** How many items and removals the whole manifest lists, so a device can tell a delta that does not add up. */
+  itemCount: number;
+  removedCount: number;
+  /** Items changed or added since, in the order of the whole manifest. */
+  changed: PlacedManifestItem[];
+  /** Items no longer listed: unpublished, no longer playable or destroyed. Some were perhaps never listed. */
+  unlisted: string[];
+  /** Removals recorded since, oldest first. */
+  removed: ManifestRemoval[];
+}
+
 /** A manifest as a device receives it: an older server may leave out `removed`. */
 export type ReceivedManifest = Omit<CatalogManifest, "removed"> & { removed?: ManifestRemoval[] | null };
 
@@ -318,6 +347,22 @@ export const zCatalogManifest = z.object({
     .nullish()
     .transform((removed) => removed ?? []),
 }) satisfies z.ZodType<CatalogManifest>;
+
+export const zManifestDelta = z.object({
+  since: z.int(),
+  revision: z.int(),
+  generatedAt: z.string(),
+  workspaceId: z.string(),
+  contentHash: z.string(),
+  itemCount: z.int().nonnegative(),
+  removedCount: z.int().nonnegative(),
+  changed: z.array(z.object({ at: z.int().nonnegative(), item: zManifestItem })),
+  unlisted: z.array(z.string()),
+  removed: z.array(zManifestRemoval),
+}) satisfies z.ZodType<ManifestDelta>;
+
+/** The manifest route's answer: a delta when one was asked for and can be given, otherwise the whole manifest. */
+export const zManifestAnswer = z.union([zManifestDelta, zCatalogManifest]);
 
 export interface LocalVersionState {
   versionId: string;

@@ -4,6 +4,7 @@ import type {
   CatalogManifest,
   ItemKind,
   LibraryItem,
+  ManifestDelta,
   ManifestItem,
   ManifestRemoval,
   Timestamp,
@@ -118,12 +119,65 @@ export function buildCatalogManifest(
 }
 
 /**
+ * The whole manifest a delta leads to from the one held, or null when the delta does not start
+ * from it or does not add up; the caller then reads the whole manifest. Unchanged items are
+ * carried over as they are, unchecked and unwalked beyond one pass.
+ */
+export function applyManifestDelta(held: CatalogManifest, delta: ManifestDelta): CatalogManifest | null {
+  if (held.workspaceId !== delta.workspaceId || held.revision !== delta.since) return null;
+  // The same catalogue stays the same record, so nothing derived from it is worked out again.
+  const unchanged = delta.changed.length === 0 && delta.unlisted.length === 0 && delta.removed.length === 0;
+  if (unchanged && delta.revision === held.revision && delta.contentHash === held.contentHash) return held;
+  if (held.removed.length + delta.removed.length !== delta.removedCount) return null;
+  const replaced = new Set(delta.unlisted);
+  for (const { item } of delta.changed) replaced.add(item.itemId);
+  const kept = held.items.filter((item) => !replaced.has(item.itemId));
+  if (kept.length + delta.changed.length !== delta.itemCount) return null;
+
+  const items = new Array<ManifestItem | undefined>(delta.itemCount);
+  for (const { at, item } of delta.changed) {
+    if (at >= delta.itemCount || items[at] !== undefined) return null;
+    items[at] = item;
+  }
+  let next = 0;
+  for (let at = 0; at < items.length; at += 1) {
+    if (items[at] === undefined) items[at] = kept[next++];
+  }
+  return {
+    revision: delta.revision,
+    generatedAt: delta.generatedAt,
+    workspaceId: delta.workspaceId,
+    contentHash: delta.contentHash,
+    items: items as ManifestItem[],
+    removed: [...held.removed, ...delta.removed],
+  };
+}
+
+/**
  * Only what a rep can see goes into the hash (not the revision or the build time), so a
  * publish that changes nothing visible forces no re-sync. Keys are sorted so that equal
- * content hashes equally whatever order a database handed the fields over in.
+ * content hashes equally whatever order a database handed the fields over in. Each item is
+ * digested on its own and the catalogue over those digests, so a server that keeps the digests
+ * of unchanged items hashes a changed catalogue without reading all of it again.
  */
 export function contentHash(items: readonly ManifestItem[], removed: readonly ManifestRemoval[] = [], digest: TextDigest = portableSha256): string {
-  return digest(canonicalJson({ items, removed }));
+  return contentHashOfDigests(
+    items.map((item) => itemDigest(item, digest)),
+    removed,
+    digest,
+  );
+}
+
+/** One item's share of the content hash. */
+export function itemDigest(item: ManifestItem, digest: TextDigest = portableSha256): string {
+  return digest(canonicalJson(item));
+}
+
+/** The content hash from the items' digests, in the manifest's order. */
+export function contentHashOfDigests(itemDigests: readonly string[], removed: readonly ManifestRemoval[], digest: TextDigest = portableSha256): string {
+  // The canonical form of `{ items, removed }`, written out: a list of texts is its own canonical
+  // form, and walking tens of thousands of digests one by one is most of a large catalogue's hash.
+  return digest(`{"items":${JSON.stringify(itemDigests)},"removed":${canonicalJson(removed)}}`);
 }
 
 function canonicalJson(value: unknown): string {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  applyManifestDelta,
   buildCatalogManifest,
   contentHash,
   nominalRuntimeMs,
@@ -7,6 +8,7 @@ import {
   pickThumbnailArtifact,
   toManifestItem,
   type ItemKind,
+  type ManifestDelta,
 } from "../src/index.ts";
 import { artifact, libraryItem } from "./factories.ts";
 
@@ -118,5 +120,38 @@ describe("building the manifest", () => {
     const reordered = Object.fromEntries(Object.entries(item).reverse()) as typeof item;
     expect(contentHash([reordered])).toBe(contentHash([item]));
     expect(contentHash([{ ...item, title: "Café ☕ 🎬" }])).not.toBe(contentHash([{ ...item, title: "Cafe ☕ 🎬" }]));
+  });
+});
+
+describe("applying a delta", () => {
+  const listed = (id: string, title = id) => libraryItem("video", [source], { id, title });
+  const held = buildCatalogManifest("ws", 4, ["a", "b", "c", "d"].map((id) => listed(id)));
+  const after = buildCatalogManifest("ws", 6, [listed("a", "A again"), listed("c"), listed("e"), listed("d")]);
+  const delta: ManifestDelta = {
+    since: 4,
+    revision: 6,
+    generatedAt: after.generatedAt,
+    workspaceId: "ws",
+    contentHash: after.contentHash,
+    itemCount: 4,
+    removedCount: 0,
+    changed: [
+      { at: 0, item: after.items[0]! },
+      { at: 2, item: after.items[2]! },
+    ],
+    unlisted: ["b", "never-held"],
+    removed: [],
+  };
+
+  it("puts changed and added items in their places among the unchanged ones", () => {
+    expect(applyManifestDelta(held, delta)).toEqual(after);
+  });
+
+  it.each<[string, Partial<ManifestDelta>]>([
+    ["two items in one place", { changed: [delta.changed[0]!, { ...delta.changed[1]!, at: 0 }] }],
+    ["a place past the end", { changed: [delta.changed[0]!, { ...delta.changed[1]!, at: 4 }] }],
+    ["a removal the held catalogue lacks", { removedCount: 1 }],
+  ])("refuses a delta with %s", (_case, change) => {
+    expect(applyManifestDelta(held, { ...delta, ...change })).toBeNull();
   });
 });

@@ -148,4 +148,14 @@ CREATE TABLE job_workers (
 );
 `,
   },
+  {
+    version: 4,
+    sql: `
+ALTER TABLE items ADD COLUMN changed_revision INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE removals ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE workspace ADD COLUMN delta_floor INTEGER NOT NULL DEFAULT 0;
+UPDATE workspace SET delta_floor = revision;
+CREATE INDEX items_changed_revision ON items(changed_revision);
+`,
+  },
 ];

@@ -7,7 +7,8 @@ CREATE TABLE IF NOT EXISTS workspace (
   id TEXT PRIMARY KEY,
   revision INTEGER NOT NULL DEFAULT 0,
   last_publish_at TEXT,
-  demo_seeded_at TEXT
+  demo_seeded_at TEXT,
+  delta_floor INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS users (
   id TEXT PRIMARY KEY,
@@ -50,7 +51,8 @@ CREATE TABLE IF NOT EXISTS items (
   current_version_id TEXT,
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL,
-  published_title TEXT
+  published_title TEXT,
+  changed_revision INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS versions (
   id TEXT PRIMARY KEY,
@@ -85,7 +87,8 @@ CREATE TABLE IF NOT EXISTS removals (
   item_id TEXT PRIMARY KEY,
   seq INTEGER NOT NULL,
   title TEXT NOT NULL,
-  purged_at TEXT NOT NULL
+  purged_at TEXT NOT NULL,
+  revision INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE IF NOT EXISTS facet_values (
   facet TEXT NOT NULL,
@@ -135,6 +138,15 @@ function migrate(db: Connection): void {
     db.exec("ALTER TABLE items ADD COLUMN published_title TEXT");
     db.exec("UPDATE items SET published_title = title WHERE status = 'published'");
   }
+  if (!itemColumns.includes("changed_revision")) {
+    // Nothing says what changed before now, so no device is answered with a delta from earlier.
+    db.exec("ALTER TABLE items ADD COLUMN changed_revision INTEGER NOT NULL DEFAULT 0");
+    db.exec("ALTER TABLE removals ADD COLUMN revision INTEGER NOT NULL DEFAULT 0");
+    db.exec("ALTER TABLE workspace ADD COLUMN delta_floor INTEGER NOT NULL DEFAULT 0");
+    db.exec("UPDATE workspace SET delta_floor = revision");
+  }
+  // Made here rather than with the tables, whose column an older database gains only above.
+  db.exec("CREATE INDEX IF NOT EXISTS items_changed_revision ON items(changed_revision)");
   const totals = db.prepare("SELECT COUNT(*) AS count FROM event_totals").get() as { count: number };
   if (totals.count === 0) {
     db.exec("INSERT INTO event_totals (item_id, shows, dwell_ms_total) SELECT item_id, COUNT(*), SUM(dwell_ms) FROM events GROUP BY item_id");

@@ -1,7 +1,7 @@
 import {
   isAdminRole,
   zArtifactCommitted,
-  zCatalogManifest,
+  zManifestAnswer,
   zCommitArtifactRequest,
   zCreateItemRequest,
   zCreateVersionRequest,
@@ -58,6 +58,12 @@ import { acceptsGzip, matchesEntityTag } from "../services/manifest-cache.ts";
 import { parseBody } from "../validation.ts";
 import { COVER_LINK_SECONDS, DOWNLOAD_LINK_SECONDS, downloadPath, uploadPath } from "./storage.ts";
 
+/** A device that holds a catalogue names its revision and workspace to be told only what changed since. */
+const zManifestQuery = z.object({
+  since: z.coerce.number().int().nonnegative().optional(),
+  workspace: z.string().max(200).optional(),
+});
+
 const zItemsQuery = z.object({
   take: z.coerce.number().int().min(1).max(1000).default(200),
   status: zItemStatus.optional(),
@@ -90,18 +96,21 @@ async function studioItem(ctx: ServerContext, request: FastifyRequest, row: Item
 }
 
 export function registerCatalog(app: FastifyInstance, ctx: ServerContext): void {
-  // Written once per catalogue revision and sent as text, so no answer is walked again per fetch;
-  // a 304 has no body to declare.
-  const manifestRoute: RouteShorthandOptions = { config: { role: "rep" }, schema: { response: { 200: zCatalogManifest } } };
+  // The whole manifest is written once per catalogue revision and sent as text, so no answer is
+  // walked again per fetch; a 304 has no body to declare.
+  const manifestRoute: RouteShorthandOptions = { config: { role: "rep" }, schema: { response: { 200: zManifestAnswer } } };
   app.get("/api/sync/manifest", manifestRoute, async (request, reply) => {
+    const { since, workspace } = parseBody(zManifestQuery, request.query);
     const snapshot = await ctx.manifests.current();
-    // Revalidated on every fetch: a web view's own cache then asks with If-None-Match by itself.
-    reply.header("etag", snapshot.etag);
     reply.header("cache-control", "private, no-cache");
     reply.header("vary", "Origin, Accept-Encoding");
+    const delta = since !== undefined && workspace !== undefined ? await ctx.manifests.delta(snapshot, since, workspace) : null;
+    if (delta) return reply.send(delta);
+    // Revalidated on every fetch: a web view's own cache then asks with If-None-Match by itself.
+    reply.header("etag", snapshot.etag);
     if (matchesEntityTag(request.headers["if-none-match"], snapshot.etag)) return reply.code(304).send();
     reply.type("application/json; charset=utf-8");
-    if (!acceptsGzip(request.headers["accept-encoding"])) return reply.send(snapshot.json);
+    if (!acceptsGzip(request.headers["accept-encoding"])) return reply.send(ctx.manifests.json(snapshot));
     reply.header("content-encoding", "gzip");
     return reply.send(await ctx.manifests.gzipped(snapshot));
   });

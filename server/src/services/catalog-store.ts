@@ -28,6 +28,8 @@ export interface ItemRow {
   updated_at: string;
   /** The title reps last saw, null until the item is first published. */
   published_title: string | null;
+  /** The catalogue revision at which anything a manifest shows of the item last changed. */
+  changed_revision: number;
 }
 
 export interface VersionRow {
@@ -144,8 +146,14 @@ export function allItemRows(db: Db): Promise<ItemRow[]> {
   return db.all<ItemRow>("SELECT * FROM items ORDER BY seq");
 }
 
-export async function removals(db: Db): Promise<ManifestRemoval[]> {
-  const rows = await db.all<{ item_id: string; title: string; purged_at: string }>("SELECT item_id, title, purged_at FROM removals ORDER BY seq");
+/** Every removal, oldest first; only those recorded after revision `after` and up to `upTo` when a range is given. */
+export async function removals(db: Db, range?: { after: number; upTo: number }): Promise<ManifestRemoval[]> {
+  const rows = await db.all<{ item_id: string; title: string; purged_at: string }>(
+    range
+      ? "SELECT item_id, title, purged_at FROM removals WHERE revision > ? AND revision <= ? ORDER BY seq"
+      : "SELECT item_id, title, purged_at FROM removals ORDER BY seq",
+    range ? [range.after, range.upTo] : [],
+  );
   return rows.map((row) => ({ itemId: row.item_id, title: row.title, purgedAt: row.purged_at }));
 }
 
@@ -195,6 +203,8 @@ export interface WorkspaceRow {
   revision: number;
   last_publish_at: string | null;
   demo_seeded_at: string | null;
+  /** The oldest revision a delta can be answered from: what changed before it was never recorded. */
+  delta_floor: number;
 }
 
 export async function workspace(db: Db): Promise<WorkspaceRow> {
@@ -212,9 +222,16 @@ export async function ensureWorkspace(db: Db, id: string): Promise<void> {
   await db.run("INSERT INTO workspace (id, revision) SELECT CAST(? AS TEXT), 0 WHERE NOT EXISTS (SELECT 1 FROM workspace) ON CONFLICT DO NOTHING", [id]);
 }
 
-/** Counts upwards on every catalogue change a device could notice; it only orders manifests. */
-export async function bumpRevision(db: Db): Promise<void> {
-  await db.run("UPDATE workspace SET revision = revision + 1");
+/**
+ * Counts upwards on every catalogue change a device could notice, and marks the item it changed
+ * with the new revision, so a device holding an older revision is told what changed since.
+ * Answers the new revision, which a removal is recorded at.
+ */
+export async function bumpRevision(db: Db, itemId: string): Promise<number> {
+  const bumped = await db.get<{ revision: number }>("UPDATE workspace SET revision = revision + 1 RETURNING revision");
+  const revision = bumped!.revision;
+  await db.run("UPDATE items SET changed_revision = ? WHERE id = ?", [revision, itemId]);
+  return revision;
 }
 
 /** Orders rows only, so two writers drawing the same number at once do no harm. */

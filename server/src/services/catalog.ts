@@ -116,7 +116,7 @@ export async function updateItem(ctx: ServerContext, id: string, patch: UpdateIt
     if (published && (changes.status || changes.current_version_id)) await markPublished(ctx, published.id, at);
     // The title reps last saw: kept through later drafts, so destroying the item never tells reps a draft's name.
     await ctx.db.run("UPDATE items SET published_title = title WHERE id = ? AND status = 'published'", [id]);
-    await bumpRevision(ctx.db);
+    await bumpRevision(ctx.db, id);
   });
   return { id, status: (changes.status as ItemStatus | undefined) ?? row.status };
 }
@@ -139,15 +139,16 @@ export async function purgeItem(ctx: ServerContext, id: string): Promise<PurgeRe
     const removedEvents = (await ctx.db.run("DELETE FROM events WHERE item_id = ?", [id])).changes;
     await ctx.db.run("DELETE FROM event_totals WHERE item_id = ?", [id]);
     await ctx.db.run("DELETE FROM items WHERE id = ?", [id]);
+    const revision = await bumpRevision(ctx.db, id);
     if (everPublished) {
-      await ctx.db.run("INSERT INTO removals (item_id, seq, title, purged_at) VALUES (?, ?, ?, ?) ON CONFLICT (item_id) DO NOTHING", [
+      await ctx.db.run("INSERT INTO removals (item_id, seq, title, purged_at, revision) VALUES (?, ?, ?, ?, ?) ON CONFLICT (item_id) DO NOTHING", [
         id,
         await nextSeq(ctx.db, "removals"),
         row.published_title ?? row.title,
         at,
+        revision,
       ]);
     }
-    await bumpRevision(ctx.db);
     return removedEvents;
   });
   let files = 0;
@@ -186,7 +187,9 @@ export async function createVersion(ctx: ServerContext, itemId: string, body: Cr
       body.changelog.trim(),
       at,
     ]);
+    // The manifest shows when an item last changed, so devices hear of the opened version too.
     await ctx.db.run("UPDATE items SET updated_at = ? WHERE id = ?", [at, itemId]);
+    await bumpRevision(ctx.db, itemId);
     return next;
   });
   return { id, versionNo };
@@ -253,7 +256,7 @@ export async function commitArtifact(ctx: ServerContext, body: CommitArtifactReq
       [merged.durationMs, merged.width, merged.height, merged.pageCount, at, artifact.id],
     );
     await ctx.db.run("UPDATE items SET kind = ?, updated_at = ? WHERE id = ?", [kind, at, item.id]);
-    await bumpRevision(ctx.db);
+    await bumpRevision(ctx.db, item.id);
   });
   // The rows are gone already; a store that cannot be asked leaves bytes nothing points at, not a failed commit.
   for (const old of replaced) await ctx.storage.remove(old.id).catch(() => false);

@@ -223,7 +223,7 @@ export class Derivations implements DerivationQueue {
     const version = await versionRow(this.db, versionId);
     if (!version) return;
     await this.db.run("UPDATE items SET updated_at = ? WHERE id = ?", [new Date(this.now()).toISOString(), version.item_id]);
-    await bumpRevision(this.db);
+    await bumpRevision(this.db, version.item_id);
   }
 }
 

@@ -46,21 +46,25 @@ export function catalogueOperations(core: StoreCore): {
   // and a purge that waits would otherwise let an older catalogue land after a newer one.
   let applying: Promise<unknown> = Promise.resolve();
 
-  function applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
+  async function applyManifest(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
     // The window's own local state is read again when this apply's turn comes, so it builds on
     // what the applies before it left.
     const own = local === core.state.local;
     const run = applying.then(() => applyInTurn(manifest, own ? core.state.local : local));
     applying = run.catch(() => undefined);
-    return run;
+    const applied = await run;
+    if (!applied) return { removals: [], files: 0, bytes: 0 };
+    // Written outside the turn: the next catalogue needs this one in the window, not on disk, and
+    // writing a large library's record takes far longer than applying a change to it.
+    await core.persist();
+    return applied;
   }
 
-  async function applyInTurn(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult> {
+  /** The removal result, or null when the manifest was older than the one held and nothing changed. */
+  async function applyInTurn(manifest: CatalogManifest, local: LocalLibraryState): Promise<RemovalResult | null> {
     const held = core.state.manifest;
     // The catalogue never moves backwards: a read that left before a publish may land after it.
-    if (held && held.workspaceId === manifest.workspaceId && held.revision > manifest.revision) {
-      return { removals: [], files: 0, bytes: 0 };
-    }
+    if (held && held.workspaceId === manifest.workspaceId && held.revision > manifest.revision) return null;
 
     const localAtCall = core.state.local;
     const recorded = markSuperseded(applyCatalogSync(local, manifest, new Date().toISOString()), manifest);
@@ -86,7 +90,6 @@ export function catalogueOperations(core: StoreCore): {
     announceDeferred(core, plan.deferred.length);
     core.dispatch({ type: "catalogue-applied", manifest, local: nextLocal, goneItemIds: gone.map((task) => task.itemId) });
     passes.follow(manifest);
-    await core.persist();
     return { removals: gone, files, bytes };
   }
 

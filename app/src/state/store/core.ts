@@ -77,9 +77,12 @@ export class StoreCore {
     this.dispatch({ type: "keys-changed", overrides: record.keys });
   }
 
-  /** Reads the catalogue from the server, remembering the answer as the newest it gave. */
+  /**
+   * Reads the catalogue from the server, remembering the answer as the newest it gave; asks only
+   * for what changed since the catalogue the window holds or last kept.
+   */
   async fetchManifest(): Promise<CatalogManifest> {
-    const manifest = await this.api.getManifest();
+    const manifest = await this.api.getManifest(this.keptManifest);
     this.heardManifest = manifest;
     return manifest;
   }

@@ -159,7 +159,7 @@ describe("sign-in and the automatic pass", () => {
     const requests = vi.spyOn(globalThis, "fetch");
     const { store } = await start();
     await until(() => store.state.sync.passes === 1 && !store.state.sync.running, "the automatic pass");
-    const manifestReads = requests.mock.calls.filter(([url]) => String(url).endsWith("/api/sync/manifest"));
+    const manifestReads = requests.mock.calls.filter(([url]) => new URL(String(url)).pathname === "/api/sync/manifest");
     expect(manifestReads).toHaveLength(1);
   });
 
