@@ -11,6 +11,7 @@ import {
   parseAccelerator,
   readKeyOverrides,
   type KeyBinding,
+  type KeyOverrides,
   type KeyPress,
   type KeyScope,
 } from "../src/index.ts";
@@ -76,14 +77,15 @@ describe("the rep's keys", () => {
     expect(actionForPress(bindingsIn("stage", keymap), press("Escape"))).toBe("leaveFullscreen");
   });
 
-  it.each<[string, string, string | null]>([
-    ["a key another action has", "PageDown", "stepForward"],
-    ["the same key spelled another way", "cmdorctrl+right", "nextItem"],
-    ["the action's own key", "Period", null],
-    ["a key only the Stage uses", "F11", null],
-    ["a free key", "X", null],
-  ])("find %s taken by %s", (_case, accelerator, takenBy) => {
-    expect(keyTakenBy(KEYMAP, "toggleBlank", accelerator)?.action ?? null).toBe(takenBy);
+  it.each<[string, KeyOverrides, string, string | null]>([
+    ["a key another action has", {}, "PageDown", "stepForward"],
+    ["the same key spelled another way", {}, "cmdorctrl+right", "nextItem"],
+    ["the action's own key", {}, "Period", null],
+    ["a key the main window and the Stage both use", {}, "F11", "toggleWindowFullscreen"],
+    ["a key only the Stage uses, once the main window's is moved", { toggleWindowFullscreen: ["F10"] }, "F11", null],
+    ["a free key", {}, "X", null],
+  ])("find who holds %s", (_case, overrides, accelerator, takenBy) => {
+    expect(keyTakenBy(keymapWith(overrides), "toggleBlank", accelerator)?.action ?? null).toBe(takenBy);
   });
 
   it.each<[KeyPress, string | null]>([
