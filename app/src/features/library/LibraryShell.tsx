@@ -2,6 +2,7 @@ import { isStudioRole, type ManifestItem } from "@orvane/shared";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
+import { prepareSearchIndex } from "../../lib/search.ts";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import { browseChips, type BrowseChip } from "../../state/selectors/facets.ts";
 import { activeFilterChips, emptyFilters, sameRows, selectRow, selectRows, viewFilters, type LibraryFilters, type LibraryRow, type LibraryView } from "../../state/selectors/library.ts";
@@ -61,6 +62,23 @@ function railGroups(items: readonly ManifestItem[], plannedCount: number, studio
 
 const NO_ITEMS: readonly ManifestItem[] = [];
 
+/** Items folded for the search per task: about a frame's worth of work at a large company's library. */
+const INDEX_SLICE = 1_000;
+
+/**
+ * Folds the catalogue's text for the search while the rep looks at the grid, a slice per task so
+ * that no frame waits on it: the first keystroke then pays for matching only.
+ */
+function usePreparedSearch(items: readonly ManifestItem[]) {
+  useEffect(() => {
+    const slice = () => {
+      if (!prepareSearchIndex(items, INDEX_SLICE)) timer = setTimeout(slice, 0);
+    };
+    let timer = setTimeout(slice, 0);
+    return () => clearTimeout(timer);
+  }, [items]);
+}
+
 const sameRow = (a: LibraryRow | null, b: LibraryRow | null): boolean =>
   a === b || (a !== null && b !== null && sameRows([a], [b]));
 
@@ -82,6 +100,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   const notice = useAppSelector((state) => state.notice);
   const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
   const plannedCount = useAppSelector((state) => state.planned.length);
+  usePreparedSearch(items);
   const { selection, railOpen, filters } = place;
   const setSelection = (next: string) => setPlace((current) => ({ ...current, selection: next }));
   const setRailOpen = (change: (open: boolean) => boolean) =>
