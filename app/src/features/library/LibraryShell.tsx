@@ -7,7 +7,7 @@ import { Snackbar } from "../../components/Snackbar.tsx";
 import { browseChips, type BrowseChip } from "../../state/selectors/facets.ts";
 import { activeFilterChips, emptyFilters, sameRows, selectRow, selectRows, viewFilters, type LibraryFilters, type LibraryRow, type LibraryView } from "../../state/selectors/library.ts";
 import { relatedItems } from "../../state/selectors/related.ts";
-import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
+import { sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { ChipRow } from "../filters/ChipRow.tsx";
 import { FilterPanel } from "../filters/FilterPanel.tsx";
 import { GuidedPanel } from "../guided/GuidedPanel.tsx";
@@ -86,7 +86,14 @@ const sameChips = (a: readonly BrowseChip[], b: readonly BrowseChip[]): boolean 
   a.length === b.length &&
   a.every((chip, index) => {
     const other = b[index];
-    return other !== undefined && chip.id === other.id && chip.count === other.count && chip.active === other.active;
+    // `next` holds the query too: a chip kept from a keystroke ago would pick the old query back.
+    return (
+      other !== undefined &&
+      chip.id === other.id &&
+      chip.count === other.count &&
+      chip.active === other.active &&
+      sameFields(chip.next, other.next)
+    );
   });
 
 /**
