@@ -43,7 +43,9 @@ function facetText(item: ManifestItem): string {
  * shown form folds to the slug with spaces for its dashes.
  */
 function entryOf(item: ManifestItem, facets: string): Entry {
-  const folded = `${foldForSearch(`${item.title}\n${item.summary ?? ""}`)}\n${facets}${facets.replaceAll("-", " ")}`;
+  // Folded as one text, so the index holds one flat string per item rather than joined pieces
+  // that the first keystroke would have to copy together.
+  const folded = foldForSearch(`${item.title}\n${item.summary ?? ""}\n${facets}${facets.replaceAll("-", " ")}`);
   return { title: item.title, summary: item.summary, facets, folded };
 }
 
