@@ -1,4 +1,4 @@
-import { useWindowVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
+import { measureElement, useWindowVirtualizer, type VirtualItem } from "@tanstack/react-virtual";
 import { rangeWithFocus } from "./rangeWithFocus.ts";
 import { useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { useListPlace } from "./useListPlace.ts";
@@ -63,9 +63,23 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
   const rowCount = Math.ceil(items.length / columns);
   const cardWidth = (Math.max(width, MIN_CARD_WIDTH) - (columns - 1) * COLUMN_GAP) / columns;
 
+  // Cards share one shape, so a row measured at this width tells the height of every row not yet
+  // drawn: a row coming into view then moves nothing below it, and a scroll costs the same in a
+  // list of twenty thousand as in one of two hundred, where a wrong guess shifted every row after it.
+  const [typicalRow, setTypicalRow] = useState<{ width: number; size: number } | null>(() => {
+    const size = restore?.measured[0]?.size;
+    return size === undefined ? null : { width: restore!.width, size };
+  });
+  const estimate = typicalRow?.width === width ? typicalRow.size : Math.round((cardWidth * 9) / 16) + CARD_TEXT_HEIGHT;
+
   const virtualizer = useWindowVirtualizer<HTMLDivElement>({
     count: rowCount,
-    estimateSize: () => Math.round((cardWidth * 9) / 16) + CARD_TEXT_HEIGHT,
+    estimateSize: () => estimate,
+    measureElement: (element, entry, instance) => {
+      const size = measureElement(element, entry, instance);
+      if (width > 0) setTypicalRow((current) => (current?.width === width ? current : { width, size }));
+      return size;
+    },
     overscan: OVERSCAN_ROWS,
     gap: ROW_GAP,
     scrollMargin: margin,
@@ -81,6 +95,13 @@ export function VirtualGrid<T>({ items, label, keyOf, renderItem, itemClassName,
     measuredColumns.current = columns;
     virtualizer.measure();
   }, [columns, virtualizer]);
+  // Rows not drawn yet take the new estimate; the rows already measured keep their sizes.
+  const estimated = useRef(estimate);
+  useLayoutEffect(() => {
+    if (estimated.current === estimate) return;
+    estimated.current = estimate;
+    virtualizer.measure({ keepMeasured: true });
+  }, [estimate, virtualizer]);
 
   // Back from an opened item: the same cards in the same place, and the focus on the card it left
   // from once its row is drawn (the first drawing may not know the window's size yet).

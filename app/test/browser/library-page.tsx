@@ -39,6 +39,7 @@ const store = {
   },
   selectItem: (itemId: string | null) => dispatch({ type: "select-item", itemId }),
   togglePlanItem: async () => {},
+  wantCover: () => {},
   addManyToPlan: async () => {},
   syncNow: async () => {},
 } as unknown as PresenterStore;

@@ -50,6 +50,7 @@ const store = {
     state = { ...state, planned: moveTo(state.planned, state.planned.indexOf(itemId), index) };
     for (const listener of listeners) listener();
   },
+  wantCover() {},
 } as unknown as PresenterStore;
 
 Object.assign(window, { runOfShow: { planned: () => state.planned, moves } satisfies RunOfShowPage });

@@ -1,23 +1,19 @@
-import { formatBytes, formatRelative, type ManifestItem } from "@orvane/shared";
+import { formatBytes, formatRelative } from "@orvane/shared";
 import { memo } from "react";
-import { thumbnailKey } from "../../lib/thumbnails.ts";
-import { ownEntry, type AppState } from "../../state/state.ts";
+import { ownEntry } from "../../state/state.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { type LibraryRow } from "../../state/selectors/library.ts";
 import { plannedSet } from "../../state/selectors/plan.ts";
 import type { DownloadEntry } from "../../state/state.ts";
 import { Icon } from "../Icon.tsx";
+import { useCover } from "./useCover.ts";
 import { cardFlag, cornerNote, isInFlight, notableJudgements, transferKeyOf, transferPercent } from "./cardFacts.ts";
-
-export function coverOf(state: AppState, item: ManifestItem | null): string | null {
-  return item ? (ownEntry(state.thumbnails, thumbnailKey(item)) ?? null) : null;
-}
 
 /** A grid card wired to the window's store; it redraws when its own item changes, not another's. */
 export const MediaCard = memo(function MediaCard({ row, onSelect }: { row: LibraryRow; onSelect: (itemId: string) => void }) {
   const store = usePresenterStore();
   const { item } = row;
-  const cover = useAppSelector((state) => coverOf(state, item));
+  const cover = useCover(item);
   const queued = useAppSelector((state) => plannedSet(state.planned).has(item.itemId));
   const transfer = useAppSelector((state) => ownEntry(state.downloads, transferKeyOf(item)) ?? null);
   return (

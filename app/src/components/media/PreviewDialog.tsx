@@ -5,7 +5,7 @@ import { useDialogFocus } from "../useDialogFocus.ts";
 import { useAppSelector } from "../../state/store/react.ts";
 import { Cover } from "./MediaCard.tsx";
 import { pagesNote } from "./cardFacts.ts";
-import { coverOf } from "./MediaCard.tsx";
+import { useCover } from "./useCover.ts";
 
 export interface PreviewDialogProps {
   item: ManifestItem;
@@ -15,7 +15,7 @@ export interface PreviewDialogProps {
 
 export function PreviewDialog({ item, note, onClose }: PreviewDialogProps) {
   const ready = useAppSelector((state) => ownEntry(state.local.versions, item.itemId)?.state === "ready");
-  const cover = useAppSelector((state) => coverOf(state, item));
+  const cover = useCover(item);
   return <PreviewDialogView item={item} cover={cover} ready={ready} note={note} onClose={onClose} />;
 }
 

@@ -1,10 +1,9 @@
 import { formatBytes } from "@orvane/shared";
 import type { LibraryRow } from "../../state/selectors/library.ts";
-import { useAppSelector } from "../../state/store/react.ts";
-import { coverOf } from "./MediaCard.tsx";
+import { useCover } from "./useCover.ts";
 
 export function RelatedCard({ row, onSelect }: { row: LibraryRow; onSelect: () => void }) {
-  const cover = useAppSelector((state) => coverOf(state, row.item));
+  const cover = useCover(row.item);
   return <RelatedCardView row={row} cover={cover} onSelect={onSelect} />;
 }
 

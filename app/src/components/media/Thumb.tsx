@@ -1,11 +1,10 @@
 import type { ManifestItem } from "@orvane/shared";
-import { useAppSelector } from "../../state/store/react.ts";
 import { Icon } from "../Icon.tsx";
-import { coverOf } from "./MediaCard.tsx";
+import { useCover } from "./useCover.ts";
 
-/** Uses the covers the store already fetched for the whole catalogue, so a row costs no network work. */
+/** Uses the covers the store holds; a deck's is drawn once a row shows it, and a row costs no network work. */
 export function Thumb({ item, className }: { item: ManifestItem | null; className?: string }) {
-  const cover = useAppSelector((state) => coverOf(state, item));
+  const cover = useCover(item);
   return <ThumbView item={item} cover={cover} className={className} />;
 }
 

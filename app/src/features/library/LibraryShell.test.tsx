@@ -175,4 +175,13 @@ describe("LibraryShell", () => {
     fireEvent.click(within(rail()).getByRole("button", { name: "All work 3" }));
     expect(titles()).toEqual(["Harbour walkthrough", "Quayside deck"]);
   });
+
+  it("picks a chip with the query as typed last, even when the keystroke changed no count", () => {
+    renderShell(ready([item({ id: "v1", title: "Harbour walkthrough", sectors: ["sports"] }), item({ id: "d1", title: "Quayside deck", kind: "deck" })]));
+    const search = screen.getByRole("searchbox");
+    fireEvent.change(search, { target: { value: "walk" } });
+    fireEvent.change(search, { target: { value: "walkthrough" } });
+    fireEvent.click(within(screen.getByRole("group", { name: "Filter the portfolio" })).getByRole("button", { name: "Sports 1" }));
+    expect(search).toHaveProperty("value", "walkthrough");
+  });
 });

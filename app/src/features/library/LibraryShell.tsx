@@ -2,11 +2,12 @@ import { isStudioRole, type ManifestItem } from "@orvane/shared";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { GridPosition } from "../../components/VirtualGrid.tsx";
 import { Icon } from "../../components/Icon.tsx";
+import { prepareSearchIndex } from "../../lib/search.ts";
 import { Snackbar } from "../../components/Snackbar.tsx";
 import { browseChips, type BrowseChip } from "../../state/selectors/facets.ts";
 import { activeFilterChips, emptyFilters, sameRows, selectRow, selectRows, viewFilters, type LibraryFilters, type LibraryRow, type LibraryView } from "../../state/selectors/library.ts";
 import { relatedItems } from "../../state/selectors/related.ts";
-import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
+import { sameFields, useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 import { ChipRow } from "../filters/ChipRow.tsx";
 import { FilterPanel } from "../filters/FilterPanel.tsx";
 import { GuidedPanel } from "../guided/GuidedPanel.tsx";
@@ -61,6 +62,23 @@ function railGroups(items: readonly ManifestItem[], plannedCount: number, studio
 
 const NO_ITEMS: readonly ManifestItem[] = [];
 
+/** Items folded for the search per task: about a frame's worth of work at a large company's library. */
+const INDEX_SLICE = 1_000;
+
+/**
+ * Folds the catalogue's text for the search while the rep looks at the grid, a slice per task so
+ * that no frame waits on it: the first keystroke then pays for matching only.
+ */
+function usePreparedSearch(items: readonly ManifestItem[]) {
+  useEffect(() => {
+    const slice = () => {
+      if (!prepareSearchIndex(items, INDEX_SLICE)) timer = setTimeout(slice, 0);
+    };
+    let timer = setTimeout(slice, 0);
+    return () => clearTimeout(timer);
+  }, [items]);
+}
+
 const sameRow = (a: LibraryRow | null, b: LibraryRow | null): boolean =>
   a === b || (a !== null && b !== null && sameRows([a], [b]));
 
@@ -68,7 +86,14 @@ const sameChips = (a: readonly BrowseChip[], b: readonly BrowseChip[]): boolean 
   a.length === b.length &&
   a.every((chip, index) => {
     const other = b[index];
-    return other !== undefined && chip.id === other.id && chip.count === other.count && chip.active === other.active;
+    // `next` holds the query too: a chip kept from a keystroke ago would pick the old query back.
+    return (
+      other !== undefined &&
+      chip.id === other.id &&
+      chip.count === other.count &&
+      chip.active === other.active &&
+      sameFields(chip.next, other.next)
+    );
   });
 
 /**
@@ -82,6 +107,7 @@ export function LibraryShell({ place: [place, setPlace] }: { place: LibraryPlace
   const notice = useAppSelector((state) => state.notice);
   const items = useAppSelector((state) => state.manifest?.items ?? NO_ITEMS);
   const plannedCount = useAppSelector((state) => state.planned.length);
+  usePreparedSearch(items);
   const { selection, railOpen, filters } = place;
   const setSelection = (next: string) => setPlace((current) => ({ ...current, selection: next }));
   const setRailOpen = (change: (open: boolean) => boolean) =>

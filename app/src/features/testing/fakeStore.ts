@@ -36,6 +36,7 @@ export function fakeStore(initial: AppState, { isStageWindow = false } = {}) {
     selectItem: vi.fn((itemId: string | null) => set({ ...state, selectedItemId: itemId })),
     addManyToPlan: vi.fn(async (_itemIds: readonly string[]) => {}),
     togglePlanItem: vi.fn(async (_itemId: string) => {}),
+    wantCover: vi.fn((_itemId: string) => {}),
     presentSelection: vi.fn(async () => {}),
     rate: vi.fn((_itemId: string, _rating: 1 | -1) => {}),
     withdrawRating: vi.fn((_itemId: string) => {}),

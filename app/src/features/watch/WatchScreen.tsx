@@ -1,7 +1,7 @@
 import { humanize, type ManifestItem } from "@orvane/shared";
 import { useEffect, useRef, useState } from "react";
 import { Icon } from "../../components/Icon.tsx";
-import { coverOf } from "../../components/media/MediaCard.tsx";
+import { useCover } from "../../components/media/useCover.ts";
 import { RelatedCard } from "../../components/media/RelatedCard.tsx";
 import { type LibraryRow } from "../../state/selectors/library.ts";
 import { plannedSet } from "../../state/selectors/plan.ts";
@@ -27,7 +27,7 @@ type Rating = 1 | -1;
 function OpenedItem({ row, related, onBack, onOpen }: WatchScreenProps) {
   const store = usePresenterStore();
   const { item, blob, playability } = row;
-  const cover = useAppSelector((state) => coverOf(state, item));
+  const cover = useCover(item);
   const queued = useAppSelector((state) => plannedSet(state.planned).has(item.itemId));
   const [preview, setPreview] = useState<string | null>(null);
   const [rating, setRating] = useState<Rating | null>(null);

@@ -1,9 +1,9 @@
 import type { FacetKey, FacetOption, ManifestItem } from "@orvane/shared";
 import { facetOptions, facetVocabulary, humanize } from "@orvane/shared";
 import type { AppState } from "../state.ts";
-import { compareCodes, compareText, lastAnswer, type LibraryRow } from "./catalogue.ts";
+import { compareCodes, compareText, type LibraryRow } from "./catalogue.ts";
 import { emptyFilters, selectRows, viewKind, type LibraryFilters, type LibraryView } from "./library.ts";
-import { foldForSearch, matchesSearch } from "../../lib/search.ts";
+import { foldForSearch, searchIndexOf } from "../../lib/search.ts";
 
 export interface BrowseChip {
   id: string;
@@ -60,25 +60,59 @@ const SCORE_CHIPS: { field: ScoreField; filter: "minCrowdPleaser" | "minDealClos
   { field: "dealCloser", filter: "minDealCloser", label: "Deal closer" },
 ];
 
-export function browseChips(state: AppState, view: LibraryView, filters: LibraryFilters): BrowseChip[] {
-  return state.manifest ? chipsOf(state.manifest.items, view, JSON.stringify(filters)) : [];
+/** What the chip row counts over the items a view shows and the search leaves. */
+interface ChipCounts {
+  inView: number;
+  sectors: Map<string, number>;
+  scores: Record<ScoreField, number>;
 }
 
-const chipsOf = lastAnswer((items: readonly ManifestItem[], view: LibraryView, filtersText: string): BrowseChip[] => {
-  const filters = JSON.parse(filtersText) as LibraryFilters;
+/** How many searches of one catalogue keep their counts: the views' own, and a few steps of typing back. */
+const COUNTS_KEPT = 8;
+const keptCounts = new WeakMap<readonly ManifestItem[], Map<string, ChipCounts>>();
+
+/** One walk over the catalogue per view and query; a sector or a floor changes no count. */
+function chipCountsOf(items: readonly ManifestItem[], view: LibraryView, query: string): ChipCounts {
+  let kept = keptCounts.get(items);
+  if (!kept) {
+    kept = new Map();
+    keptCounts.set(items, kept);
+  }
+  const q = foldForSearch(query.trim());
+  const key = `${view}\n${q}`;
+  const known = kept.get(key);
+  if (known) return known;
   const kind = viewKind(view);
+  const found = q === "" ? null : searchIndexOf(items).matching(q);
+  const counts: ChipCounts = { inView: 0, sectors: new Map(), scores: { crowdPleaser: 0, dealCloser: 0 } };
+  for (const item of items) {
+    if ((kind !== null && item.kind !== kind) || (found !== null && !found.has(item.itemId))) continue;
+    counts.inView += 1;
+    const { sectors } = item.tags.facets;
+    for (let at = 0; at < sectors.length; at += 1) {
+      const sector = sectors[at]!;
+      // A sector tagged twice still counts the item once.
+      if (sectors.indexOf(sector) === at) counts.sectors.set(sector, (counts.sectors.get(sector) ?? 0) + 1);
+    }
+    const { crowdPleaser, dealCloser } = item.tags.signals;
+    if ((crowdPleaser ?? 0) >= SCORE_CHIP_FLOOR) counts.scores.crowdPleaser += 1;
+    if ((dealCloser ?? 0) >= SCORE_CHIP_FLOOR) counts.scores.dealCloser += 1;
+  }
+  if (kept.size >= COUNTS_KEPT) kept.delete(kept.keys().next().value!);
+  kept.set(key, counts);
+  return counts;
+}
+
+export function browseChips(state: AppState, view: LibraryView, filters: LibraryFilters): BrowseChip[] {
+  if (!state.manifest) return [];
   // Counted over what the search leaves, so a chip's number is what picking it shows.
-  const q = foldForSearch(filters.q.trim());
-  const inView = items.filter((item) => (kind === null || item.kind === kind) && matchesSearch(item, q));
+  const counts = chipCountsOf(state.manifest.items, view, filters.q);
   const narrowed = filters.sector !== null || filters.minCrowdPleaser !== null || filters.minDealCloser !== null;
   const chips: BrowseChip[] = [
-    { id: "all", label: "All", count: inView.length, active: !narrowed, next: { ...emptyFilters(), q: filters.q } },
+    { id: "all", label: "All", count: counts.inView, active: !narrowed, next: { ...emptyFilters(), q: filters.q } },
   ];
 
-  const sectorCounts = new Map<string, number>();
-  for (const item of inView) {
-    for (const sector of new Set(item.tags.facets.sectors)) sectorCounts.set(sector, (sectorCounts.get(sector) ?? 0) + 1);
-  }
+  const sectorCounts = new Map(counts.sectors);
   // The sector in force keeps its chip even when nothing in view carries it, so it can be switched off.
   if (filters.sector !== null && !sectorCounts.has(filters.sector)) sectorCounts.set(filters.sector, 0);
   const sectors = [...sectorCounts].sort(([a, countA], [b, countB]) => countB - countA || compareText(a, b));
@@ -94,7 +128,7 @@ const chipsOf = lastAnswer((items: readonly ManifestItem[], view: LibraryView, f
   }
 
   for (const { field, filter, label } of SCORE_CHIPS) {
-    const count = inView.filter((item) => (item.tags.signals[field] ?? 0) >= SCORE_CHIP_FLOOR).length;
+    const count = counts.scores[field];
     const active = filters[filter] !== null;
     if (count === 0 && !active) continue;
     chips.push({
@@ -106,4 +140,4 @@ const chipsOf = lastAnswer((items: readonly ManifestItem[], view: LibraryView, f
     });
   }
   return chips;
-});
+}

@@ -1,6 +1,6 @@
 import type { ItemKind, ManifestItem, Playability } from "@orvane/shared";
 import { humanize } from "@orvane/shared";
-import { foldForSearch, matchesSearch } from "../../lib/search.ts";
+import { foldForSearch, searchIndexOf } from "../../lib/search.ts";
 import type { AppState } from "../state.ts";
 import { compareText, itemById, lastAnswer, toRow, type LibraryRow } from "./catalogue.ts";
 
@@ -59,7 +59,7 @@ const readinessRank = (playability: Playability): number =>
 const judgement = (item: ManifestItem): number =>
   (item.tags.signals.crowdPleaser ?? 0) + (item.tags.signals.dealCloser ?? 0);
 
-function passes(item: ManifestItem, filters: LibraryFilters, q: string): boolean {
+function passes(item: ManifestItem, filters: LibraryFilters, found: ReadonlySet<string> | null): boolean {
   const { facets, signals } = item.tags;
   if (filters.kind !== null && item.kind !== filters.kind) return false;
   if (filters.sector !== null && !facets.sectors.includes(filters.sector)) return false;
@@ -68,7 +68,7 @@ function passes(item: ManifestItem, filters: LibraryFilters, q: string): boolean
   if (filters.audience !== null && !(signals.audienceFit as readonly string[]).includes(filters.audience)) return false;
   if (filters.minCrowdPleaser !== null && (signals.crowdPleaser ?? 0) < filters.minCrowdPleaser) return false;
   if (filters.minDealCloser !== null && (signals.dealCloser ?? 0) < filters.minDealCloser) return false;
-  if (!matchesSearch(item, q)) return false;
+  if (found !== null && !found.has(item.itemId)) return false;
   return true;
 }
 
@@ -109,7 +109,8 @@ export function selectRows(state: AppState, filters: LibraryFilters): LibraryRow
   const known = kept.get(key);
   if (known) return known;
   const q = foldForSearch(filters.q.trim());
-  const rows = ordered.filter((row) => passes(row.item, filters, q));
+  const found = q === "" ? null : searchIndexOf(state.manifest.items).matching(q);
+  const rows = ordered.filter((row) => passes(row.item, filters, found));
   if (kept.size >= NARROWINGS_KEPT) kept.delete(kept.keys().next().value!);
   kept.set(key, rows);
   return rows;

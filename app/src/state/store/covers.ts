@@ -1,4 +1,5 @@
 import { loadThumbnails, thumbnailKey, thumbnailTargets } from "../../lib/thumbnails.ts";
+import { itemById } from "../selectors/catalogue.ts";
 import { ownEntry } from "../state.ts";
 import type { StoreCore } from "./core.ts";
 
@@ -18,10 +19,14 @@ async function fetchImage(url: string): Promise<Blob> {
  * Covers are cosmetic: fetched once per catalogue content, rendered for decks once their bytes are
  * here, never persisted, and no failure ever raises a message.
  */
-export function startCoverPasses(core: StoreCore, renderDeckCover: DeckCoverRenderer | null): void {
+export interface CoverOperations {
+  /** A view shows the item: a deck's cover is drawn once its bytes are here. */
+  wantCover(itemId: string): void;
+}
+
+export function startCoverPasses(core: StoreCore, renderDeckCover: DeckCoverRenderer | null): CoverOperations {
   let lastCoverHash: string | null = null;
   const deckAttempts = new Map<string, number>();
-  const rendering = new Set<string>();
 
   core.watch((previous, next) => {
     const { manifest } = next;
@@ -39,37 +44,64 @@ export function startCoverPasses(core: StoreCore, renderDeckCover: DeckCoverRend
     );
   });
 
-  if (!renderDeckCover) return;
-  core.watch((previous, next) => {
-    const unchanged =
-      previous.manifest === next.manifest &&
-      previous.local === next.local &&
-      previous.blobs === next.blobs &&
-      previous.thumbnails === next.thumbnails &&
-      previous.sync.running === next.sync.running;
+  if (!renderDeckCover) return { wantCover: () => {} };
+  const render = renderDeckCover;
+  // Only the decks a view has shown, one page drawn at a time: drawing the first page of every
+  // deck of a large library at the end of the first pass took the processor from scrolling and
+  // typing for minutes, and held a picture of every deck nobody looked at.
+  const wanted = new Set<string>();
+  const triedSincePass = new Set<string>();
+  let drawing = false;
+
+  function drawNext(): void {
+    const state = core.state;
     // Drawing a page takes the processor the transfers need, and behind the gate nobody sees a
     // cover: decks get theirs once the pass has ended.
-    if (unchanged || !next.manifest || next.sync.running) return;
-    for (const item of next.manifest.items) {
-      if (item.kind !== "deck") continue;
-      const key = thumbnailKey(item);
-      const blob = ownEntry(next.blobs, item.itemId);
-      const attempts = deckAttempts.get(key) ?? 0;
-      // Mirrored bytes first: a cover rendered before the deck arrived would download it twice.
-      if (ownEntry(next.local.versions, item.itemId)?.state !== "ready" || !blob) continue;
-      if (Object.hasOwn(next.thumbnails, key) || attempts >= DECK_COVER_ATTEMPTS || rendering.has(key)) continue;
+    if (drawing || !state.manifest || state.sync.running) return;
+    for (const itemId of wanted) {
+      const item = itemById(state, itemId);
+      const key = item && thumbnailKey(item);
+      const attempts = key ? (deckAttempts.get(key) ?? 0) : 0;
+      if (!item || !key || item.kind !== "deck" || Object.hasOwn(state.thumbnails, key) || attempts >= DECK_COVER_ATTEMPTS) {
+        wanted.delete(itemId);
+        continue;
+      }
+      // Mirrored bytes first: a cover drawn before the deck arrived would download it twice.
+      const blob = ownEntry(state.blobs, itemId);
+      if (ownEntry(state.local.versions, itemId)?.state !== "ready" || !blob || triedSincePass.has(key)) continue;
       deckAttempts.set(key, attempts + 1);
-      rendering.add(key);
+      triedSincePass.add(key);
+      drawing = true;
       void (async () => {
         try {
-          const url = await renderDeckCover(await core.platform.resolveUrl(blob));
+          const url = await render(await core.platform.resolveUrl(blob));
           core.dispatch({ type: "thumbnail", key, url });
         } catch {
           // The deck keeps its labelled placeholder; presenting it reports any real fault.
         } finally {
-          rendering.delete(key);
+          drawing = false;
+          drawNext();
         }
       })();
+      return;
     }
+  }
+
+  core.watch((previous, next) => {
+    // A deck that could not be drawn gets one more try after the next pass, which may bring new bytes.
+    if (previous.sync.running && !next.sync.running) triedSincePass.clear();
+    const unchanged =
+      previous.manifest === next.manifest &&
+      previous.local === next.local &&
+      previous.blobs === next.blobs &&
+      previous.sync.running === next.sync.running;
+    if (!unchanged) drawNext();
   });
+
+  return {
+    wantCover(itemId) {
+      wanted.add(itemId);
+      drawNext();
+    },
+  };
 }

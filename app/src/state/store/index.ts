@@ -65,6 +65,8 @@ export interface PresenterStore
   subscribe(listener: () => void): () => void;
   evict(itemId: string): Promise<void>;
   selectItem(itemId: string | null): void;
+  /** A view shows the item: a deck's cover is drawn once its bytes are here. */
+  wantCover(itemId: string): void;
   dismissNotice(): void;
   dismissError(): void;
   dispose(): void;
@@ -83,7 +85,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
   const suggestions = suggestionOperations(core);
   const telemetry = telemetryOperations(core);
   const presenting = presentingOperations(core, catalogue.refreshCatalogue);
-  startCoverPasses(core, options.renderDeckCover ?? null);
+  const covers = startCoverPasses(core, options.renderDeckCover ?? null);
 
   async function evict(itemId: string): Promise<void> {
     const blob = ownEntry(core.state.blobs, itemId);
@@ -127,6 +129,7 @@ export function createPresenterStore(options: PresenterStoreOptions): PresenterS
     ...telemetry,
     evict,
     selectItem: (itemId) => core.dispatch({ type: "select-item", itemId }),
+    wantCover: covers.wantCover,
     dismissNotice: () => core.notice(null),
     dismissError: () => core.error(null),
     dispose: () => {

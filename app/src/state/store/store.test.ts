@@ -812,16 +812,22 @@ describe("a refresh during a pass", () => {
 });
 
 describe("deck covers", () => {
-  it("renders a cover once a deck is mirrored, and tries an unrenderable deck at most twice", async () => {
+  it("draws only the decks a view shows, one at a time once mirrored, and tries an unrenderable deck at most twice", async () => {
     const platform = new MemoryPlatform();
     const rendered: { address: string; ready: boolean; passRunning: boolean }[] = [];
     let failing = true;
+    let drawing = 0;
+    let mostAtOnce = 0;
     const store = createPresenterStore({
       platform,
       baseUrl: server.baseUrl,
       renderDeckCover: async (address) => {
         const itemId = store.state.manifest!.items.find((entry) => address.includes(entry.itemId))!.itemId;
         rendered.push({ address, ready: store.state.local.versions[itemId]?.state === "ready", passRunning: store.state.sync.running });
+        drawing += 1;
+        mostAtOnce = Math.max(mostAtOnce, drawing);
+        await Promise.resolve();
+        drawing -= 1;
         if (failing) throw new Error("the document could not be read");
         return `blob:cover-${rendered.length}`;
       },
@@ -829,20 +835,27 @@ describe("deck covers", () => {
     stores.push(store);
     await store.booted;
     await store.signIn(server.accounts.rep!.email, server.accounts.rep!.password, "Test laptop");
-    await until(mirrored(store), "the first pass");
     const decks = store.state.manifest!.items.filter((entry) => entry.kind === "deck");
+    expect(decks.length).toBeGreaterThan(1);
+    const [unseen, ...shown] = decks;
+    // Asked for before the bytes are here: drawn once they are.
+    for (const deck of shown) store.wantCover(deck.itemId);
+    await until(mirrored(store), "the first pass");
     // One attempt when the pass ends, one more after the next pass, and none after that.
-    await until(() => rendered.length === decks.length, "one attempt per deck");
+    await until(() => rendered.length === shown.length, "one attempt per deck shown");
     await store.syncNow();
-    await until(() => rendered.length === decks.length * 2, "two attempts per deck");
+    await until(() => rendered.length === shown.length * 2, "two attempts per deck shown");
     await store.syncNow();
-    expect(rendered).toHaveLength(decks.length * 2);
+    expect(rendered).toHaveLength(shown.length * 2);
     expect(rendered.every((call) => call.ready && !call.passRunning)).toBe(true);
+    expect(rendered.some((call) => call.address.includes(unseen!.itemId))).toBe(false);
+    expect(mostAtOnce).toBe(1);
 
     failing = false;
     const second = createPresenterStore({ platform, baseUrl: server.baseUrl, renderDeckCover: async () => "blob:cover" });
     stores.push(second);
     await second.booted;
+    for (const deck of decks) second.wantCover(deck.itemId);
     await until(() => decks.every((deck) => second.state.thumbnails[thumbnailKey(deck)] === "blob:cover"), "every deck's cover");
   });
 });
