@@ -1,5 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion } from "@orvane/shared";
-import type { MeetingRecord } from "./meeting.ts";
+import type { MeetingRecord } from "./meeting-record.ts";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import type { DownloadEntry, SessionDevice, SessionUser } from "./state.ts";
 import type { StageLinkAction } from "./stage.ts";

@@ -1,37 +1,11 @@
-import { DECK_SECONDS_PER_PAGE, type ItemKind } from "@orvane/shared";
+import { DECK_SECONDS_PER_PAGE } from "@orvane/shared";
+import type { MeetingEntry, MeetingRecord } from "./meeting-record.ts";
 import { selectCurrentItem } from "./selectors/presenting.ts";
 import { itemById } from "./selectors/catalogue.ts";
 import type { AppState } from "./state.ts";
 
 /** How many meetings the laptop keeps for a person, newest first. */
 export const MEETINGS_KEPT = 10;
-
-export interface MeetingPage {
-  page: number;
-  shownMs: number;
-  budgetMs: number;
-}
-
-/** One position of the run of show that was on the Stage, with every showing of it added up. */
-export interface MeetingEntry {
-  /** The entry's place in the run of show, from 0. */
-  position: number;
-  itemId: string;
-  title: string;
-  kind: ItemKind | null;
-  shownMs: number;
-  /** The item's runtime as the run of show planned it, in whole seconds; 0 when it has none. */
-  budgetMs: number;
-  /** A deck's pages that were on the Stage, in page order; empty for anything else. */
-  pages: MeetingPage[];
-}
-
-export interface MeetingRecord {
-  startedAt: string;
-  endedAt: string;
-  /** In the order they first went on the Stage. */
-  entries: MeetingEntry[];
-}
 
 /** What is on the Stage for the client to see: the entry, and the deck's page. */
 export interface OnStage {

@@ -1,5 +1,5 @@
 import type { AddedFacets, CatalogManifest, KeyOverrides, LocalLibraryState, RunOfShowSuggestion, UserRole } from "@orvane/shared";
-import type { MeetingRecord } from "./meeting.ts";
+import type { MeetingRecord } from "./meeting-record.ts";
 import { emptyAddedFacets, emptyLocalState } from "@orvane/shared";
 import type { DownloadPhase, StoredBlob } from "../platform/types.ts";
 import { initialStageLink, type StageLinkState } from "./stage.ts";

@@ -1,6 +1,6 @@
 import { formatClock } from "@orvane/shared";
 import { useState } from "react";
-import type { MeetingEntry, MeetingRecord } from "../../state/meeting.ts";
+import type { MeetingEntry, MeetingRecord } from "../../state/meeting-record.ts";
 import { useAppSelector, usePresenterStore } from "../../state/store/react.ts";
 
 const clock = (ms: number): string => formatClock(ms / 1000);

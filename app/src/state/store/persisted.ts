@@ -3,7 +3,7 @@ import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManif
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { RecordPartTexts, StoredBlob, StoredRecord } from "../../platform/types.ts";
-import type { MeetingRecord } from "../meeting.ts";
+import type { MeetingRecord } from "../meeting-record.ts";
 import { keepsRule } from "./record-check.ts";
 
 export const STORAGE_VERSION = 3;
