@@ -97,14 +97,12 @@ interface Measured {
 const webProcessMiB = (session: DesktopSession) => webProcesses(appPids(session)).reduce((sum, pid) => sum + residentMiB(pid), 0);
 
 async function changedItem(driver: WebDriver, server: LibraryServer, round: number): Promise<number> {
-  const cards = await driver.findElements(By.css(`${LIBRARY} [role="listitem"]`));
-  let itemId: string | null = null;
-  for (const card of cards) {
-    if (!(await card.getText()).includes("A changed title")) {
-      itemId = await card.getAttribute("data-key");
-      break;
-    }
-  }
+  // Read in one script: the grid redraws its cards as the mirror runs, so a card found by one
+  // request may be gone by the next.
+  const itemId = await driver.executeScript<string | null>(
+    `const card = [...document.querySelectorAll('${LIBRARY} [role="listitem"]')].find((card) => !card.textContent.includes("A changed title"));
+     return card ? card.dataset.key : null;`,
+  );
   if (!itemId) throw new Error("the grid shows no item to rename");
   // Sorts first, so it stays in the window wherever the grid orders by title.
   const title = `A changed title ${round + 1}`;

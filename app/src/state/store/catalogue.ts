@@ -11,6 +11,7 @@ import type { RemovalResult } from "./removals.ts";
 import { announceDeferred, announceRemovals, purgeDestroyed } from "./removals.ts";
 import type { SyncOptions } from "./sync-pass.ts";
 import { syncPasses } from "./sync-pass.ts";
+import { afterNextFrame } from "./next-frame.ts";
 
 export type { RemovalResult } from "./removals.ts";
 export type { SyncOptions } from "./sync-pass.ts";
@@ -89,7 +90,8 @@ export function catalogueOperations(core: StoreCore): {
 
     announceDeferred(core, plan.deferred.length);
     core.dispatch({ type: "catalogue-applied", manifest, local: nextLocal, goneItemIds: gone.map((task) => task.itemId) });
-    passes.follow(manifest);
+    // Planning the running pass again walks the whole catalogue: the rep sees the change first.
+    void afterNextFrame().then(() => passes.follow(manifest));
     return { removals: gone, files, bytes };
   }
 
