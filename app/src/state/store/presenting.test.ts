@@ -28,8 +28,6 @@ async function windowWith(options: MemoryPlatformOptions = {}) {
   const store = createPresenterStore({ platform, baseUrl: OFFLINE });
   stores.push(store);
   await store.booted;
-  // The files below stand for ones the disk confirmed; its check of the record comes first.
-  await store.core.filesConfirmed;
   const items = [item({ id: "video" }), deck("deck", 14), item({ id: "image", kind: "image" }), item({ id: "outdated", version: "outdated-v2" })];
   store.core.dispatch({ type: "catalogue-applied", manifest: manifest(items), local: store.state.local, goneItemIds: [] });
   store.core.dispatch({ type: "record-restored", local: store.state.local, blobs: { video: blob("video"), deck: blob("deck"), outdated: blob("outdated", "outdated-v1") } });

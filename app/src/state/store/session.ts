@@ -101,7 +101,7 @@ export function sessionOperations(
       // The library opens on the record's word; the shell's list of files, which at a large
       // library costs a good part of the record's read, is read once the first screen is drawn.
       core.dispatch({ type: "record-restored", local: restored.local, blobs: restored.blobs });
-      core.filesConfirmed = bootSettled.then(afterFirstFrame).then(() => confirmStoredFiles(core));
+      core.filesConfirmed = bootSettled.then(afterFirstFrame).then(() => confirmStoredFiles(core, { local: restored.local, blobs: restored.blobs }));
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });

@@ -15,8 +15,6 @@ async function presenting() {
   const store = createPresenterStore({ platform, baseUrl: "http://127.0.0.1:9" });
   stores.push(store);
   await store.booted;
-  // The files below stand for ones the disk confirmed; its check of the record comes first.
-  await store.core.filesConfirmed;
   const ids = ["dusk", "quay", "pier", "absent", "end"];
   store.core.dispatch({ type: "catalogue-applied", manifest: manifest(ids.map((id) => item({ id, kind: "image" }))), local: store.state.local, goneItemIds: [] });
   const blobs = { dusk: blob("dusk"), quay: blob("quay"), pier: blob("pier"), end: blob("end") };

@@ -210,14 +210,18 @@ describe("sign-in and the automatic pass", () => {
     await until(() => list.mock.calls.length > 0, "the list of stored files asked for");
     // Asked for while the list is out: it waits for the disk's word rather than show a broken Stage.
     const presented = restarted.store.present([lost!.itemId], 0);
+    // Stored after the list was asked for, so the list cannot speak for it.
+    const later = blob("later");
+    restarted.store.core.dispatch({ type: "record-restored", local: restarted.store.state.local, blobs: { ...restarted.store.state.blobs, later } });
     answerList();
     await presented;
     expect(restarted.store.state.presenting.active).toBe(false);
     expect(restarted.store.state.notice).toBe(NOT_ON_DEVICE);
     expect(restarted.store.state.blobs[lost!.itemId]).toBeUndefined();
     expect(restarted.store.state.blobs[kept!.itemId]).toEqual(kept);
+    expect(restarted.store.state.blobs.later).toBe(later);
 
-    await until(mirrored(restarted.store), "the pass after restart");
+    await until(() => !restarted.store.state.sync.running && restarted.store.state.sync.passes > 0, "the pass after restart");
     expect(download.mock.calls.map(([request]) => request.itemId)).toEqual([lost!.itemId]);
     expect(platform.disk.files.has(restarted.store.state.blobs[lost!.itemId]!.handle)).toBe(true);
   });
