@@ -1,5 +1,6 @@
 import {
   BRIDGE_COMMANDS,
+  keepsRule,
   readBridgeRecord,
   SHELL_EVENTS,
   zStageReport,
@@ -154,8 +155,13 @@ export class DesktopPlatform implements Platform {
 
   /** Runs a command whose answer carries nothing the page reads. */
   private async run<C extends BridgeCommandName>(command: C, ...args: ArgsOf<C>): Promise<void> {
+    await this.invoke(command, ...args);
+  }
+
+  /** Runs a command; its answer is as the page received it, unchecked. */
+  private async invoke<C extends BridgeCommandName>(command: C, ...args: ArgsOf<C>): Promise<unknown> {
     try {
-      await this.bridge.invoke(command, args[0]);
+      return await this.bridge.invoke(command, args[0]);
     } catch (reason) {
       throw asError(reason);
     }
@@ -163,12 +169,7 @@ export class DesktopPlatform implements Platform {
 
   /** Runs a command and checks its answer against the record the contract says it is. */
   private async ask<C extends BridgeCommandName>(command: C, ...args: ArgsOf<C>): Promise<BridgeAnswer<C>> {
-    let answer: unknown;
-    try {
-      answer = await this.bridge.invoke(command, args[0]);
-    } catch (reason) {
-      throw asError(reason);
-    }
+    const answer = await this.invoke(command, ...args);
     // The compiler cannot follow a generic name to its entry; the entry's rule yields exactly BridgeAnswer<C>.
     const rule: BridgeRule<unknown> = BRIDGE_COMMANDS[command].answer;
     return readBridgeRecord(rule, answer, `the shell's answer to ${command}`) as BridgeAnswer<C>;
@@ -286,8 +287,12 @@ export class DesktopPlatform implements Platform {
     return this.ask("blob_delete_item", { itemId });
   }
 
-  listBlobs(): Promise<StoredBlob[]> {
-    return this.ask("blob_list");
+  async listBlobs(): Promise<StoredBlob[]> {
+    // A large library's list is checked where it lies instead of copied by the rule's parse,
+    // which decides (and words the reason) only for a list that does not keep the rule.
+    const answer = await this.invoke("blob_list");
+    const rule = BRIDGE_COMMANDS.blob_list.answer;
+    return keepsRule(rule, answer) ? (answer as StoredBlob[]) : readBridgeRecord(rule, answer, "the shell's answer to blob_list");
   }
 
   checkForUpdate(baseUrl: string): Promise<UpdateCheck> {

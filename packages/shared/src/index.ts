@@ -14,3 +14,4 @@ export * from "./sync.ts";
 export * from "./bridge.ts";
 export * from "./answers.ts";
 export * from "./keymap.ts";
+export * from "./record-check.ts";

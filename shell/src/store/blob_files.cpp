@@ -37,14 +37,18 @@ fs::path thumbnail_path(const fs::path& handle) {
 Result<std::vector<StoredBlob>> list_present_blobs(ShellStore& store) {
     auto rows = store.list_blobs();
     if (!rows) return rows.error();
-    for (const auto& row : *rows) {
+    std::vector<StoredBlob> present;
+    present.reserve(rows->size());
+    for (auto& row : *rows) {
         std::error_code error;
         const auto status = fs::status(row.handle, error);
         if (error || !fs::exists(status)) {
             if (auto forgotten = store.forget_blob(row.handle); !forgotten) return forgotten.error();
+        } else {
+            present.push_back(std::move(row));
         }
     }
-    return store.list_blobs();
+    return present;
 }
 
 Status delete_blob(ShellStore& store, const std::string& handle, const DeleteLog& log) {

@@ -25,7 +25,7 @@ Json to_json(const LocalPurge& purge);
 using DeleteLog = std::function<void(const std::string& line)>;
 void log_to_stderr(const std::string& line);
 
-// Drops rows whose file has gone, then lists again.
+// Lists the rows whose file is there, forgetting those whose file has gone.
 Result<std::vector<StoredBlob>> list_present_blobs(ShellStore& store);
 
 // Forgets the row, then deletes the file and the thumbnail beside it; files

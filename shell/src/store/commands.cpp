@@ -58,9 +58,7 @@ void register_store_commands(bridge::CommandTable& table, ShellContext& context)
                [&store](const Args&, const Caller&) -> Result<Json> {
                    auto rows = list_present_blobs(store);
                    if (!rows) return rows.error();
-                   Json list = Json::array();
-                   for (const auto& row : *rows) list.push_back(to_json(row));
-                   return list;
+                   return bridge::raw_json(to_json_text(*rows));
                }});
     table.add({"blob_delete",
                {{"handle", ArgType::text}},

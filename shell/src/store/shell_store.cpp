@@ -1,5 +1,7 @@
 #include "store/shell_store.hpp"
 
+#include <algorithm>
+
 namespace orv::store {
 namespace {
 
@@ -56,6 +58,51 @@ struct ShellStore::Statements {
     Statement forget_blob;
     Statement forget_item;
 };
+
+namespace {
+
+// Text that needs no escape and is valid UTF-8 as it stands goes as it is;
+// anything else is written by the JSON library, which escapes it and replaces
+// what is not UTF-8.
+void append_json_string(std::string& out, const std::string& text) {
+    const bool plain = std::ranges::all_of(text, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+}  // namespace
+
+std::string to_json_text(const std::vector<StoredBlob>& blobs) {
+    std::string out = "[";
+    const auto field = [&out](std::string_view name, const std::string& value) {
+        out += name;
+        append_json_string(out, value);
+    };
+    for (const auto& blob : blobs) {
+        if (out.size() > 1) out += ',';
+        field(R"({"itemId":)", blob.item_id);
+        field(R"(,"versionId":)", blob.version_id);
+        field(R"(,"artifactId":)", blob.artifact_id);
+        field(R"(,"handle":)", blob.handle);
+        out += R"(,"sizeBytes":)";
+        out += std::to_string(blob.size_bytes);
+        field(R"(,"checksumSha256":)", blob.checksum_sha256);
+        field(R"(,"mime":)", blob.mime);
+        field(R"(,"filename":)", blob.filename);
+        field(R"(,"verifiedAt":)", blob.verified_at);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
 
 Json to_json(const StoredBlob& blob) {
     return Json{{"itemId", blob.item_id}, {"versionId", blob.version_id}, {"artifactId", blob.artifact_id},

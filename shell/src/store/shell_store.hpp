@@ -29,6 +29,10 @@ struct StoredBlob {
 
 Json to_json(const StoredBlob& blob);
 
+// The same list as JSON text, written straight out: the list of a large library
+// is long enough that building its tree first held the main loop as long again.
+std::string to_json_text(const std::vector<StoredBlob>& blobs);
+
 struct StateParts {
     std::optional<std::string> catalogue = std::nullopt;
     std::optional<std::string> library = std::nullopt;

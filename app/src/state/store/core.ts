@@ -45,6 +45,12 @@ export class StoreCore {
   private lastManifestAccount: string | null = null;
   private heardManifest: CatalogManifest | null = null;
   private readonly writer: RecordWriter;
+  /**
+   * Settles once the record's stored files have been held against the shell's list. Whatever
+   * puts a file on the Stage or plans downloads from the record waits for it: a file lost from
+   * the disk would otherwise show a broken Stage, or never be fetched again.
+   */
+  filesConfirmed: Promise<void> = Promise.resolve();
 
   constructor(
     readonly platform: Platform,

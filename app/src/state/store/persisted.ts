@@ -1,10 +1,9 @@
 import type { CatalogManifest, KeyOverrides, LocalLibraryState, LocalVersionState, PresentationEvent } from "@orvane/shared";
-import { DOWNLOAD_STATE_VALUES, emptyLocalState, readKeyOverrides, zCatalogManifest, zItemKind, zStoredBlob } from "@orvane/shared";
+import { DOWNLOAD_STATE_VALUES, emptyLocalState, keepsRule, readKeyOverrides, zCatalogManifest, zItemKind, zStoredBlob } from "@orvane/shared";
 import { z } from "zod";
 import type { TelemetrySnapshot } from "../../lib/telemetry.ts";
 import type { RecordPartTexts, StoredBlob, StoredRecord } from "../../platform/types.ts";
 import type { MeetingRecord } from "../meeting-record.ts";
-import { keepsRule } from "./record-check.ts";
 
 export const STORAGE_VERSION = 3;
 

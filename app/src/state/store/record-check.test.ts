@@ -1,8 +1,7 @@
-import { zCatalogManifest } from "@orvane/shared";
+import { keepsRule, zCatalogManifest } from "@orvane/shared";
 import { describe, expect, it } from "vitest";
 import { z } from "zod";
 import { item, manifest } from "../testing/fixtures.ts";
-import { keepsRule } from "./record-check.ts";
 
 const count = z.number().int().nonnegative();
 const slug = z.string().regex(/^[a-z0-9-]{1,48}$/);

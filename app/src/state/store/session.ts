@@ -6,15 +6,18 @@ import type { StoreCore } from "./core.ts";
 import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
 import { mirrorKey } from "../state.ts";
-import { reconcileStoredFiles } from "../stored-files.ts";
 import { emptyRecord, readRecord, unreadableRecordNotice } from "./persisted.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
+import { confirmStoredFiles } from "./stored-files-check.ts";
 
-/** The window's next drawn frame, or a moment later where none is drawn (a hidden window). */
+/**
+ * The window's next drawn frame, or a moment later where none is drawn (a hidden window); at
+ * once where nothing draws frames at all.
+ */
 function afterFirstFrame(): Promise<void> {
+  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
   return new Promise((resolve) => {
     const late = setTimeout(resolve, 500);
-    if (typeof requestAnimationFrame !== "function") return;
     requestAnimationFrame(() =>
       requestAnimationFrame(() => {
         clearTimeout(late);
@@ -83,6 +86,8 @@ export function sessionOperations(
   async function boot(): Promise<void> {
     /** Said once boot has settled: the sign-in or sign-out it ends in would clear it. */
     let unreadable: string | null = null;
+    let settled = (): void => undefined;
+    const bootSettled = new Promise<void>((resolve) => (settled = resolve));
     try {
       await core.platform.init();
       // The Stage window only draws what the main window broadcasts; a second booted library
@@ -93,10 +98,10 @@ export function sessionOperations(
       if (!reading.ok) unreadable = unreadableRecordNotice(reading.reason);
       const restored = reading.ok ? reading.record : emptyRecord();
       core.restoreRecord(restored);
-      // The shell is the authority on what is on disk; when it cannot say, the record stands.
-      const onDisk = await core.platform.listBlobs().catch(() => null);
-      const { local, blobs } = onDisk ? reconcileStoredFiles(restored, onDisk) : restored;
-      core.dispatch({ type: "record-restored", local, blobs });
+      // The library opens on the record's word; the shell's list of files, which at a large
+      // library costs a good part of the record's read, is read once the first screen is drawn.
+      core.dispatch({ type: "record-restored", local: restored.local, blobs: restored.blobs });
+      core.filesConfirmed = bootSettled.then(afterFirstFrame).then(() => confirmStoredFiles(core, { local: restored.local, blobs: restored.blobs }));
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });
@@ -146,6 +151,7 @@ export function sessionOperations(
         core.dispatch({ type: "signed-out", error: messageOf(error, "Could not start") });
       }
     } finally {
+      settled();
       if (unreadable !== null && core.state.notice === null) core.notice(unreadable);
     }
   }

@@ -11,6 +11,8 @@ import type { StoreCore } from "./core.ts";
  */
 export function stageStateBuilder(core: StoreCore) {
   async function storedAddress(itemId: string): Promise<{ item: ManifestItem; stored: StoredBlob; url: string } | null> {
+    // A file the record names but the disk has lost is never put on the Stage.
+    await core.filesConfirmed;
     const item = core.state.manifest?.items.find((candidate) => candidate.itemId === itemId) ?? null;
     const stored = ownEntry(core.state.blobs, itemId);
     if (!item || !stored) return null;

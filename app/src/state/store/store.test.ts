@@ -19,6 +19,7 @@ import { createPresenterStore } from "./index.ts";
 import { UNDRAWN_WAIT_MS } from "./next-frame.ts";
 import { PROGRESS_INTERVAL_MS } from "./progress-frames.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
+import { NOT_ON_DEVICE } from "./presenting.ts";
 import { readRecord } from "./persisted.ts";
 
 let server: TestServer;
@@ -190,17 +191,38 @@ describe("sign-in and the automatic pass", () => {
     expect(record(platform.disk).blobs).toEqual(store.state.blobs);
   });
 
-  it("fetches again at the next start a file deleted by hand, and keeps every other file as it was", async () => {
+  it("opens the library before the shell lists its files, then offers no file the disk has lost and fetches it again", async () => {
     const { store, platform } = await signedIn();
     await until(mirrored(store), "the first pass");
     const [lost, kept] = Object.values(store.state.blobs);
     platform.disk.files.delete(lost!.handle);
     const download = vi.spyOn(MemoryPlatform.prototype, "downloadAndStore");
+    const listOnDisk = MemoryPlatform.prototype.listBlobs;
+    let answerList!: () => void;
+    const answered = new Promise<void>((resolve) => (answerList = resolve));
+    const list = vi.spyOn(MemoryPlatform.prototype, "listBlobs").mockImplementation(async function (this: MemoryPlatform) {
+      await answered;
+      return listOnDisk.call(this);
+    });
 
     const restarted = await launch(platform.disk);
+    expect(restarted.store.state.status).toBe("ready");
+    expect(restarted.store.state.blobs[lost!.itemId]).toEqual(lost);
+    await until(() => list.mock.calls.length > 0, "the list of stored files asked for");
+    // Asked for while the list is out: it waits for the disk's word rather than show a broken Stage.
+    const presented = restarted.store.present([lost!.itemId], 0);
+    // Stored after the list was asked for, so the list cannot speak for it.
+    const later = blob("later");
+    restarted.store.core.dispatch({ type: "record-restored", local: restarted.store.state.local, blobs: { ...restarted.store.state.blobs, later } });
+    answerList();
+    await presented;
+    expect(restarted.store.state.presenting.active).toBe(false);
+    expect(restarted.store.state.notice).toBe(NOT_ON_DEVICE);
     expect(restarted.store.state.blobs[lost!.itemId]).toBeUndefined();
     expect(restarted.store.state.blobs[kept!.itemId]).toEqual(kept);
-    await until(mirrored(restarted.store), "the pass after restart");
+    expect(restarted.store.state.blobs.later).toBe(later);
+
+    await until(() => !restarted.store.state.sync.running && restarted.store.state.sync.passes > 0, "the pass after restart");
     expect(download.mock.calls.map(([request]) => request.itemId)).toEqual([lost!.itemId]);
     expect(platform.disk.files.has(restarted.store.state.blobs[lost!.itemId]!.handle)).toBe(true);
   });

@@ -66,6 +66,8 @@ export function syncPasses(
     core.dispatch({ type: "sync-started" });
     try {
       const manifest = from ?? (await core.fetchManifest());
+      // Planned from the stored files: those the disk has lost must be known as lost first.
+      await core.filesConfirmed;
       if (core.epoch !== epoch) return;
       planning = { manifest, whole: options.prefetchItemIds === undefined && options.maxBytes === undefined };
       await coordinator.sync(manifest, core.state.local, options);

@@ -149,3 +149,25 @@ TEST(CancelSet, AddRemoveContains) {
 }
 
 }  // namespace
+
+namespace {
+
+// The list written as text reads back as the tree it replaces, escapes and
+// replaced bytes included, so the page cannot tell the two apart.
+TEST(StoredBlobText, ReadsBackAsTheListItReplaces) {
+    std::vector<StoredBlob> blobs{
+        blob("/blobs/plain.bin", "100"),
+        blob(R"(/blobs/a "quoted" \ name.bin)", "101"),
+        blob("/blobs/line\nbreak\t.bin", "102"),
+        blob("/blobs/caf\xc3\xa9.bin", "103"),
+        blob("/blobs/broken\xff.bin", "104", "not\x01hex"),
+        StoredBlob{"item-9", "v", "a", "/blobs/big.bin", 9'007'199'254'740'991, "bb", "image/jpeg", "p.jpg", "105"},
+    };
+    orv::Json tree = orv::Json::array();
+    for (const auto& stored : blobs) tree.push_back(orv::store::to_json(stored));
+    const auto tree_text = tree.dump(-1, ' ', false, orv::Json::error_handler_t::replace);
+    EXPECT_EQ(orv::Json::parse(orv::store::to_json_text(blobs)), orv::Json::parse(tree_text));
+    EXPECT_EQ(orv::store::to_json_text({}), "[]");
+}
+
+}  // namespace
