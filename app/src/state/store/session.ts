@@ -7,25 +7,9 @@ import { messageOf } from "./core.ts";
 import type { SessionDevice, SessionUser } from "../state.ts";
 import { mirrorKey } from "../state.ts";
 import { emptyRecord, readRecord, unreadableRecordNotice } from "./persisted.ts";
+import { afterNextFrame } from "./next-frame.ts";
 import { forgetSession, readSession, sessionUser, writeSession, writeSessionUser } from "./secure.ts";
 import { confirmStoredFiles } from "./stored-files-check.ts";
-
-/**
- * The window's next drawn frame, or a moment later where none is drawn (a hidden window); at
- * once where nothing draws frames at all.
- */
-function afterFirstFrame(): Promise<void> {
-  if (typeof requestAnimationFrame !== "function") return Promise.resolve();
-  return new Promise((resolve) => {
-    const late = setTimeout(resolve, 500);
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(late);
-        resolve();
-      }),
-    );
-  });
-}
 
 /** The version of the running build; the server records it on the device. */
 export const APP_VERSION = __APP_VERSION__;
@@ -101,7 +85,7 @@ export function sessionOperations(
       // The library opens on the record's word; the shell's list of files, which at a large
       // library costs a good part of the record's read, is read once the first screen is drawn.
       core.dispatch({ type: "record-restored", local: restored.local, blobs: restored.blobs });
-      core.filesConfirmed = bootSettled.then(afterFirstFrame).then(() => confirmStoredFiles(core, { local: restored.local, blobs: restored.blobs }));
+      core.filesConfirmed = bootSettled.then(afterNextFrame).then(() => confirmStoredFiles(core, { local: restored.local, blobs: restored.blobs }));
 
       if (!(await core.api.hasStoredRefreshToken())) {
         core.dispatch({ type: "signed-out" });
@@ -166,7 +150,7 @@ export function sessionOperations(
     // Not applied: applying records a contact with the server that did not happen.
     core.dispatch({ type: "signed-in", user, device, manifest });
     const epoch = core.epoch;
-    void afterFirstFrame().then(() => {
+    void afterNextFrame().then(() => {
       // Gone to the first-password screen meanwhile: that account may read no catalogue.
       if (core.epoch !== epoch || core.state.status !== "ready" || core.state.manifest === null) return;
       // The end of the presentation reads the catalogue again, which brings the pass back.
