@@ -11,7 +11,6 @@ import type { RemovalResult } from "./removals.ts";
 import { announceDeferred, announceRemovals, purgeDestroyed } from "./removals.ts";
 import type { SyncOptions } from "./sync-pass.ts";
 import { syncPasses } from "./sync-pass.ts";
-import { afterNextFrame } from "./next-frame.ts";
 
 export type { RemovalResult } from "./removals.ts";
 export type { SyncOptions } from "./sync-pass.ts";
@@ -90,8 +89,7 @@ export function catalogueOperations(core: StoreCore): {
 
     announceDeferred(core, plan.deferred.length);
     core.dispatch({ type: "catalogue-applied", manifest, local: nextLocal, goneItemIds: gone.map((task) => task.itemId) });
-    // Planning the running pass again walks the whole catalogue: the rep sees the change first.
-    void afterNextFrame().then(() => passes.follow(manifest));
+    passes.follow(manifest);
     return { removals: gone, files, bytes };
   }
 

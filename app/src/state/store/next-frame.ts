@@ -1,5 +1,5 @@
 /** How long a window that draws nothing (a hidden one) is given before the work runs anyway. */
-export const UNDRAWN_WAIT_MS = 500;
+const UNDRAWN_WAIT_MS = 500;
 
 /**
  * Resolves once the window has drawn its next frame, or a moment later where none is drawn; at

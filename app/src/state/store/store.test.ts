@@ -16,7 +16,6 @@ import type { RecordPartTexts } from "../../platform/types.ts";
 import type { PresenterStore } from "./index.ts";
 import { RECONNECT_FIRST_MS, RECONNECT_LONGEST_MS, reconnectDelay } from "./connection.ts";
 import { createPresenterStore } from "./index.ts";
-import { UNDRAWN_WAIT_MS } from "./next-frame.ts";
 import { PROGRESS_INTERVAL_MS } from "./progress-frames.ts";
 import { KEYRING_KEPT_TOKEN } from "./session.ts";
 import { NOT_ON_DEVICE } from "./presenting.ts";
@@ -810,9 +809,8 @@ describe("a refresh during a pass", () => {
     await store.refreshCatalogue();
     expect(store.state.manifest).toBe(changed);
     expect(store.state.sync.running).toBe(true);
-    // The pass plans again once the change is drawn, and a transfer enters the state with the
-    // progress frame after that.
-    await vi.advanceTimersByTimeAsync(UNDRAWN_WAIT_MS + PROGRESS_INTERVAL_MS);
+    // A transfer enters the state with the next progress frame.
+    await vi.advanceTimersByTimeAsync(PROGRESS_INTERVAL_MS);
     expect(store.state.downloads["b:b-v1"]).toBeDefined();
     release();
     await vi.advanceTimersByTimeAsync(1_200);
