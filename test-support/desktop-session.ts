@@ -190,7 +190,8 @@ export async function startDesktopSession(options: DesktopOptions = {}): Promise
   const started: ChildProcess[] = [];
   const stop = async (): Promise<void> => {
     for (const child of started.reverse()) await stopProcess(child);
-    rmSync(base, { recursive: true, force: true });
+    // A web process of the app may still be writing its shader cache as it exits.
+    rmSync(base, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   };
 
   try {

@@ -113,8 +113,12 @@ function unwinder() {
   const steps: (() => Promise<void>)[] = [];
   return {
     push: (step: () => Promise<void>) => steps.push(step),
+    // Every step runs even when one before it fails, so a failed stop never leaves the library
+    // server holding its port for the next test; the first failure is then reported.
     stop: async () => {
-      for (const step of steps.splice(0).reverse()) await step();
+      const failures: unknown[] = [];
+      for (const step of steps.splice(0).reverse()) await step().catch((error: unknown) => failures.push(error));
+      if (failures.length > 0) throw failures[0];
     },
   };
 }
