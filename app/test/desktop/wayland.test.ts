@@ -86,7 +86,7 @@ describe("on a Wayland desktop", () => {
     const systemKeys = bindingsIn("system").flatMap(({ keys }) => keys);
     expect(await portal!.line("bound ")).toBe(`bound ${systemKeys.join(",")}`);
     await waitFor("the cockpit to say the keys reach every program", async () =>
-      (await driver.findElements(By.xpath("//p[normalize-space()='Ctrl → works from every program (the desktop lists it as CTRL+Right).']"))).length > 0 ? true : undefined,
+      (await driver.findElements(By.xpath("//p[normalize-space()='Ctrl+→ works from every program (the desktop lists it as CTRL+Right).']"))).length > 0 ? true : undefined,
     DEADLINE_MS);
 
     // Another program on the bus cannot press the rep's keys; the portal can. The blank press
@@ -111,7 +111,7 @@ describe("on a Wayland desktop", () => {
     const first = await presentVideos(app);
 
     await waitFor("the cockpit to say Ctrl+→ works only in front", async () =>
-      (await driver.findElements(By.xpath("//p[normalize-space()='On this desktop Ctrl → works only while Orvane is in front.']"))).length > 0 ? true : undefined,
+      (await driver.findElements(By.xpath("//p[normalize-space()='On this desktop Ctrl+→ works only while Orvane is in front.']"))).length > 0 ? true : undefined,
     DEADLINE_MS);
     await driver.actions().keyDown(Key.CONTROL).sendKeys(Key.ARROW_RIGHT).keyUp(Key.CONTROL).perform();
     await movedOn(driver, first);
@@ -127,9 +127,9 @@ describe("on a Wayland desktop", () => {
     await portal!.line("changed ");
     // The desktop names only the key it changed; the others keep what it gave them.
     await saying(driver, "the cockpit to name the new trigger",
-      "//p[normalize-space()='Ctrl → works from every program (the desktop lists it as LOGO+n).']");
+      "//p[normalize-space()='Ctrl+→ works from every program (the desktop lists it as LOGO+n).']");
     await saying(driver, "the cockpit to keep the other keys",
-      "//p[normalize-space()='Ctrl B works from every program (the desktop lists it as CTRL+b).']");
+      "//p[normalize-space()='Ctrl+B works from every program (the desktop lists it as CTRL+b).']");
 
     await (await buttonLabelled(driver, "Keys")).click();
     await saying(driver, "the keys panel to show the desktop's trigger",
@@ -147,12 +147,12 @@ describe("on a Wayland desktop", () => {
     await portal!.line("bound ");
     portal!.closeSession();
     await saying(driver, "the cockpit to say Ctrl+→ works only in front",
-      "//p[normalize-space()='On this desktop Ctrl → works only while Orvane is in front.']");
+      "//p[normalize-space()='On this desktop Ctrl+→ works only while Orvane is in front.']");
 
     await (await buttonLabelled(driver, "Stop")).click();
     await (await buttonLabelled(driver, "Present this run of show")).click();
     await portal!.lines("bound ", 2);
     await saying(driver, "the cockpit to say the keys reach every program again",
-      "//p[normalize-space()='Ctrl → works from every program (the desktop lists it as CTRL+Right).']");
+      "//p[normalize-space()='Ctrl+→ works from every program (the desktop lists it as CTRL+Right).']");
   });
 });

@@ -24,10 +24,10 @@ describe("what the cockpit says about the keys", () => {
     ).toEqual([
       "This desktop runs Wayland.",
       "The desktop did not grant the system-wide keys: the request was cancelled on the desktop.",
-      "On this desktop Ctrl → works only while Orvane is in front.",
-      "Ctrl B works from every program (the desktop lists it as Super+B).",
-      "Ctrl ← works from every program.",
-      "On this desktop Shift F5 works only while Orvane is in front.",
+      "On this desktop Ctrl+→ works only while Orvane is in front.",
+      "Ctrl+B works from every program (the desktop lists it as Super+B).",
+      "Ctrl+← works from every program.",
+      "On this desktop Shift+F5 works only while Orvane is in front.",
     ]);
   });
 
@@ -47,6 +47,6 @@ describe("what the cockpit says about the keys", () => {
   it("names the keys in this machine's words", () => {
     const mac = (accelerator: string) => keyLabel(accelerator, true);
     const reach = { backend: null, keys: [{ action: "nextItem" as const, accelerator: "CommandOrControl+Right", systemWide: true, trigger: null }], error: null, triggerSettings: null };
-    expect(reachLines(reach, mac)).toEqual(["⌘ → works from every program."]);
+    expect(reachLines(reach, mac)).toEqual(["⌘→ works from every program."]);
   });
 });
