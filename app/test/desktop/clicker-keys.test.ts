@@ -82,10 +82,17 @@ describe("a clicker while the meeting tool has the focus", () => {
     const meetingToolWindow = await openMeetingTool();
     // The keys are taken once the shell has answered every registration; until then F5 is the
     // meeting tool's. Presenting from the start again is harmless on the first entry.
+    // Each press is heard by one of the two, so a slow answer is waited for rather than taken for
+    // a press the meeting tool kept: a second F5 landing late would start the deck over.
     await waitFor("the clicker's keys taken from the meeting tool", async () => {
       const before = (await stageStates(driver)).length;
+      meetingToolHeard = "";
       await press("F5");
-      return (await waitFor("an answer to F5", async () => ((await stageStates(driver)).length > before ? true : undefined), 2_000).catch(() => undefined));
+      const heardBy = await waitFor("F5 heard by one program", async () => {
+        if ((await stageStates(driver)).length > before) return "shell";
+        return meetingToolHeard.includes("F5") ? "meeting tool" : undefined;
+      }, DEADLINE_MS);
+      return heardBy === "shell" ? true : undefined;
     }, DEADLINE_MS);
     meetingToolHeard = "";
 
