@@ -1,7 +1,7 @@
 import { useMemo } from "react";
 import { classifyLink } from "../../lib/deck/links.ts";
 import { remoteFileRefusal } from "./media.ts";
-import { FRAME_PERMISSIONS, FRAME_SANDBOX } from "./StagePlayer.tsx";
+import { FramedPlayer } from "./FramedPlayer.tsx";
 import { StageVideo, type VideoRemote } from "./StageVideo.tsx";
 
 export interface LinkedVideoProps {
@@ -20,15 +20,7 @@ export function LinkedVideo({ url, remote, onAssetError }: LinkedVideoProps) {
   if (target.kind === "embed") {
     return (
       <div className="linked-video">
-        <iframe
-          className="linked-video__embed"
-          src={target.src}
-          title={`${target.label} player`}
-          allow={FRAME_PERMISSIONS}
-          sandbox={FRAME_SANDBOX}
-          allowFullScreen
-          referrerPolicy="strict-origin-when-cross-origin"
-        />
+        <FramedPlayer className="linked-video__embed" src={target.src} label={target.label} />
       </div>
     );
   }

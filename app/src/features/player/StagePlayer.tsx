@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { classifyLink, type PlayableLink } from "../../lib/deck/links.ts";
+import { FramedPlayer } from "./FramedPlayer.tsx";
 import { fullscreenRefusal, remoteFileFailure, remoteFileRefusal, type RemoteFileFailure } from "./media.ts";
 
 export interface StagePlayerProps {
@@ -9,13 +10,6 @@ export interface StagePlayerProps {
 
 /** How long a fullscreen request may stay unanswered before it counts as refused. */
 export const FULLSCREEN_SETTLE_MS = 700;
-
-export const FRAME_PERMISSIONS = "autoplay; fullscreen; encrypted-media; picture-in-picture";
-/**
- * A player runs its own scripts and keeps its own storage at its own origin, and nothing more:
- * no pop-ups, no forms, no moving this window elsewhere.
- */
-export const FRAME_SANDBOX = "allow-scripts allow-same-origin";
 
 /**
  * A deck link played over the whole Stage, in the window the client is watching. It never shows
@@ -192,17 +186,7 @@ function originOf(address: string): string | null {
 function LinkContent({ target, failure, onFileError }: LinkContentProps) {
   switch (target.kind) {
     case "embed":
-      return (
-        <iframe
-          className="stage-player__embed"
-          src={target.src}
-          title={`${target.label} player`}
-          allow={FRAME_PERMISSIONS}
-          sandbox={FRAME_SANDBOX}
-          allowFullScreen
-          referrerPolicy="strict-origin-when-cross-origin"
-        />
-      );
+      return <FramedPlayer className="stage-player__embed" src={target.src} label={target.label} />;
     case "file":
       if (failure) return <LinkPanel label={target.label} text={remoteFileRefusal(failure, target.label)} />;
       // A linked clip brings its own player, so the web view's controls are the controls.
