@@ -168,9 +168,13 @@ export async function startAppSession(options: AppSessionOptions = {}): Promise<
     return {
       ...profile,
       server: library.server,
+      // The library stops even when the desktop's teardown fails, so its port is free for the next test.
       stop: async () => {
-        await profile.stop();
-        await library.stop();
+        try {
+          await profile.stop();
+        } finally {
+          await library.stop();
+        }
       },
     };
   } catch (error) {

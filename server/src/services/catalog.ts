@@ -187,9 +187,8 @@ export async function createVersion(ctx: ServerContext, itemId: string, body: Cr
       body.changelog.trim(),
       at,
     ]);
-    // The manifest shows when an item last changed, so devices hear of the opened version too.
-    await ctx.db.run("UPDATE items SET updated_at = ? WHERE id = ?", [at, itemId]);
-    await bumpRevision(ctx.db, itemId);
+    // Nothing reps see changes until the version is published, so the item's face (and with it the
+    // manifest and its hash) stays as it was.
     return next;
   });
   return { id, versionNo };
